@@ -1,0 +1,320 @@
+#pragma once
+// Actions: timed changes run on a node by the action manager.
+//
+// Timing is exact: an interval action accumulates the real elapsed game time (double precision),
+// and a sequence starts each step at the sum of the durations before it, so a long chain of delays
+// does not drift. Instant steps of a sequence run in the same frame as the step before them; a
+// delay of 0 s makes the sequence yield to the next frame.
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Node;
+
+class Action : public Ref {
+public:
+    virtual void startWithTarget(Node* target);
+    virtual void stop();
+    // Advances by dt seconds of game time.
+    virtual void step(double dt) = 0;
+    // Sets the state at normalised time t (0..1).
+    virtual void update(double t) { (void)t; }
+    virtual bool isDone() const = 0;
+    Node* getTarget() const { return target_; }
+
+protected:
+    Node* target_ = nullptr;
+};
+
+class FiniteTimeAction : public Action {
+public:
+    double getDuration() const { return duration_; }
+
+protected:
+    double duration_ = 0;
+};
+
+class ActionInstant : public FiniteTimeAction {
+public:
+    void step(double dt) override;
+    bool isDone() const override { return done_; }
+    void startWithTarget(Node* target) override;
+
+protected:
+    bool done_ = false;
+};
+
+class ActionInterval : public FiniteTimeAction {
+public:
+    void startWithTarget(Node* target) override;
+    void step(double dt) override;
+    bool isDone() const override;
+    double getElapsed() const { return elapsed_; }
+
+protected:
+    double elapsed_ = 0;
+    bool started_ = false;
+};
+
+// --- Composition -----------------------------------------------------------------------------
+class DelayTime : public ActionInterval {
+public:
+    static DelayTime* create(double d);
+};
+
+class Sequence : public ActionInterval {
+public:
+    static Sequence* create(std::initializer_list<FiniteTimeAction*> steps);
+    static Sequence* create(const std::vector<FiniteTimeAction*>& steps);
+    template <class... A>
+    static Sequence* create(FiniteTimeAction* first, A*... rest) {
+        return create({first, static_cast<FiniteTimeAction*>(rest)...});
+    }
+    void startWithTarget(Node* target) override;
+    void step(double dt) override;
+    void update(double t) override;
+    bool isDone() const override;
+    void stop() override;
+
+private:
+    std::vector<RefPtr<FiniteTimeAction>> steps_;
+    std::vector<double> starts_;
+    size_t current_ = 0;
+    bool currentStarted_ = false;
+    bool yieldedAtZeroDelay_ = false;
+};
+
+class Spawn : public ActionInterval {
+public:
+    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
+    template <class... A>
+    static Spawn* create(FiniteTimeAction* first, A*... rest) {
+        return create({first, static_cast<FiniteTimeAction*>(rest)...});
+    }
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+    void stop() override;
+
+private:
+    std::vector<RefPtr<FiniteTimeAction>> actions_;
+};
+
+class Repeat : public ActionInterval {
+public:
+    static Repeat* create(FiniteTimeAction* action, unsigned times);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+    bool isDone() const override;
+    void stop() override;
+
+private:
+    RefPtr<FiniteTimeAction> inner_;
+    unsigned times_ = 1, done_ = 0;
+};
+
+// Never ends by itself; the overshoot of one round carries into the next.
+class RepeatForever : public Action {
+public:
+    static RepeatForever* create(ActionInterval* action);
+    void startWithTarget(Node* target) override;
+    void step(double dt) override;
+    bool isDone() const override { return false; }
+    void stop() override;
+
+private:
+    RefPtr<ActionInterval> inner_;
+};
+
+// --- Instants --------------------------------------------------------------------------------
+// Runs the function; never runs when its node is gone (the action dies with the node).
+class CallFunc : public ActionInstant {
+public:
+    static CallFunc* create(std::function<void()> fn);
+    void update(double t) override;
+
+private:
+    std::function<void()> fn_;
+};
+
+class Show : public ActionInstant {
+public:
+    static Show* create();
+    void update(double t) override;
+};
+
+class Hide : public ActionInstant {
+public:
+    static Hide* create();
+    void update(double t) override;
+};
+
+// Removes its node from the parent (with cleanup).
+class RemoveSelf : public ActionInstant {
+public:
+    static RemoveSelf* create();
+    void update(double t) override;
+};
+
+// --- Intervals on node properties -------------------------------------------------------------
+class MoveTo : public ActionInterval {
+public:
+    static MoveTo* create(double d, Vec2 to);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+
+protected:
+    Vec2 start_, delta_, to_;
+    bool relative_ = false;
+};
+
+class MoveBy : public MoveTo {
+public:
+    static MoveBy* create(double d, Vec2 by);
+};
+
+class ScaleTo : public ActionInterval {
+public:
+    static ScaleTo* create(double d, float s);
+    static ScaleTo* create(double d, float sx, float sy);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+
+protected:
+    float sx_ = 1, sy_ = 1, startX_ = 1, startY_ = 1, endX_ = 1, endY_ = 1;
+    bool relative_ = false;
+};
+
+class ScaleBy : public ScaleTo {
+public:
+    static ScaleBy* create(double d, float s);
+    static ScaleBy* create(double d, float sx, float sy);
+};
+
+class RotateTo : public ActionInterval {
+public:
+    static RotateTo* create(double d, float deg);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+
+protected:
+    float arg_ = 0, start_ = 0, delta_ = 0;
+    bool relative_ = false;
+};
+
+class RotateBy : public RotateTo {
+public:
+    static RotateBy* create(double d, float deg);
+};
+
+class FadeTo : public ActionInterval {
+public:
+    static FadeTo* create(double d, uint8_t opacity);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+
+protected:
+    uint8_t to_ = 255, from_ = 255;
+};
+
+class FadeIn : public FadeTo {
+public:
+    static FadeIn* create(double d);
+};
+
+class FadeOut : public FadeTo {
+public:
+    static FadeOut* create(double d);
+};
+
+// Anything with a percentage (the progress-bar timer) can be driven by the progress actions.
+class ProgressTarget {
+public:
+    virtual ~ProgressTarget() = default;
+    virtual void setPercentage(float pct) = 0;
+    virtual float getPercentage() const = 0;
+};
+
+class ProgressFromTo : public ActionInterval {
+public:
+    static ProgressFromTo* create(double d, float from, float to);
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+
+protected:
+    float from_ = 0, to_ = 100;
+    bool fromCurrent_ = false;
+};
+
+class ProgressTo : public ProgressFromTo {
+public:
+    static ProgressTo* create(double d, float to);
+};
+
+// --- Easing -----------------------------------------------------------------------------------
+class ActionEase : public ActionInterval {
+public:
+    void startWithTarget(Node* target) override;
+    void update(double t) override;
+    void stop() override;
+    virtual double ease(double t) const = 0;
+
+protected:
+    void setInner(ActionInterval* inner);
+    RefPtr<ActionInterval> inner_;
+};
+
+class EaseBounceInOut : public ActionEase {
+public:
+    static EaseBounceInOut* create(ActionInterval* inner);
+    double ease(double t) const override;
+};
+
+class EaseExponentialInOut : public ActionEase {
+public:
+    static EaseExponentialInOut* create(ActionInterval* inner);
+    double ease(double t) const override;
+};
+
+class EaseCubicActionIn : public ActionEase {
+public:
+    static EaseCubicActionIn* create(ActionInterval* inner);
+    double ease(double t) const override;
+};
+
+class EaseElasticInOut : public ActionEase {
+public:
+    static EaseElasticInOut* create(ActionInterval* inner, double period = 0.3);
+    double ease(double t) const override;
+
+private:
+    double period_ = 0.3;
+};
+
+// --- The action manager ------------------------------------------------------------------------
+// Holds every running action by target. Actions of a node that is not running are paused: their
+// time starts when the node enters. Owned by the director.
+class ActionManager {
+public:
+    ~ActionManager();
+    void addAction(Action* action, Node* target, bool paused);
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    size_t numberOfRunningActionsInTarget(const Node* target) const;
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    void update(double dt);
+    size_t totalActions() const;
+
+private:
+    struct Entry;
+    std::vector<Entry*> entries_;
+    Entry* find(const Node* target) const;
+    bool updating_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+#pragma once
+// Input events and the event dispatcher.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Node;
+
+// One finger. Positions are kept in view coordinates (screen pixels, origin top left); the
+// location is in design coordinates (origin bottom left), as the director converts it.
+class Touch {
+public:
+    int getId() const { return id_; }
+    Vec2 getLocationInView() const { return view_; }
+    Vec2 getLocation() const;
+    Vec2 getPreviousLocation() const;
+    Vec2 getStartLocation() const;
+    Vec2 getDelta() const { return getLocation() - getPreviousLocation(); }
+
+    void setTouchInfo(int id, Vec2 view);  // used by the dispatcher
+
+private:
+    friend class EventDispatcher;
+    int id_ = 0;
+    Vec2 view_, prevView_, startView_;
+    bool started_ = false;
+};
+
+enum class KeyCode { None, Escape, Back, Backspace, Enter, Space, Other };
+const char* keyName(KeyCode k);  // "back" for the back key (escape, backspace, back)
+
+struct Acceleration {
+    double x = 0, y = 0, z = 0, timestamp = 0;
+};
+
+class Event {
+public:
+    enum class Type { Touch, Keyboard, Acceleration, Custom };
+    explicit Event(Type t) : type_(t) {}
+    Type getType() const { return type_; }
+    void stopPropagation() { stopped_ = true; }
+    bool isStopped() const { return stopped_; }
+    Node* getCurrentTarget() const { return target_; }
+    void setCurrentTarget(Node* n) { target_ = n; }
+
+private:
+    Type type_;
+    bool stopped_ = false;
+    Node* target_ = nullptr;
+};
+
+class EventListener : public Ref {
+public:
+    enum class Type { TouchOneByOne, Keyboard, Acceleration, PhysicsContact };
+    Type getType() const { return type_; }
+    Node* getAssociatedNode() const { return node_; }
+    int getFixedPriority() const { return fixedPriority_; }
+    bool isRegistered() const { return registered_; }
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+
+protected:
+    explicit EventListener(Type t) : type_(t) {}
+
+private:
+    friend class EventDispatcher;
+    Type type_;
+    Node* node_ = nullptr;        // scene-graph priority when set
+    int fixedPriority_ = 0;       // fixed priority otherwise (< 0 before nodes, > 0 after)
+    bool registered_ = false;
+    bool removed_ = false;
+    bool enabled_ = true;
+    unsigned order_ = 0;
+};
+
+class EventListenerTouchOneByOne : public EventListener {
+public:
+    static EventListenerTouchOneByOne* create();
+    void setSwallowTouches(bool s) { swallow_ = s; }
+    bool isSwallowTouches() const { return swallow_; }
+
+    std::function<bool(Touch*, Event*)> onTouchBegan;
+    std::function<void(Touch*, Event*)> onTouchMoved;
+    std::function<void(Touch*, Event*)> onTouchEnded;
+    std::function<void(Touch*, Event*)> onTouchCancelled;
+
+private:
+    EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
+    friend class EventDispatcher;
+    bool swallow_ = false;
+    std::vector<int> claimed_;  // ids of the touches this listener claimed
+};
+
+class EventListenerKeyboard : public EventListener {
+public:
+    static EventListenerKeyboard* create();
+    std::function<void(KeyCode, Event*)> onKeyPressed;
+    std::function<void(KeyCode, Event*)> onKeyReleased;
+
+private:
+    EventListenerKeyboard() : EventListener(Type::Keyboard) {}
+};
+
+class EventListenerAcceleration : public EventListener {
+public:
+    static EventListenerAcceleration* create(std::function<void(Acceleration*, Event*)> fn);
+    std::function<void(Acceleration*, Event*)> onAcceleration;
+
+private:
+    EventListenerAcceleration() : EventListener(Type::Acceleration) {}
+};
+
+// Contacts never fire here (there is no simulation); the game only registers one.
+class PhysicsContact;
+class EventListenerPhysicsContact : public EventListener {
+public:
+    static EventListenerPhysicsContact* create();
+    std::function<bool(PhysicsContact&)> onContactBegin;
+    std::function<bool(PhysicsContact&)> onContactPreSolve;
+    std::function<void(PhysicsContact&)> onContactPostSolve;
+
+private:
+    EventListenerPhysicsContact() : EventListener(Type::PhysicsContact) {}
+};
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+const char* touchPhaseName(TouchPhase p);
+
+// Delivers input to listeners. Node-bound listeners (scene-graph priority) are ordered front to
+// back by their node's drawing order and get nothing while their node is not running;
+// fixed-priority listeners with priority < 0 come before them, > 0 after them. Removing
+// listeners is safe from inside a callback: a removed listener gets nothing more.
+class EventDispatcher {
+public:
+    ~EventDispatcher();
+    void addEventListenerWithSceneGraphPriority(EventListener* l, Node* node);
+    void addEventListenerWithFixedPriority(EventListener* l, int priority);
+    void removeEventListener(EventListener* l);
+    void removeEventListenersForTarget(Node* node, bool recursive = false);
+    void removeAllEventListeners();
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+    size_t listenerCount() const;
+
+    // Input from the platform layer or the driver. Positions in view coordinates (pixels).
+    void dispatchTouch(TouchPhase phase, int id, Vec2 viewPos);
+    void dispatchKey(KeyCode key, bool pressed);
+    void dispatchAcceleration(const Acceleration& acc);
+    // Ends every touch in progress with a cancel (used when the app goes to the background).
+    void cancelAllTouches();
+
+private:
+    std::vector<EventListener*> ordered(EventListener::Type type);
+    void purgeRemoved();
+    std::vector<RefPtr<EventListener>> listeners_;
+    std::vector<Touch> touches_;
+    bool enabled_ = true;
+    int dispatching_ = 0;
+    unsigned nextOrder_ = 0;
+};
+
+}  // namespace engine

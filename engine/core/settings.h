@@ -1,0 +1,42 @@
+#pragma once
+// Stored settings: the game's persistent key-value store (bool, int, float, string by key),
+// backed by an SQLite database in the writable folder. Writes of a frame are committed at the end
+// of that frame (commit()), and by flush() before the game's own quit.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class UserDefault {
+public:
+    static UserDefault* getInstance();
+
+    // Opens (or creates) the database file; a missing, unreadable or corrupt file is logged, moved
+    // aside and replaced by an empty store.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const;
+
+    bool getBoolForKey(const char* key, bool def = false);
+    int getIntegerForKey(const char* key, int def = 0);
+    float getFloatForKey(const char* key, float def = 0);
+    std::string getStringForKey(const char* key, const std::string& def = "");
+    // A key stored with another kind reads as the default.
+    void setBoolForKey(const char* key, bool v);
+    void setIntegerForKey(const char* key, int v);
+    void setFloatForKey(const char* key, float v);
+    void setStringForKey(const char* key, const std::string& v);
+    bool hasKey(const char* key);
+
+    // Commits the writes made since the last commit (the director calls it at the end of each frame).
+    void commit();
+    void flush() { commit(); }
+
+    ~UserDefault();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

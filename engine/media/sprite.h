@@ -1,0 +1,67 @@
+#pragma once
+// Sprites, sprite sheets and the sprite-frame cache.
+#include <map>
+#include <string>
+
+#include "engine/core/node.h"
+#include "engine/media/texture.h"
+
+namespace engine {
+
+enum class BlendMode { Premultiplied, Alpha, Additive };
+
+class Sprite : public Node {
+public:
+    // A picture name resolved through the search paths, or a full path (photos, downloads).
+    static Sprite* create(const std::string& nameOrPath);
+    static Sprite* createWithTexture(Texture2D* tex);
+    // A sprite of a frame of a loaded sprite sheet.
+    static Sprite* createWithSpriteFrameName(const std::string& frame);
+    static Sprite* create();  // no picture: draws nothing
+    const char* kind() const override { return "sprite"; }
+
+    void setTexture(const std::string& nameOrPath);
+    void setTexture(Texture2D* tex);  // the whole picture; content size follows
+    Texture2D* getTexture() const { return tex_.get(); }
+    // Texture rectangle in texture pixels, origin top left; the content size follows it.
+    void setTextureRect(const Rect& r);
+    const Rect& getTextureRect() const { return rect_; }
+    void setBlendMode(BlendMode m) { blend_ = m; }
+    BlendMode getBlendMode() const { return blend_; }
+    // Solid-colour mode: every covered texel is drawn in this colour (alpha from the texture).
+    void setSolidColor(bool on, Color3B c = {}) { solid_ = on; solidColor_ = c; }
+    bool isSolidColor() const { return solid_; }
+    Color3B solidColor() const { return solidColor_; }
+    void setFlippedX(bool f) { flipX_ = f; }
+    void setFlippedY(bool f) { flipY_ = f; }
+
+    void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
+
+protected:
+    RefPtr<Texture2D> tex_;
+    Rect rect_;
+    BlendMode blend_ = BlendMode::Premultiplied;
+    bool solid_ = false;
+    Color3B solidColor_;
+    bool flipX_ = false, flipY_ = false;
+};
+
+struct SpriteFrame {
+    RefPtr<Texture2D> texture;
+    Rect rect;  // texture pixels, origin top left
+    bool rotated = false;
+};
+
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache* getInstance();
+    // Loads a sprite sheet index (the XML property-list layout of sprite-sheet tools) with its picture.
+    bool addSpriteFramesWithFile(const std::string& plist, const std::string& picture = "");
+    const SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    void removeAll() { frames_.clear(); }
+
+private:
+    std::map<std::string, SpriteFrame> frames_;
+};
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// Decoded pictures and the texture cache.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+// A decoded picture: straight (not premultiplied) RGBA8 pixels, rows top to bottom.
+class Texture2D : public Ref {
+public:
+    static Texture2D* createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key);
+    int getPixelsWide() const { return w_; }
+    int getPixelsHigh() const { return h_; }
+    Size getContentSize() const { return Size(float(w_), float(h_)); }
+    const std::vector<uint8_t>& pixels() const { return rgba_; }
+    const std::string& key() const { return key_; }  // resolved path, or a placeholder name
+    bool isPlaceholder() const { return placeholder_; }
+    // Bumped when the pixels change; renderers keep their own GPU copies keyed by (this, version).
+    unsigned version() const { return version_; }
+
+private:
+    friend class TextureCache;
+    int w_ = 0, h_ = 0;
+    std::vector<uint8_t> rgba_;
+    std::string key_;
+    bool placeholder_ = false;
+    unsigned version_ = 0;
+};
+
+// Textures keyed by resolved path: a picture is decoded once.
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    // A picture name (resolved through the search paths) or a full path. A missing, undecodable
+    // or absurdly large (> 8192 px a side) picture gives a labelled checker placeholder and a
+    // "missing" event; never null.
+    Texture2D* addImage(const std::string& nameOrPath);
+    Texture2D* getTextureForKey(const std::string& nameOrPath) const;
+    void removeAllTextures();
+    // Keeps only the textures a live node (or other holder) still uses.
+    void removeUnusedTextures();
+    size_t count() const { return textures_.size(); }
+    ~TextureCache();
+
+private:
+    std::map<std::string, RefPtr<Texture2D>> textures_;
+};
+
+// Decodes PNG or JPEG bytes into straight RGBA8; false when it is not a picture.
+bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba);
+// Encodes straight RGBA8 as PNG bytes.
+bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
+
+}  // namespace engine

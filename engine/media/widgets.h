@@ -1,0 +1,122 @@
+#pragma once
+// Labels, progress-bar timers, particle systems, render textures and screen capture.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/action.h"
+#include "engine/media/sprite.h"
+
+namespace engine {
+
+class Label : public Node {
+public:
+    // A TrueType font file (resolved through the search paths) at a size in points; a missing font
+    // falls back to the system's DejaVu Sans with a "missing" event.
+    static Label* createWithTTF(const std::string& text, const std::string& font, float size);
+    const char* kind() const override { return "label"; }
+    void setString(const std::string& s);
+    const std::string& getString() const { return text_; }
+    void setTextColor(const Color4B& c);
+    void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
+
+private:
+    void rebuild();
+    std::string text_, font_;
+    float size_ = 12;
+    Color4B textColor_{255, 255, 255, 255};
+    RefPtr<Texture2D> tex_;
+};
+
+// Bar-type progress timer over a sprite's picture.
+class ProgressTimer : public Node, public ProgressTarget {
+public:
+    static ProgressTimer* create(Sprite* sprite);
+    const char* kind() const override { return "progress"; }
+    void setMidpoint(Vec2 m) { midpoint_ = m; }
+    void setBarChangeRate(Vec2 r) { rate_ = r; }
+    Vec2 getMidpoint() const { return midpoint_; }
+    Vec2 getBarChangeRate() const { return rate_; }
+    void setPercentage(float pct) override;
+    float getPercentage() const override { return pct_; }
+    Sprite* getSprite() const { return sprite_.get(); }
+    void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
+
+private:
+    RefPtr<Sprite> sprite_;
+    Vec2 midpoint_{0.5f, 0.5f}, rate_{1, 1};
+    float pct_ = 0;
+};
+
+class ParticleSystem : public Node {
+public:
+    // From a particle file (the XML property-list emitter layout); a missing file gives an empty
+    // emitter and a "missing" event. The emitter starts emitting at once.
+    static ParticleSystem* create(const std::string& plist);
+    const char* kind() const override { return "particle"; }
+    void stopSystem();   // no new particles; live ones finish
+    void resetSystem();  // restart from empty, emitting
+    bool isActive() const { return active_; }
+    size_t liveParticles() const { return particles_.size(); }
+    const std::string& file() const { return file_; }
+    void update(float dt) override;
+    void onEnter() override;
+    void onExit() override;
+    void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
+
+    struct Config {
+        int maxParticles = 0;
+        float duration = -1;  // -1: forever
+        float life = 1, lifeVar = 0, speed = 0, speedVar = 0, angle = 90, angleVar = 0;
+        Vec2 gravity, sourcePosVar;
+        float startColor[4] = {1, 1, 1, 1}, startColorVar[4] = {}, endColor[4] = {1, 1, 1, 0},
+              endColorVar[4] = {};
+        float startSize = 8, startSizeVar = 0, endSize = -1, endSizeVar = 0;
+        float emissionRate = 0;
+        bool additive = false;
+        std::string texture;
+    };
+    const Config& config() const { return cfg_; }
+
+private:
+    struct Particle {
+        Vec2 pos, vel;
+        float life = 0, age = 0, size = 0, dsize = 0;
+        float color[4] = {}, dcolor[4] = {};
+    };
+    Config cfg_;
+    std::string file_;
+    RefPtr<Texture2D> tex_;
+    std::vector<Particle> particles_;
+    bool active_ = true;
+    float elapsed_ = 0, emitCounter_ = 0;
+};
+
+// An offscreen target: begin (cleared), visit nodes into it, end; read pixels back.
+class RenderTexture : public Node {
+public:
+    static RenderTexture* create(int w, int h);
+    const char* kind() const override { return "rendertexture"; }
+    void beginWithClear(float r, float g, float b, float a);
+    // Draws the node (and its children) with its world transform into the target.
+    void visitNode(Node* node);
+    void end();
+    // Only the channels set are written while drawing (for example red and alpha).
+    void setColorMask(bool r, bool g, bool b, bool a);
+    // RGBA bytes of a rectangle in target pixels, origin bottom left (as GL reads).
+    std::vector<uint8_t> readPixels(int x, int y, int w, int h) const;
+    int pixelsWide() const { return w_; }
+    int pixelsHigh() const { return h_; }
+
+private:
+    int w_ = 0, h_ = 0;
+    std::vector<uint8_t> pixels_;  // rows top to bottom, straight RGBA8
+    bool mask_[4] = {true, true, true, true};
+    bool begun_ = false;
+};
+
+// Screen capture into a PNG in the writable folder, completed after the frame is drawn, on the
+// main thread: (success, full path). A failure leaves no half-written file.
+void captureScreen(std::function<void(bool, const std::string&)> done, const std::string& filename);
+
+}  // namespace engine
