@@ -1,6 +1,7 @@
 #pragma once
 // Debug log: printf-style lines to stderr, each also recorded in the trace as a "log" event.
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -13,5 +14,8 @@ void setLogToStderr(bool on);
 // Missing content (a node, animation, picture, sound, file): logged, recorded as a "missing"
 // event {kind, name, where}, and collected for the strict mode. The game goes on.
 void reportMissing(const std::string& kind, const std::string& name, const std::string& where);
+// Everything reported missing in this run, one "kind name (where)" line each, without repeats.
+const std::vector<std::string>& missingReports();
+void clearMissingReports();
 
 }  // namespace engine

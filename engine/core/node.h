@@ -25,6 +25,9 @@ public:
 
     const std::string& getName() const { return name_; }
     void setName(const std::string& n) { name_ = n; }
+    // The scene file this node's tree was loaded from (set on the tree's root by the loader).
+    const std::string& getSourceFile() const { return sourceFile_; }
+    void setSourceFile(const std::string& f) { sourceFile_ = f; }
     int getTag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 
@@ -135,6 +138,7 @@ public:
 
 protected:
     std::string name_;
+    std::string sourceFile_;
     int tag_ = -1;
     Vec2 position_;
     Vec2 anchor_;

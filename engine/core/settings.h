@@ -1,7 +1,8 @@
 #pragma once
 // Stored settings: the game's persistent key-value store (bool, int, float, string by key),
 // backed by an SQLite database in the writable folder. Writes of a frame are committed at the end
-// of that frame (commit()), and by flush() before the game's own quit.
+// of that frame (commit()), and by flush() before the game's own quit. Until open() (and after
+// close()) the store lives in memory, so code that never opens a file still works.
 #include <memory>
 #include <string>
 
@@ -11,10 +12,13 @@ class UserDefault {
 public:
     static UserDefault* getInstance();
 
-    // Opens (or creates) the database file; a missing, unreadable or corrupt file is logged, moved
-    // aside and replaced by an empty store.
+    // Opens (or creates) the database file, replacing the store in use; an unreadable or corrupt
+    // file is logged, moved aside ("<path>.corrupt-<n>") and replaced by an empty store. False when
+    // no file could be opened at all: the store then lives in memory.
     bool open(const std::string& path);
+    // Commits and closes; harmless when nothing is open.
     void close();
+    // True while a database file (not the in-memory store) is in use.
     bool isOpen() const;
 
     bool getBoolForKey(const char* key, bool def = false);
@@ -36,6 +40,8 @@ public:
 
 private:
     struct Impl;
+    Impl& store();  // the open store, an in-memory one when no file is open
+
     std::unique_ptr<Impl> impl_;
 };
 

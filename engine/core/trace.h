@@ -24,6 +24,9 @@ struct TraceEvent {
     std::string toJson() const;  // {"t":..,"ev":..,fields...}
 };
 
+// A JSON string of any text: bytes that are not valid UTF-8 become '?'.
+json_t* jsonText(const std::string& s);
+
 class Trace {
 public:
     static Trace& get();

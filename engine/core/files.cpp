@@ -1,0 +1,117 @@
+#include "engine/core/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+FileUtils* FileUtils::getInstance() {
+    static FileUtils f;
+    return &f;
+}
+
+void FileUtils::setContentRoot(const std::string& dir) {
+    root_ = dir;
+    if (!root_.empty() && root_.back() != '/') root_ += '/';
+}
+
+void FileUtils::addSearchPath(const std::string& path) {
+    std::string p = path;
+    if (!p.empty() && p.back() != '/') p += '/';
+    paths_.push_back(p);
+}
+
+bool FileUtils::isFileExist(const std::string& path) const {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    if (name.empty()) return "";
+    if (name[0] == '/') return isFileExist(name) ? name : "";
+    for (const std::string& p : paths_) {
+        std::string base = p[0] == '/' ? p : root_ + p;
+        if (isFileExist(base + name)) return base + name;
+    }
+    if (isFileExist(root_ + name)) return root_ + name;
+    return "";
+}
+
+void FileUtils::setWritablePath(const std::string& dir) {
+    writable_ = dir;
+    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
+    std::error_code ec;
+    fs::create_directories(writable_, ec);
+    if (ec) log("cannot create the writable folder %s: %s", writable_.c_str(), ec.message().c_str());
+}
+
+std::string FileUtils::writablePathFor(const std::string& relative) const {
+    if (relative.empty() || relative[0] == '/' || writable_.empty()) return "";
+    fs::path rel(relative);
+    for (const auto& part : rel)
+        if (part == "..") return "";
+    return writable_ + relative;
+}
+
+bool FileUtils::readText(const std::string& path, std::string& out) const {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool FileUtils::readBytes(const std::string& path, std::vector<uint8_t>& out) const {
+    std::string s;
+    if (!readText(path, s)) return false;
+    out.assign(s.begin(), s.end());
+    return true;
+}
+
+bool FileUtils::writeFileAtomic(const std::string& path, const void* data, size_t size) const {
+    std::string tmp = path + ".part";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+std::string FileUtils::defaultWritablePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::string(home) + "/.local/share";
+    else
+        base = "/tmp";
+    return base + "/quillonbergstead/";
+}
+
+}  // namespace engine
