@@ -7,6 +7,8 @@
 // delay of 0 s makes the sequence yield to the next frame.
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -54,11 +56,29 @@ public:
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override;
+    // Game time since the start; past the duration when the last frame overshot it.
     double getElapsed() const { return elapsed_; }
 
 protected:
+    // Normalised time for update(): 1 once the duration is reached (within float noise).
+    double progress() const;
     double elapsed_ = 0;
-    bool started_ = false;
+};
+
+// A step of a composite action, driven from the composite's own clock. `given` is the time handed
+// to it since it started, so each advance hands over exactly the difference and overshoot carries.
+struct ActionChild {
+    RefPtr<FiniteTimeAction> action;
+    double start = 0;     // when it starts on the composite's clock (sequence steps)
+    bool yields = false;  // a 0 s delay: the sequence goes on in the next frame
+    double given = 0;
+    bool running = false;
+
+    void begin(Node* target);
+    // Advances to `local` seconds after its start. True when it finished (it is then stopped); false
+    // while it runs or when it was stopped from inside (its composite was removed by a callback).
+    bool advanceTo(double local);
+    void end();  // stops it if it runs
 };
 
 // --- Composition -----------------------------------------------------------------------------
@@ -82,11 +102,10 @@ public:
     void stop() override;
 
 private:
-    std::vector<RefPtr<FiniteTimeAction>> steps_;
-    std::vector<double> starts_;
+    void advanceTo(double t);
+    std::vector<ActionChild> steps_;
     size_t current_ = 0;
-    bool currentStarted_ = false;
-    bool yieldedAtZeroDelay_ = false;
+    bool yielded_ = false;
 };
 
 class Spawn : public ActionInterval {
@@ -98,10 +117,11 @@ public:
     }
     void startWithTarget(Node* target) override;
     void update(double t) override;
+    bool isDone() const override;
     void stop() override;
 
 private:
-    std::vector<RefPtr<FiniteTimeAction>> actions_;
+    std::vector<ActionChild> actions_;
 };
 
 class Repeat : public ActionInterval {
@@ -113,7 +133,7 @@ public:
     void stop() override;
 
 private:
-    RefPtr<FiniteTimeAction> inner_;
+    ActionChild inner_;
     unsigned times_ = 1, done_ = 0;
 };
 
@@ -127,7 +147,8 @@ public:
     void stop() override;
 
 private:
-    RefPtr<ActionInterval> inner_;
+    ActionChild inner_;
+    double roundTime_ = 0;  // time since the current round started
 };
 
 // --- Instants --------------------------------------------------------------------------------
@@ -168,7 +189,7 @@ public:
     void update(double t) override;
 
 protected:
-    Vec2 start_, delta_, to_;
+    Vec2 arg_, start_, end_;
     bool relative_ = false;
 };
 
@@ -185,7 +206,7 @@ public:
     void update(double t) override;
 
 protected:
-    float sx_ = 1, sy_ = 1, startX_ = 1, startY_ = 1, endX_ = 1, endY_ = 1;
+    float argX_ = 1, argY_ = 1, startX_ = 1, startY_ = 1, endX_ = 1, endY_ = 1;
     bool relative_ = false;
 };
 
@@ -202,7 +223,7 @@ public:
     void update(double t) override;
 
 protected:
-    float arg_ = 0, start_ = 0, delta_ = 0;
+    float arg_ = 0, start_ = 0, delta_ = 0, end_ = 0;
     bool relative_ = false;
 };
 
@@ -246,8 +267,10 @@ public:
     void update(double t) override;
 
 protected:
-    float from_ = 0, to_ = 100;
+    float from_ = 0, to_ = 100, start_ = 0;
     bool fromCurrent_ = false;
+    bool warned_ = false;
+    ProgressTarget* progress_ = nullptr;
 };
 
 class ProgressTo : public ProgressFromTo {
@@ -261,9 +284,11 @@ public:
     void startWithTarget(Node* target) override;
     void update(double t) override;
     void stop() override;
-    virtual double ease(double t) const = 0;
+    // The eased time: exactly 0 at 0 and 1 at 1, the curve in between.
+    double ease(double t) const;
 
 protected:
+    virtual double curve(double t) const = 0;
     void setInner(ActionInterval* inner);
     RefPtr<ActionInterval> inner_;
 };
@@ -271,25 +296,33 @@ protected:
 class EaseBounceInOut : public ActionEase {
 public:
     static EaseBounceInOut* create(ActionInterval* inner);
-    double ease(double t) const override;
+
+protected:
+    double curve(double t) const override;
 };
 
 class EaseExponentialInOut : public ActionEase {
 public:
     static EaseExponentialInOut* create(ActionInterval* inner);
-    double ease(double t) const override;
+
+protected:
+    double curve(double t) const override;
 };
 
 class EaseCubicActionIn : public ActionEase {
 public:
     static EaseCubicActionIn* create(ActionInterval* inner);
-    double ease(double t) const override;
+
+protected:
+    double curve(double t) const override;
 };
 
 class EaseElasticInOut : public ActionEase {
 public:
     static EaseElasticInOut* create(ActionInterval* inner, double period = 0.3);
-    double ease(double t) const override;
+
+protected:
+    double curve(double t) const override;
 
 private:
     double period_ = 0.3;
@@ -300,6 +333,7 @@ private:
 // time starts when the node enters. Owned by the director.
 class ActionManager {
 public:
+    ActionManager();
     ~ActionManager();
     void addAction(Action* action, Node* target, bool paused);
     void removeAction(Action* action);
@@ -312,9 +346,14 @@ public:
 
 private:
     struct Entry;
-    std::vector<Entry*> entries_;
     Entry* find(const Node* target) const;
+    void compact();
+    // Entries in the order their targets got a first action; removals during an update only empty
+    // slots, which the end of the update sweeps.
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::unordered_map<const Node*, Entry*> index_;
     bool updating_ = false;
+    bool dirty_ = false;
 };
 
 }  // namespace engine

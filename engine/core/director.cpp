@@ -120,6 +120,7 @@ void Director::replaceScene(Scene* scene, float fadeDuration) {
     }
     incoming_ = scene;
     fadeDuration_ = std::max(0.0f, fadeDuration);
+    fadeStart_ = time_;
     fadeElapsed_ = 0;
     dispatcher_->cancelAllTouches();
     dispatcher_->setEnabled(false);
@@ -177,7 +178,9 @@ void Director::mainLoop(double dt) {
     actions_->update(dt);
     scheduler_->updateNodes(float(dt));
     if (incoming_) {
-        fadeElapsed_ += dt;
+        // Counted from the game time the switch was asked at, so a fade asked for inside a frame's
+        // update does not count that frame.
+        fadeElapsed_ = time_ - fadeStart_;
         if (fadeElapsed_ + 1e-9 >= fadeDuration_) finishTransition();
     }
     for (auto& hook : hooks_) hook();

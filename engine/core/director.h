@@ -122,7 +122,7 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<EventDispatcher> dispatcher_;
     RefPtr<Scene> running_, incoming_;
-    double fadeDuration_ = 0, fadeElapsed_ = 0;
+    double fadeDuration_ = 0, fadeElapsed_ = 0, fadeStart_ = 0;
     double interval_ = 1.0 / 30;
     double time_ = 0;
     unsigned long frames_ = 0;

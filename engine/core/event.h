@@ -73,7 +73,7 @@ private:
     Node* node_ = nullptr;        // scene-graph priority when set
     int fixedPriority_ = 0;       // fixed priority otherwise (< 0 before nodes, > 0 after)
     bool registered_ = false;
-    bool removed_ = false;
+    bool removed_ = false;        // removed while a dispatch runs; dropped when it ends
     bool enabled_ = true;
     unsigned order_ = 0;
 };
@@ -93,7 +93,6 @@ private:
     EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
     friend class EventDispatcher;
     bool swallow_ = false;
-    std::vector<int> claimed_;  // ids of the touches this listener claimed
 };
 
 class EventListenerKeyboard : public EventListener {
@@ -132,9 +131,16 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 const char* touchPhaseName(TouchPhase p);
 
 // Delivers input to listeners. Node-bound listeners (scene-graph priority) are ordered front to
-// back by their node's drawing order and get nothing while their node is not running;
-// fixed-priority listeners with priority < 0 come before them, > 0 after them. Removing
-// listeners is safe from inside a callback: a removed listener gets nothing more.
+// back by their node's drawing order and get nothing while their node is not running; of two
+// listeners on the same node the one added later comes first. Fixed-priority listeners with
+// priority < 0 come before them, > 0 after them (ascending; same priority in the order added).
+// Removing listeners is safe from inside a callback: a removed listener gets nothing more.
+//
+// A touch goes on Began to the touch listeners in that order until one that swallows claims it;
+// its moves, end and cancel go only to the listeners that claimed it, in the same order. Every
+// touch and key that arrives is recorded in the trace, also while the dispatcher is disabled;
+// a disabled dispatcher delivers nothing, except that a touch claimed before ends with a cancel
+// so no listener is left holding it.
 class EventDispatcher {
 public:
     ~EventDispatcher();
@@ -155,10 +161,20 @@ public:
     void cancelAllTouches();
 
 private:
+    // A touch in progress and the listeners that claimed it (in delivery order).
+    struct TouchState {
+        Touch touch;
+        std::vector<EventListenerTouchOneByOne*> claimants;
+    };
+    class Dispatching;
+    bool admit(EventListener* l);
+    static void markRemoved(EventListener* l);
+    void markForTarget(Node* node, bool recursive);
     std::vector<EventListener*> ordered(EventListener::Type type);
+    void deliver(const TouchState& state, TouchPhase phase);
     void purgeRemoved();
     std::vector<RefPtr<EventListener>> listeners_;
-    std::vector<Touch> touches_;
+    std::vector<TouchState> touches_;
     bool enabled_ = true;
     int dispatching_ = 0;
     unsigned nextOrder_ = 0;

@@ -36,11 +36,13 @@ public:
     void commit();
     void flush() { commit(); }
 
+    // The game uses getInstance(); a store of its own is for tools and tests.
+    UserDefault();
     ~UserDefault();
 
 private:
     struct Impl;
-    Impl& store();  // the open store, an in-memory one when no file is open
+    Impl* store();  // the open store, an in-memory one when no file is open
 
     std::unique_ptr<Impl> impl_;
 };

@@ -39,10 +39,10 @@ bool TraceEvent::matches(const std::string& key, const std::string& valueText) c
 
 std::string TraceEvent::toJson() const {
     json_t* o = json_object();
-    json_object_set_new(o, "t", json_real(std::round(t * 1e6) / 1e6));
+    json_object_set_new(o, "t", json_real(std::round(t * 1e4) / 1e4));
     json_object_set_new(o, "ev", json_string(ev.c_str()));
     if (fields) json_object_update(o, fields);
-    char* s = json_dumps(o, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    char* s = json_dumps(o, JSON_COMPACT | JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(10));
     std::string out = s ? s : "{}";
     free(s);
     json_decref(o);

@@ -10,6 +10,8 @@ namespace engine {
 
 enum class BlendMode { Premultiplied, Alpha, Additive };
 
+struct SpriteFrame;
+
 class Sprite : public Node {
 public:
     // A picture name resolved through the search paths, or a full path (photos, downloads).
@@ -18,6 +20,7 @@ public:
     // A sprite of a frame of a loaded sprite sheet.
     static Sprite* createWithSpriteFrameName(const std::string& frame);
     static Sprite* create();  // no picture: draws nothing
+    Sprite();
     const char* kind() const override { return "sprite"; }
 
     void setTexture(const std::string& nameOrPath);
@@ -25,6 +28,8 @@ public:
     Texture2D* getTexture() const { return tex_.get(); }
     // Texture rectangle in texture pixels, origin top left; the content size follows it.
     void setTextureRect(const Rect& r);
+    // A frame of a sprite sheet: its picture, rectangle, turn and trim.
+    void setSpriteFrame(const SpriteFrame& frame);
     const Rect& getTextureRect() const { return rect_; }
     void setBlendMode(BlendMode m) { blend_ = m; }
     BlendMode getBlendMode() const { return blend_; }
@@ -36,10 +41,16 @@ public:
     void setFlippedY(bool f) { flipY_ = f; }
 
     void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
+    // Draws the part of the sprite inside `unit`, a rectangle in fractions of the content size
+    // (origin bottom left), with the node-to-world transform of whoever draws it.
+    void drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity, const Rect& unit) const;
 
 protected:
     RefPtr<Texture2D> tex_;
     Rect rect_;
+    bool rectRotated_ = false;  // the rectangle holds the picture turned 90 degrees clockwise
+    Vec2 trimOffset_;           // centre of the rectangle from the centre of the untrimmed picture
+    Size frameSize_;            // the untrimmed picture, stretched over the content size
     BlendMode blend_ = BlendMode::Premultiplied;
     bool solid_ = false;
     Color3B solidColor_;
@@ -48,8 +59,10 @@ protected:
 
 struct SpriteFrame {
     RefPtr<Texture2D> texture;
-    Rect rect;  // texture pixels, origin top left
-    bool rotated = false;
+    Rect rect;  // texture pixels, origin top left; the size is the upright picture's
+    bool rotated = false;  // stored in the sheet turned 90 degrees clockwise (occupying h x w)
+    Vec2 offset;           // trimmed frames: centre of the rectangle from the untrimmed centre (y up)
+    Size sourceSize;       // the untrimmed size (the sprite's content size); rect.size when empty
 };
 
 class SpriteFrameCache {

@@ -2,17 +2,20 @@
 // Decoded pictures and the texture cache.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/ref.h"
+#include "engine/core/runtime.h"
 
 namespace engine {
 
 // A decoded picture: straight (not premultiplied) RGBA8 pixels, rows top to bottom.
 class Texture2D : public Ref {
 public:
+    // Pixels of the wrong length give a placeholder (with a log line).
     static Texture2D* createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key);
     int getPixelsWide() const { return w_; }
     int getPixelsHigh() const { return h_; }
@@ -22,13 +25,18 @@ public:
     bool isPlaceholder() const { return placeholder_; }
     // Bumped when the pixels change; renderers keep their own GPU copies keyed by (this, version).
     unsigned version() const { return version_; }
+    // Every pixel fully opaque (drawn without blending).
+    bool isOpaque() const { return opaque_; }
 
 private:
     friend class TextureCache;
+    void assign(int w, int h, std::vector<uint8_t> rgba);
+    void makePlaceholder(const std::string& name);
     int w_ = 0, h_ = 0;
     std::vector<uint8_t> rgba_;
     std::string key_;
     bool placeholder_ = false;
+    bool opaque_ = false;
     unsigned version_ = 0;
 };
 
@@ -55,5 +63,22 @@ private:
 bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba);
 // Encodes straight RGBA8 as PNG bytes.
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
+
+// The font used when a requested one is missing.
+inline constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Text set in a TrueType font file at a point size: white glyphs with their coverage as alpha,
+// lines split at '\n'. False (with a log line) when the font cannot be opened or the text is empty.
+bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,
+                std::vector<uint8_t>& rgba);
+
+// A module singleton that lives as long as the current Runtime (torn down at its shutdown).
+template <class T>
+T* runtimeSingleton(std::unique_ptr<T>& slot) {
+    if (!slot) {
+        slot = std::make_unique<T>();
+        if (Runtime* rt = Runtime::current()) rt->atShutdown([&slot] { slot.reset(); });
+    }
+    return slot.get();
+}
 
 }  // namespace engine

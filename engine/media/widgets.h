@@ -1,6 +1,7 @@
 #pragma once
 // Labels, progress-bar timers, particle systems, render textures and screen capture.
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ private:
     RefPtr<Texture2D> tex_;
 };
 
-// Bar-type progress timer over a sprite's picture.
+// Bar-type progress timer over a sprite's picture. Along each axis the visible part grows from
+// the midpoint as the percentage rises; a change rate of 0 on an axis keeps that axis whole.
+// Midpoint (0, 0.5) with rate (1, 0) fills from the left.
 class ProgressTimer : public Node, public ProgressTarget {
 public:
     static ProgressTimer* create(Sprite* sprite);
@@ -84,12 +87,17 @@ private:
         float life = 0, age = 0, size = 0, dsize = 0;
         float color[4] = {}, dcolor[4] = {};
     };
+    void load(const std::string& path);
+    void emit();
+    float spread();  // -1..1
     Config cfg_;
     std::string file_;
     RefPtr<Texture2D> tex_;
     std::vector<Particle> particles_;
     bool active_ = true;
     float elapsed_ = 0, emitCounter_ = 0;
+    // Its own generator, so that the game's own random draws stay reproducible.
+    std::minstd_rand rng_{12345};
 };
 
 // An offscreen target: begin (cleared), visit nodes into it, end; read pixels back.

@@ -1,0 +1,131 @@
+#include "ads/JavaBridge.h"
+
+#include <jansson.h>
+
+#include <cstdio>
+
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/core/trace.h"
+
+namespace JavaBridge {
+
+namespace {
+
+struct Selector {
+    std::string group, name;
+    Handler handler;
+    engine::WeakRef<engine::Node> target;
+};
+
+std::vector<Selector>& selectors() {
+    static std::vector<Selector> s;
+    return s;
+}
+
+std::function<void(const std::string&)>& sender() {
+    static std::function<void(const std::string&)> s;
+    return s;
+}
+
+// The banner report: its "bundleid" is the banner height in screen pixels. A value that is not a
+// decimal integer, is negative, or is not below the screen height is ignored, so the screen is
+// never flipped or shrunk to nothing.
+void bannerReport(const std::string& text) {
+    bool digits = !text.empty() && text.size() <= 9;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    engine::Director* d = engine::Director::getInstance();
+    long screenH = d ? long(d->getOpenGLView()->getFrameSize().height) : 0;
+    long h = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
+    if (!digits || h >= screenH) {
+        engine::log("banner report ignored: height \"%s\" for a screen of %ld px", text.c_str(), screenH);
+        return;
+    }
+    engine::UserDefault* s = engine::UserDefault::getInstance();
+    s->setIntegerForKey("adData", int(h));
+    s->setBoolForKey("scaleY", true);
+    sendMessage("hideAd");
+}
+
+}  // namespace
+
+std::string envelope(const std::string& name, const Params& params) {
+    json_t* o = json_object();
+    json_object_set_new(o, "calling_method_name", engine::jsonText(name));
+    if (!params.empty()) {
+        json_t* p = json_object();
+        for (auto& [k, v] : params) json_object_set_new(p, k.c_str(), engine::jsonText(v));
+        json_object_set_new(o, "calling_method_params", p);
+    }
+    char* txt = json_dumps(o, JSON_COMPACT | JSON_ENSURE_ASCII | JSON_PRESERVE_ORDER);
+    std::string out = txt ? txt : "";
+    free(txt);
+    json_decref(o);
+    return out;
+}
+
+void sendMessage(const std::string& name, const Params& params) {
+    if (name.empty()) return;
+    std::string text = envelope(name, params);
+    engine::Trace::get().record("bridge-out", {{"json", engine::jsonText(text)}});
+    if (sender()) sender()(text);
+}
+
+void addSelector(const std::string& group, const std::string& name, Handler handler, engine::Node* target) {
+    removeSelectorsInGroup(group);
+    selectors().push_back({group, name, std::move(handler), engine::WeakRef<engine::Node>(target)});
+}
+
+void removeSelectorsInGroup(const std::string& group) {
+    auto& s = selectors();
+    std::erase_if(s, [&](const Selector& x) { return x.group == group; });
+}
+
+void receive(const std::string& text) {
+    engine::Trace::get().record("bridge-in", {{"json", engine::jsonText(text)}});
+    json_error_t err;
+    json_t* root = json_loads(text.c_str(), 0, &err);
+    if (!root || !json_is_object(root)) {
+        std::fprintf(stderr, "error: on line %d: %s\n", err.line, root ? "not an object" : err.text);
+        engine::log("bridge message dropped: not JSON");
+        json_decref(root);
+        return;
+    }
+    const char* name = json_string_value(json_object_get(root, "calling_method_name"));
+    Params params;
+    if (json_t* p = json_object_get(root, "calling_method_params"); json_is_object(p)) {
+        const char* key;
+        json_t* v;
+        json_object_foreach(p, key, v) {
+            if (json_is_string(v))
+                params[key] = json_string_value(v);
+            else if (json_is_integer(v))
+                params[key] = std::to_string(json_integer_value(v));
+        }
+    }
+    json_decref(root);
+    if (!name) return;
+    for (const Selector& s : selectors()) {
+        if (s.name != name) continue;
+        if (auto it = params.find("bundleid"); it != params.end()) {
+            bannerReport(it->second);
+            return;
+        }
+        Handler h = s.handler;
+        engine::WeakRef<engine::Node> target = s.target;
+        engine::Director::getInstance()->getScheduler()->performInNextFrame([h, target, params] {
+            if (engine::Node* n = target.get()) h(n, params);
+        });
+        return;
+    }
+}
+
+void setSender(std::function<void(const std::string&)> s) { sender() = std::move(s); }
+
+void reset() {
+    selectors().clear();
+    sender() = nullptr;
+}
+
+}  // namespace JavaBridge

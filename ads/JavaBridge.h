@@ -1,0 +1,36 @@
+#pragma once
+// The Java bridge: named JSON messages between the game and the app's Java activity.
+//
+// Outgoing: {"calling_method_name":NAME[,"calling_method_params":{...}]}, compact and ASCII-escaped,
+// handed to the platform's sender (on Android the static Java method RecieveCppMessage; on the
+// desktop the stand-in for the activity). Incoming text enters through receive(), the one native
+// entry on every platform. Reply handlers are registered by group and name for a target screen and
+// run on the next frame, only while that screen still exists.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+
+namespace JavaBridge {
+
+using Params = std::map<std::string, std::string>;
+using Handler = std::function<void(engine::Node* target, const Params& params)>;
+
+// Sends a message; params may be empty (then no "calling_method_params"). An empty name is not sent.
+void sendMessage(const std::string& name, const Params& params = {});
+// Adds one handler; registering first removes every handler of that group (the game's rule).
+void addSelector(const std::string& group, const std::string& name, Handler handler, engine::Node* target);
+void removeSelectorsInGroup(const std::string& group);
+// The one entry for incoming text (the JNI function and the desktop stand-in both call it).
+void receive(const std::string& json);
+
+// Where outgoing envelopes go (installed by the platform: JNI or the desktop stand-in).
+void setSender(std::function<void(const std::string&)> sender);
+// The envelope text for a message (what sendMessage hands to the sender).
+std::string envelope(const std::string& name, const Params& params);
+// Forgets every handler and the sender (end of a run).
+void reset();
+
+}  // namespace JavaBridge

@@ -1,0 +1,50 @@
+#pragma once
+// The class every screen derives from. Its own work is the interstitial ad: the full-screen
+// ad-loading cover with a progress bar while the Java side prepares and shows an interstitial.
+#include <map>
+#include <string>
+
+#include "services/Animations.h"
+#include "services/Music.h"
+
+namespace engine {
+class Menu;
+class ParticleSystem;
+class ProgressTimer;
+class Sprite;
+}  // namespace engine
+
+class loadAd : public Animations, public Music {
+public:
+    // Puts up the cover on the screen layer and hands over to the Java side's interstitial.
+    void loadInterAd(engine::Layer* layer, engine::Menu* menu);
+    void onCloseReturn(engine::Node* sender, const std::map<std::string, std::string>& params);
+    void returnFromAD(engine::Node* sender, const std::map<std::string, std::string>& params);
+
+protected:
+    engine::Layer* adLayer = nullptr;
+    engine::Menu* adMenu = nullptr;
+    engine::Sprite* adCover = nullptr;
+    engine::Sprite* adStrip = nullptr;
+    engine::Sprite* adTextBg = nullptr;
+    engine::Sprite* adPub = nullptr;
+    engine::Sprite* adTitle = nullptr;
+    engine::ParticleSystem* adTitleParticles = nullptr;
+    engine::ProgressTimer* adBar = nullptr;
+
+private:
+    void removeCover();
+};
+
+// Two-phase creation: allocate, initialise, hand to the autorelease pool — or destroy and return
+// null when the initialisation fails.
+template <class T, class... A>
+T* createScreen(A&&... args) {
+    T* t = new T();
+    if (t->init(std::forward<A>(args)...)) {
+        t->autorelease();
+        return t;
+    }
+    delete t;
+    return nullptr;
+}

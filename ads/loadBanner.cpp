@@ -1,0 +1,49 @@
+#include "ads/loadBanner.h"
+
+#include "ads/JavaBridge.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+
+using engine::UserDefault;
+
+void loadBanner::setScale() {
+    JavaBridge::sendMessage("loadAdMobBanner", {{"bundleid", "loadADMob"}});
+    JavaBridge::addSelector(
+        "bannerSel", "returnFromBanner",
+        // The reply itself does nothing: the bridge handles the banner report before any handler.
+        [](engine::Node*, const JavaBridge::Params&) {},
+        bannerLayer ? static_cast<engine::Node*>(bannerLayer) : this);
+}
+
+
+void loadBanner::loadBannerAd(engine::Layer* layer) {
+    if (!UserDefault::getInstance()->getBoolForKey("scaleY", false)) {
+        bannerLayer = layer;
+        setScale();
+    } else {
+        setSceneScale(layer);
+    }
+}
+
+void loadBanner::setSceneScale(engine::Layer* layer) {
+    UserDefault* s = UserDefault::getInstance();
+    if (!s->getBoolForKey("scaleY", false)) {
+        if (s->getBoolForKey("bannerAllowed", false)) {
+            bannerLayer = layer;
+            setScale();
+        }
+        return;
+    }
+    JavaBridge::sendMessage("showAd");
+    engine::Director* d = engine::Director::getInstance();
+    float adSize = float(s->getIntegerForKey("adData", 0));
+    int height = int(d->getOpenGLView()->getScaleY() * d->getWinSizeInPixels().height);
+    engine::log("ad size form java %f", adSize);
+    engine::log("device scene height %d", height);
+    float scale = height > 0 ? 1.0f - adSize / float(height) : 1.0f;
+    engine::log("scale of scene %f", scale);
+    if (!layer) return;
+    layer->setAnchorPoint({0, 0});
+    layer->setScaleY(scale);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The application object: configures the view, the frame rate, the design resolution and the
+// search paths, and runs the policy screen.
+#include "engine/platform/application.h"
+
+class AppDelegate : public engine::Application {
+public:
+    void initGLContextAttrs() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};
+
+// The native start-up hook: one log line, then the application object.
+AppDelegate* quillonStartupHook();

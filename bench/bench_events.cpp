@@ -1,0 +1,50 @@
+// One tap (began + ended) through node-bound touch listeners on the nodes of a running scene,
+// where only the back-most listener (the last one tried) claims it.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/director.h"
+#include "engine/core/event.h"
+#include "engine/core/runtime.h"
+#include "engine/core/trace.h"
+
+namespace {
+
+using namespace engine;
+
+void BM_TapThroughNodeListeners(benchmark::State& state) {
+    RuntimeOptions opts;
+    opts.openSettings = false;
+    Runtime rt(opts);
+    Director* dir = Director::getInstance();
+    Scene* scene = Scene::create();
+    dir->runWithScene(scene);
+    EventDispatcher* d = dir->getEventDispatcher();
+
+    const int count = static_cast<int>(state.range(0));
+    long claimed = 0, ended = 0;
+    for (int i = 0; i < count; ++i) {
+        Node* n = Node::create();
+        scene->addChild(n);  // added later = drawn later = tried earlier
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        const bool last = i == 0;
+        l->onTouchBegan = [last, &claimed](Touch*, Event*) { return last && ++claimed; };
+        l->onTouchEnded = [&ended](Touch*, Event*) { ++ended; };
+        d->addEventListenerWithSceneGraphPriority(l, n);
+    }
+    dir->step();
+
+    long taps = 0;
+    for (auto _ : state) {
+        d->dispatchTouch(TouchPhase::Began, 1, {100, 100});
+        d->dispatchTouch(TouchPhase::Ended, 1, {100, 100});
+        if (++taps % 1024 == 0) Trace::get().clear();  // every touch is traced: keep the journal small
+    }
+    if (claimed != taps || ended != taps) state.SkipWithError("the back-most listener did not get every tap");
+    state.SetItemsProcessed(taps);
+}
+BENCHMARK(BM_TapThroughNodeListeners)->Arg(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,254 @@
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+
+namespace {
+constexpr int kChannels = 32;
+
+double gameTime() {
+    Director* d = Director::getInstance();
+    return d ? d->getGameTime() : 0;
+}
+
+float clamp(float v, float lo, float hi) {
+    return std::isnan(v) ? hi : std::min(hi, std::max(lo, v));
+}
+}  // namespace
+
+struct AudioEngine::Impl {
+    // Decoded once per full path: the chunk on the device, the length for the silent back end.
+    struct Sound {
+        Mix_Chunk* chunk = nullptr;
+        double seconds = 0;
+    };
+    struct Effect {
+        int channel = -1;  // device only
+        double ends = 0;   // silent only: game time the effect is over
+        bool loop = false;
+    };
+
+    bool device = false;
+    bool attached = false;  // shutdown registered with the running Runtime
+    std::unordered_map<std::string, Sound> sounds;
+    std::map<unsigned, Effect> effects;  // started and not yet stopped
+    std::vector<unsigned> channelOwner;  // device: the effect id each channel last played
+    Mix_Music* music = nullptr;
+    float volume = 1;
+    unsigned nextId = 1;
+
+    void attach() {
+        if (attached) return;
+        if (Runtime* rt = Runtime::current()) {
+            rt->atShutdown([] { AudioEngine::getInstance()->shutdown(); });
+            attached = true;
+        }
+    }
+
+    const Sound& sound(const std::string& path) {
+        auto it = sounds.find(path);
+        if (it != sounds.end()) return it->second;
+        Sound s;
+        if (device) {
+            s.chunk = Mix_LoadWAV(path.c_str());
+            if (!s.chunk) log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        } else {
+            SDL_AudioSpec spec;
+            Uint8* buf = nullptr;
+            Uint32 len = 0;
+            if (SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+                int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+                if (frame > 0 && spec.freq > 0) s.seconds = double(len) / frame / spec.freq;
+                SDL_FreeWAV(buf);
+            }
+        }
+        return sounds.emplace(path, s).first->second;
+    }
+
+    bool playing(unsigned id, const Effect& e) const {
+        if (device) return e.channel >= 0 && channelOwner[e.channel] == id && Mix_Playing(e.channel);
+        return e.loop || gameTime() < e.ends;
+    }
+
+    void freeMusic() {
+        if (!music) return;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+};
+
+AudioEngine* AudioEngine::getInstance() {
+    static AudioEngine engine;
+    return &engine;
+}
+
+AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
+
+AudioEngine::~AudioEngine() {
+    shutdown();
+}
+
+void AudioEngine::init(bool realDevice) {
+    shutdown();
+    impl_->attach();
+    if (!realDevice) {
+        log("audio: silent");
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("audio: no audio device (%s): playing silently", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("audio: cannot open the audio device (%s): playing silently", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(kChannels);
+    impl_->channelOwner.assign(kChannels, 0);
+    impl_->device = true;
+    log("audio: playing through %s", SDL_GetCurrentAudioDriver());
+}
+
+void AudioEngine::shutdown() {
+    Impl& m = *impl_;
+    if (m.device) Mix_HaltChannel(-1);
+    m.freeMusic();
+    for (auto& [path, s] : m.sounds)
+        if (s.chunk) Mix_FreeChunk(s.chunk);
+    if (m.device) {
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    m = Impl();
+}
+
+bool AudioEngine::usesDevice() const {
+    return impl_->device;
+}
+
+void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("music", {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}});
+    m.freeMusic();
+    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    if (path.empty()) {
+        reportMissing("sound", file, "audio engine");
+        return;
+    }
+    if (!m.device) return;
+    // By content first (Mix_LoadMUS trusts the extension, and our WAV streams are named .mp3).
+    m.music = Mix_LoadMUS_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    if (!m.music) m.music = Mix_LoadMUS(path.c_str());
+    if (!m.music) {
+        log("audio: cannot decode music %s: %s", path.c_str(), Mix_GetError());
+        return;
+    }
+    Mix_VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
+    if (Mix_PlayMusic(m.music, loop ? -1 : 0) != 0)
+        log("audio: cannot play music %s: %s", path.c_str(), Mix_GetError());
+}
+
+void AudioEngine::stopBackgroundMusic() {
+    impl_->attach();
+    Trace::get().record("music-stop", json_object());
+    impl_->freeMusic();
+}
+
+void AudioEngine::setBackgroundMusicVolume(float v) {
+    Impl& m = *impl_;
+    m.attach();
+    if (std::isnan(v)) {
+        log("audio: music volume is not a number: kept at %.2f", m.volume);
+        return;
+    }
+    m.volume = clamp(v, 0, 1);
+    Trace::get().record("music-volume", {{"volume", json_real(m.volume)}});
+    if (m.device) Mix_VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
+}
+
+float AudioEngine::getBackgroundMusicVolume() const {
+    return impl_->volume;
+}
+
+unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    (void)pitch;
+    Impl& m = *impl_;
+    m.attach();
+    std::erase_if(m.effects, [&](const auto& e) { return !m.playing(e.first, e.second); });
+    unsigned id = m.nextId++;
+    if (m.nextId == 0) m.nextId = 1;
+    Trace::get().record(
+        "effect",
+        {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}, {"id", json_integer(id)}});
+    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    if (path.empty()) {
+        reportMissing("sound", file, "audio engine");
+        return id;
+    }
+    const Impl::Sound& s = m.sound(path);
+    Impl::Effect e;
+    e.loop = loop;
+    if (m.device) {
+        if (!s.chunk) return id;
+        int ch = Mix_PlayChannel(-1, s.chunk, loop ? -1 : 0);
+        if (ch < 0) {
+            log("audio: no free channel for %s", file.c_str());
+            return id;
+        }
+        pan = clamp(pan, -1, 1);
+        Mix_Volume(ch, int(clamp(gain, 0, 1) * MIX_MAX_VOLUME));
+        Mix_SetPanning(ch, Uint8(255 * std::min(1.0f, 1 - pan)), Uint8(255 * std::min(1.0f, 1 + pan)));
+        m.channelOwner[ch] = id;
+        e.channel = ch;
+    } else {
+        e.ends = gameTime() + s.seconds;
+    }
+    m.effects[id] = e;
+    return id;
+}
+
+void AudioEngine::stopEffect(unsigned id) {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("effect-stop", {{"id", json_integer(id)}});
+    auto it = m.effects.find(id);
+    if (it == m.effects.end()) return;
+    int ch = it->second.channel;
+    if (m.device && ch >= 0 && m.channelOwner[ch] == id) Mix_HaltChannel(ch);
+    m.effects.erase(it);
+}
+
+void AudioEngine::stopAllEffects() {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("effect-stop-all", json_object());
+    if (m.device) Mix_HaltChannel(-1);
+    m.effects.clear();
+}
+
+bool AudioEngine::isEffectPlaying(unsigned id) const {
+    auto it = impl_->effects.find(id);
+    return it != impl_->effects.end() && impl_->playing(id, it->second);
+}
+
+}  // namespace engine

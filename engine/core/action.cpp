@@ -1,0 +1,676 @@
+#include "engine/core/action.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+
+namespace engine {
+
+namespace {
+
+// Sums of frame times and durations differ by float noise; a step that ends within this of its
+// duration has ended, so the noise never costs a frame.
+constexpr double kTimeEpsilon = 1e-7;
+
+template <class T>
+T* autoreleased(T* a) {
+    a->autorelease();
+    return a;
+}
+
+double checkedDuration(double d, const char* what) {
+    if (std::isfinite(d) && d >= 0) return d;
+    log("%s: bad duration %g, using 0 s", what, d);
+    return 0;
+}
+
+// Linear blend whose end value is exactly b.
+float blend(float a, float b, double t) { return t == 1.0 ? b : float(a + (double(b) - a) * t); }
+
+// A missing inner action of a composite is an empty delay: the composite still runs and ends.
+template <class T>
+T* orEmpty(T* inner, const char* what) {
+    if (inner) return inner;
+    log("%s: no inner action, using an empty delay", what);
+    return DelayTime::create(0);
+}
+
+}  // namespace
+
+// --- Base classes ------------------------------------------------------------------------------
+
+void Action::startWithTarget(Node* target) { target_ = target; }
+
+void Action::stop() { target_ = nullptr; }
+
+void ActionInstant::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    done_ = false;
+}
+
+void ActionInstant::step(double) {
+    if (done_) return;
+    done_ = true;
+    update(1);
+}
+
+void ActionInterval::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    elapsed_ = 0;
+}
+
+double ActionInterval::progress() const {
+    if (elapsed_ >= duration_ - kTimeEpsilon) return 1;
+    return std::max(0.0, elapsed_ / duration_);
+}
+
+void ActionInterval::step(double dt) {
+    elapsed_ += dt;
+    update(progress());
+}
+
+bool ActionInterval::isDone() const { return elapsed_ >= duration_ - kTimeEpsilon; }
+
+void ActionChild::begin(Node* target) {
+    action->startWithTarget(target);
+    given = 0;
+    running = true;
+}
+
+bool ActionChild::advanceTo(double local) {
+    double dt = local - given;
+    given = local;
+    action->step(dt);
+    if (!running || !action->isDone()) return false;
+    end();
+    return true;
+}
+
+void ActionChild::end() {
+    if (!running) return;
+    running = false;
+    action->stop();
+}
+
+// --- Composition -------------------------------------------------------------------------------
+
+DelayTime* DelayTime::create(double d) {
+    auto* a = new DelayTime;
+    a->duration_ = checkedDuration(d, "DelayTime");
+    return autoreleased(a);
+}
+
+Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> steps) {
+    return create(std::vector<FiniteTimeAction*>(steps));
+}
+
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& steps) {
+    auto* s = new Sequence;
+    for (FiniteTimeAction* a : steps) {
+        if (!a) {
+            log("Sequence: step %zu is missing, skipped", s->steps_.size());
+            continue;
+        }
+        ActionChild c;
+        c.action = a;
+        c.start = s->duration_;
+        c.yields = a->getDuration() <= 0 && dynamic_cast<DelayTime*>(a);
+        s->duration_ += a->getDuration();
+        s->steps_.push_back(std::move(c));
+    }
+    return autoreleased(s);
+}
+
+void Sequence::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    current_ = 0;
+    yielded_ = false;
+}
+
+void Sequence::step(double dt) {
+    elapsed_ += dt;
+    advanceTo(elapsed_);
+}
+
+void Sequence::update(double t) { advanceTo(t * duration_); }
+
+// Runs the steps due by time t of the sequence's clock. A step starts at its nominal start (the
+// sum of the durations before it), so the overshoot of the step before carries into it.
+void Sequence::advanceTo(double t) {
+    yielded_ = false;
+    while (current_ < steps_.size()) {
+        ActionChild& c = steps_[current_];
+        if (!c.running) c.begin(target_);
+        bool finished = c.advanceTo(t - c.start);
+        if (!target_ || !finished) return;  // still running, or removed by a callback
+        ++current_;
+        if (c.yields) {
+            yielded_ = true;
+            return;
+        }
+    }
+}
+
+bool Sequence::isDone() const { return current_ >= steps_.size() && !yielded_; }
+
+void Sequence::stop() {
+    if (current_ < steps_.size()) steps_[current_].end();
+    ActionInterval::stop();
+}
+
+Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
+    auto* s = new Spawn;
+    for (FiniteTimeAction* a : actions) {
+        if (!a) {
+            log("Spawn: action %zu is missing, skipped", s->actions_.size());
+            continue;
+        }
+        ActionChild c;
+        c.action = a;
+        s->duration_ = std::max(s->duration_, a->getDuration());
+        s->actions_.push_back(std::move(c));
+    }
+    return autoreleased(s);
+}
+
+void Spawn::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    for (auto& c : actions_) c.begin(target);
+}
+
+void Spawn::update(double t) {
+    double now = t * duration_;
+    for (auto& c : actions_) {
+        if (c.running) c.advanceTo(now);
+        if (!target_) return;
+    }
+}
+
+bool Spawn::isDone() const {
+    return std::none_of(actions_.begin(), actions_.end(), [](const ActionChild& c) { return c.running; });
+}
+
+void Spawn::stop() {
+    for (auto& c : actions_) c.end();
+    ActionInterval::stop();
+}
+
+Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
+    auto* r = new Repeat;
+    r->inner_.action = orEmpty(action, "Repeat");
+    r->times_ = times;
+    r->duration_ = r->inner_.action->getDuration() * times;
+    return autoreleased(r);
+}
+
+void Repeat::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    done_ = 0;
+}
+
+void Repeat::update(double t) {
+    double now = t * duration_, round = inner_.action->getDuration();
+    while (done_ < times_) {
+        if (!inner_.running) inner_.begin(target_);
+        bool finished = inner_.advanceTo(now - done_ * round);
+        if (!target_ || !finished) return;
+        ++done_;
+    }
+}
+
+bool Repeat::isDone() const { return done_ >= times_; }
+
+void Repeat::stop() {
+    inner_.end();
+    ActionInterval::stop();
+}
+
+RepeatForever* RepeatForever::create(ActionInterval* action) {
+    auto* r = new RepeatForever;
+    r->inner_.action = orEmpty<ActionInterval>(action, "RepeatForever");
+    return autoreleased(r);
+}
+
+void RepeatForever::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    roundTime_ = 0;
+}
+
+void RepeatForever::step(double dt) {
+    double round = inner_.action->getDuration();
+    roundTime_ += dt;
+    for (bool begun = false;;) {
+        if (!inner_.running) {
+            if (begun && round < kTimeEpsilon) return;  // rounds of no length: one a frame
+            inner_.begin(target_);
+            begun = true;
+        }
+        bool finished = inner_.advanceTo(roundTime_);
+        if (!target_ || !finished) return;
+        roundTime_ = round < kTimeEpsilon ? 0 : roundTime_ - round;
+    }
+}
+
+void RepeatForever::stop() {
+    inner_.end();
+    Action::stop();
+}
+
+// --- Instants ----------------------------------------------------------------------------------
+
+CallFunc* CallFunc::create(std::function<void()> fn) {
+    auto* c = new CallFunc;
+    c->fn_ = std::move(fn);
+    return autoreleased(c);
+}
+
+void CallFunc::update(double) {
+    if (target_ && fn_) fn_();
+}
+
+Show* Show::create() { return autoreleased(new Show); }
+
+void Show::update(double) {
+    if (target_) target_->setVisible(true);
+}
+
+Hide* Hide::create() { return autoreleased(new Hide); }
+
+void Hide::update(double) {
+    if (target_) target_->setVisible(false);
+}
+
+RemoveSelf* RemoveSelf::create() { return autoreleased(new RemoveSelf); }
+
+void RemoveSelf::update(double) {
+    if (target_) target_->removeFromParentAndCleanup(true);
+}
+
+// --- Intervals on node properties --------------------------------------------------------------
+
+MoveTo* MoveTo::create(double d, Vec2 to) {
+    auto* m = new MoveTo;
+    m->duration_ = checkedDuration(d, "MoveTo");
+    m->arg_ = to;
+    return autoreleased(m);
+}
+
+MoveBy* MoveBy::create(double d, Vec2 by) {
+    auto* m = new MoveBy;
+    m->duration_ = checkedDuration(d, "MoveBy");
+    m->arg_ = by;
+    m->relative_ = true;
+    return autoreleased(m);
+}
+
+void MoveTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = target->getPosition();
+    end_ = relative_ ? start_ + arg_ : arg_;
+}
+
+void MoveTo::update(double t) {
+    if (target_) target_->setPosition(blend(start_.x, end_.x, t), blend(start_.y, end_.y, t));
+}
+
+ScaleTo* ScaleTo::create(double d, float s) { return create(d, s, s); }
+
+ScaleTo* ScaleTo::create(double d, float sx, float sy) {
+    auto* a = new ScaleTo;
+    a->duration_ = checkedDuration(d, "ScaleTo");
+    a->argX_ = sx;
+    a->argY_ = sy;
+    return autoreleased(a);
+}
+
+ScaleBy* ScaleBy::create(double d, float s) { return create(d, s, s); }
+
+ScaleBy* ScaleBy::create(double d, float sx, float sy) {
+    auto* a = new ScaleBy;
+    a->duration_ = checkedDuration(d, "ScaleBy");
+    a->argX_ = sx;
+    a->argY_ = sy;
+    a->relative_ = true;
+    return autoreleased(a);
+}
+
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    startX_ = target->getScaleX();
+    startY_ = target->getScaleY();
+    endX_ = relative_ ? startX_ * argX_ : argX_;
+    endY_ = relative_ ? startY_ * argY_ : argY_;
+}
+
+void ScaleTo::update(double t) {
+    if (target_) target_->setScale(blend(startX_, endX_, t), blend(startY_, endY_, t));
+}
+
+RotateTo* RotateTo::create(double d, float deg) {
+    auto* r = new RotateTo;
+    r->duration_ = checkedDuration(d, "RotateTo");
+    r->arg_ = deg;
+    return autoreleased(r);
+}
+
+RotateBy* RotateBy::create(double d, float deg) {
+    auto* r = new RotateBy;
+    r->duration_ = checkedDuration(d, "RotateBy");
+    r->arg_ = deg;
+    r->relative_ = true;
+    return autoreleased(r);
+}
+
+// RotateTo turns the short way and ends on the angle asked for (the same on screen, whole turns
+// apart); RotateBy turns by the angle.
+void RotateTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = target->getRotation();
+    delta_ = relative_ ? arg_ : float(std::remainder(double(arg_) - start_, 360.0));
+    end_ = relative_ ? start_ + arg_ : arg_;
+}
+
+void RotateTo::update(double t) {
+    if (target_) target_->setRotation(t == 1.0 ? end_ : float(start_ + double(delta_) * t));
+}
+
+FadeTo* FadeTo::create(double d, uint8_t opacity) {
+    auto* f = new FadeTo;
+    f->duration_ = checkedDuration(d, "FadeTo");
+    f->to_ = opacity;
+    return autoreleased(f);
+}
+
+FadeIn* FadeIn::create(double d) {
+    auto* f = new FadeIn;
+    f->duration_ = checkedDuration(d, "FadeIn");
+    f->to_ = 255;
+    return autoreleased(f);
+}
+
+FadeOut* FadeOut::create(double d) {
+    auto* f = new FadeOut;
+    f->duration_ = checkedDuration(d, "FadeOut");
+    f->to_ = 0;
+    return autoreleased(f);
+}
+
+void FadeTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    from_ = target->getOpacity();
+}
+
+void FadeTo::update(double t) {
+    if (!target_) return;
+    long o = std::lround(from_ + (double(to_) - from_) * t);
+    target_->setOpacity(uint8_t(std::clamp(o, 0L, 255L)));
+}
+
+ProgressFromTo* ProgressFromTo::create(double d, float from, float to) {
+    auto* p = new ProgressFromTo;
+    p->duration_ = checkedDuration(d, "ProgressFromTo");
+    p->from_ = from;
+    p->to_ = to;
+    return autoreleased(p);
+}
+
+ProgressTo* ProgressTo::create(double d, float to) {
+    auto* p = new ProgressTo;
+    p->duration_ = checkedDuration(d, "ProgressTo");
+    p->to_ = to;
+    p->fromCurrent_ = true;
+    return autoreleased(p);
+}
+
+void ProgressFromTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    progress_ = dynamic_cast<ProgressTarget*>(target);
+    if (!progress_) {
+        if (!warned_)
+            log("progress action on %s '%s', which has no percentage: ignored", target->kind(),
+                target->getName().c_str());
+        warned_ = true;
+        return;
+    }
+    start_ = fromCurrent_ ? progress_->getPercentage() : from_;
+}
+
+void ProgressFromTo::update(double t) {
+    if (target_ && progress_) progress_->setPercentage(blend(start_, to_, t));
+}
+
+// --- Easing ------------------------------------------------------------------------------------
+
+void ActionEase::setInner(ActionInterval* inner) {
+    inner_ = orEmpty(inner, "easing");
+    duration_ = inner_->getDuration();
+}
+
+void ActionEase::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    inner_->startWithTarget(target);
+}
+
+void ActionEase::update(double t) { inner_->update(ease(t)); }
+
+void ActionEase::stop() {
+    inner_->stop();
+    ActionInterval::stop();
+}
+
+double ActionEase::ease(double t) const {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    return curve(t);
+}
+
+EaseBounceInOut* EaseBounceInOut::create(ActionInterval* inner) {
+    auto* e = new EaseBounceInOut;
+    e->setInner(inner);
+    return autoreleased(e);
+}
+
+double EaseBounceInOut::curve(double t) const {
+    // Four falling arcs, each lower than the one before, ending on 1.
+    auto out = [](double u) {
+        constexpr double k = 7.5625, w = 2.75;
+        auto arc = [&](double centre, double top) { return k * (u - centre / w) * (u - centre / w) + top; };
+        if (u < 1 / w) return arc(0, 0);
+        if (u < 2 / w) return arc(1.5, 0.75);
+        if (u < 2.5 / w) return arc(2.25, 0.9375);
+        return arc(2.625, 0.984375);
+    };
+    return t < 0.5 ? (1 - out(1 - 2 * t)) / 2 : out(2 * t - 1) / 2 + 0.5;
+}
+
+EaseExponentialInOut* EaseExponentialInOut::create(ActionInterval* inner) {
+    auto* e = new EaseExponentialInOut;
+    e->setInner(inner);
+    return autoreleased(e);
+}
+
+double EaseExponentialInOut::curve(double t) const {
+    t *= 2;
+    return t < 1 ? std::pow(2.0, 10 * (t - 1)) / 2 : (2 - std::pow(2.0, -10 * (t - 1))) / 2;
+}
+
+EaseCubicActionIn* EaseCubicActionIn::create(ActionInterval* inner) {
+    auto* e = new EaseCubicActionIn;
+    e->setInner(inner);
+    return autoreleased(e);
+}
+
+double EaseCubicActionIn::curve(double t) const { return t * t * t; }
+
+EaseElasticInOut* EaseElasticInOut::create(ActionInterval* inner, double period) {
+    auto* e = new EaseElasticInOut;
+    e->setInner(inner);
+    if (std::isfinite(period) && period > 0)
+        e->period_ = period;
+    else
+        log("EaseElasticInOut: bad period %g, using 0.3", period);
+    return autoreleased(e);
+}
+
+double EaseElasticInOut::curve(double t) const {
+    double s = period_ / 4, u = 2 * t - 1;
+    double wave = std::sin((u - s) * 2 * std::numbers::pi / period_);
+    return u < 0 ? -0.5 * std::pow(2.0, 10 * u) * wave : std::pow(2.0, -10 * u) * wave / 2 + 1;
+}
+
+// --- The action manager ------------------------------------------------------------------------
+
+struct ActionManager::Entry {
+    struct Slot {
+        RefPtr<Action> action;  // null once removed (swept at the end of the update)
+        bool fresh = true;      // not stepped yet: its first step is 0 s
+        bool held = false;      // added during the update: it waits for the next one
+    };
+    Node* target = nullptr;  // never dereferenced: the node removes its actions before it dies
+    std::vector<Slot> slots;
+    bool paused = false;
+
+    size_t live() const {
+        return std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return bool(s.action); });
+    }
+};
+
+ActionManager::ActionManager() = default;
+
+ActionManager::~ActionManager() {
+    // Releasing an action can destroy a node (a callback's capture), whose destructor comes back
+    // here: take everything out first.
+    auto entries = std::move(entries_);
+    index_.clear();
+    for (auto& e : entries)
+        for (auto& s : e->slots)
+            if (s.action) s.action->stop();
+}
+
+ActionManager::Entry* ActionManager::find(const Node* target) const {
+    auto it = index_.find(target);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (!action || !target) {
+        log("ActionManager: addAction without %s, ignored", action ? "a target" : "an action");
+        return;
+    }
+    if (action->getTarget()) {
+        log("ActionManager: the action is already running on %s '%s', ignored", action->getTarget()->kind(),
+            action->getTarget()->getName().c_str());
+        return;
+    }
+    RefPtr<Action> keep(action);
+    Entry* e = find(target);
+    if (!e) {
+        entries_.push_back(std::make_unique<Entry>());
+        e = entries_.back().get();
+        e->target = target;
+        index_[target] = e;
+        e->paused = paused;
+    } else if (e->live() == 0) {
+        e->paused = paused;  // a left-over entry (a node that had actions at this address)
+    }
+    e->slots.push_back({keep, true, updating_});
+    dirty_ = dirty_ || updating_;
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeAction(Action* action) {
+    Entry* e = action ? find(action->getTarget()) : nullptr;
+    if (!e) return;
+    for (auto& s : e->slots) {
+        if (s.action.get() != action) continue;
+        RefPtr<Action> gone = std::move(s.action);
+        dirty_ = true;
+        gone->stop();
+        return;  // `gone` is released last: its destruction may come back here
+    }
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    Entry* e = find(target);
+    if (!e) return;
+    std::vector<RefPtr<Action>> gone;
+    for (auto& s : e->slots)
+        if (s.action) gone.push_back(std::move(s.action));
+    dirty_ = true;
+    for (auto& a : gone) a->stop();
+}
+
+size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
+    const Entry* e = find(target);
+    return e ? e->live() : 0;
+}
+
+size_t ActionManager::totalActions() const {
+    size_t n = 0;
+    for (auto& e : entries_) n += e->live();
+    return n;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    if (Entry* e = find(target)) e->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    Entry* e = find(target);
+    if (!e) return;
+    e->paused = false;
+    if (!updating_) return;
+    // Resumed from a callback: actions that never ran start with the next update, like new ones.
+    for (auto& s : e->slots)
+        if (s.fresh) s.held = true;
+    dirty_ = true;
+}
+
+void ActionManager::update(double dt) {
+    if (updating_) {
+        log("ActionManager: update called from inside an update, ignored");
+        return;
+    }
+    if (!(dt >= 0) || !std::isfinite(dt)) {
+        log("ActionManager: bad frame time %g, using 0 s", dt);
+        dt = 0;
+    }
+    updating_ = true;
+    // Callbacks may add and remove actions and targets: entries and slots stay in place until the
+    // sweep, and every slot is read again after a step.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry* e = entries_[i].get();
+        for (size_t j = 0; j < e->slots.size() && !e->paused; ++j) {
+            if (!e->slots[j].action || e->slots[j].held) continue;
+            RefPtr<Action> a = e->slots[j].action;
+            double step = e->slots[j].fresh ? 0 : dt;
+            e->slots[j].fresh = false;
+            a->step(step);
+            auto& s = e->slots[j];
+            if (s.action == a && a->isDone()) {
+                s.action = RefPtr<Action>();
+                dirty_ = true;
+                a->stop();
+            }
+        }
+    }
+    if (dirty_) compact();
+    updating_ = false;
+}
+
+// Sweeps removed slots and empty entries (nothing left there to release) and lets held slots run.
+void ActionManager::compact() {
+    dirty_ = false;
+    std::erase_if(entries_, [this](const std::unique_ptr<Entry>& e) {
+        std::erase_if(e->slots, [](const Entry::Slot& s) { return !s.action; });
+        for (auto& s : e->slots) s.held = false;
+        if (!e->slots.empty()) return false;
+        index_.erase(e->target);
+        return true;
+    });
+}
+
+}  // namespace engine

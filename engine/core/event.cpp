@@ -1,0 +1,377 @@
+#include "engine/core/event.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_map>
+
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+
+// --- Touches and names -------------------------------------------------------------------------
+
+namespace {
+Vec2 toDesign(Vec2 view) {
+    Director* d = Director::getInstance();
+    return d ? d->convertToGL(view) : view;
+}
+}  // namespace
+
+Vec2 Touch::getLocation() const { return toDesign(view_); }
+Vec2 Touch::getPreviousLocation() const { return toDesign(prevView_); }
+Vec2 Touch::getStartLocation() const { return toDesign(startView_); }
+
+void Touch::setTouchInfo(int id, Vec2 view) {
+    id_ = id;
+    if (!started_) startView_ = view;
+    prevView_ = started_ ? view_ : view;
+    view_ = view;
+    started_ = true;
+}
+
+const char* keyName(KeyCode k) {
+    switch (k) {
+        case KeyCode::Escape:
+        case KeyCode::Back:
+        case KeyCode::Backspace: return "back";
+        case KeyCode::Enter: return "enter";
+        case KeyCode::Space: return "space";
+        case KeyCode::None: return "none";
+        case KeyCode::Other: break;
+    }
+    return "other";
+}
+
+const char* touchPhaseName(TouchPhase p) {
+    switch (p) {
+        case TouchPhase::Began: return "began";
+        case TouchPhase::Moved: return "moved";
+        case TouchPhase::Ended: return "ended";
+        case TouchPhase::Cancelled: break;
+    }
+    return "cancelled";
+}
+
+// --- Listeners ---------------------------------------------------------------------------------
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    auto* l = new EventListenerTouchOneByOne();
+    l->autorelease();
+    return l;
+}
+
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    auto* l = new EventListenerKeyboard();
+    l->autorelease();
+    return l;
+}
+
+EventListenerAcceleration* EventListenerAcceleration::create(std::function<void(Acceleration*, Event*)> fn) {
+    auto* l = new EventListenerAcceleration();
+    l->onAcceleration = std::move(fn);
+    l->autorelease();
+    return l;
+}
+
+EventListenerPhysicsContact* EventListenerPhysicsContact::create() {
+    auto* l = new EventListenerPhysicsContact();
+    l->autorelease();
+    return l;
+}
+
+// --- The dispatcher ----------------------------------------------------------------------------
+
+namespace {
+
+bool deliverable(const EventListener* l) {
+    return l->isRegistered() && l->isEnabled() && (!l->getAssociatedNode() || l->getAssociatedNode()->isRunning());
+}
+
+// A node draws its children of negative local z first, then itself, then the rest.
+void collectDrawOrder(Node* n, std::vector<Node*>& out) {
+    std::vector<Node*> kids = n->sortedChildren();
+    auto it = kids.begin();
+    for (; it != kids.end() && (*it)->getLocalZOrder() < 0; ++it) collectDrawOrder(*it, out);
+    out.push_back(n);
+    for (; it != kids.end(); ++it) collectDrawOrder(*it, out);
+}
+
+// Each node on screen with its place in the drawing order (higher = drawn later = more in front).
+std::unordered_map<const Node*, long> drawRanks() {
+    std::vector<Node*> order;
+    if (Director* d = Director::getInstance()) {
+        if (Scene* s = d->getRunningScene()) collectDrawOrder(s, order);
+        if (Scene* s = d->getIncomingScene()) collectDrawOrder(s, order);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Node* a, const Node* b) { return a->getGlobalZOrder() < b->getGlobalZOrder(); });
+    std::unordered_map<const Node*, long> ranks;
+    ranks.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) ranks[order[i]] = long(i);
+    return ranks;
+}
+
+void recordTouch(int id, TouchPhase phase, Vec2 at) {
+    Trace::get().record("touch", {{"id", json_integer(id)},
+                                  {"phase", json_string(touchPhaseName(phase))},
+                                  {"x", json_real(at.x)},
+                                  {"y", json_real(at.y)}});
+}
+
+}  // namespace
+
+// Holds off dropping removed listeners until the outermost dispatch ends, so a callback can
+// remove any listener (itself included) while the dispatch still points at it.
+class EventDispatcher::Dispatching {
+public:
+    explicit Dispatching(EventDispatcher& d) : d_(d) { ++d_.dispatching_; }
+    ~Dispatching() {
+        if (--d_.dispatching_ == 0) d_.purgeRemoved();
+    }
+
+private:
+    EventDispatcher& d_;
+};
+
+EventDispatcher::~EventDispatcher() {
+    touches_.clear();
+    for (auto& l : listeners_) {
+        l->registered_ = l->removed_ = false;
+        l->node_ = nullptr;
+    }
+    // Released after the members are consistent: a listener's last reference may hold a node.
+    auto dropped = std::move(listeners_);
+    listeners_.clear();
+}
+
+bool EventDispatcher::admit(EventListener* l) {
+    if (!l) {
+        log("EventDispatcher: a null listener was not added");
+        return false;
+    }
+    if (l->registered_) {
+        log("EventDispatcher: the listener is already added; ignored");
+        return false;
+    }
+    l->registered_ = true;
+    l->order_ = nextOrder_++;
+    if (l->removed_)
+        l->removed_ = false;  // removed and added again within one dispatch: still in the list
+    else
+        listeners_.emplace_back(l);
+    return true;
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* l, Node* node) {
+    if (!node) {
+        log("EventDispatcher: a listener without a node was not added");
+        return;
+    }
+    if (!admit(l)) return;
+    l->node_ = node;
+    l->fixedPriority_ = 0;
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* l, int priority) {
+    if (priority == 0) {
+        log("EventDispatcher: fixed priority 0 belongs to node-bound listeners; using 1");
+        priority = 1;
+    }
+    if (!admit(l)) return;
+    l->node_ = nullptr;
+    l->fixedPriority_ = priority;
+}
+
+void EventDispatcher::markRemoved(EventListener* l) {
+    l->registered_ = false;
+    l->removed_ = true;
+    l->node_ = nullptr;
+}
+
+void EventDispatcher::removeEventListener(EventListener* l) {
+    if (!l || !l->registered_) return;
+    markRemoved(l);
+    purgeRemoved();
+}
+
+void EventDispatcher::markForTarget(Node* node, bool recursive) {
+    for (auto& l : listeners_)
+        if (l->registered_ && l->node_ == node) markRemoved(l.get());
+    if (recursive)
+        for (const auto& c : node->getChildren()) markForTarget(c.get(), true);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    if (!node) return;
+    markForTarget(node, recursive);
+    purgeRemoved();
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    for (auto& l : listeners_)
+        if (l->registered_) markRemoved(l.get());
+    purgeRemoved();
+}
+
+size_t EventDispatcher::listenerCount() const {
+    return size_t(std::count_if(listeners_.begin(), listeners_.end(),
+                                [](const RefPtr<EventListener>& l) { return l->registered_; }));
+}
+
+void EventDispatcher::purgeRemoved() {
+    if (dispatching_ > 0) return;
+    for (auto& t : touches_)
+        std::erase_if(t.claimants, [](const EventListener* l) { return !l->registered_; });
+    auto mid = std::stable_partition(listeners_.begin(), listeners_.end(),
+                                     [](const RefPtr<EventListener>& l) { return !l->removed_; });
+    if (mid == listeners_.end()) return;
+    // Taken out of the list before they are released: a listener's last reference may hold a
+    // node whose destructor comes back here.
+    std::vector<RefPtr<EventListener>> dropped(std::make_move_iterator(mid),
+                                               std::make_move_iterator(listeners_.end()));
+    listeners_.erase(mid, listeners_.end());
+    for (auto& l : dropped) l->removed_ = false;
+}
+
+std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
+    std::vector<EventListener*> fixed, bound;
+    for (auto& l : listeners_) {
+        if (l->type_ != type || !l->registered_) continue;
+        if (!l->node_)
+            fixed.push_back(l.get());
+        else if (l->node_->isRunning())
+            bound.push_back(l.get());
+    }
+    std::sort(fixed.begin(), fixed.end(), [](const EventListener* a, const EventListener* b) {
+        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_ : a->order_ < b->order_;
+    });
+    if (!bound.empty()) {
+        auto ranks = drawRanks();
+        auto rankOf = [&ranks](const Node* n) {
+            auto it = ranks.find(n);
+            return it == ranks.end() ? -1L : it->second;  // running outside the scenes on screen: last
+        };
+        std::vector<std::pair<long, EventListener*>> keyed;
+        keyed.reserve(bound.size());
+        for (auto* l : bound) keyed.emplace_back(rankOf(l->node_), l);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second->order_ > b.second->order_;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i) bound[i] = keyed[i].second;
+    }
+    auto firstAfter = std::find_if(fixed.begin(), fixed.end(), [](const EventListener* l) { return l->fixedPriority_ > 0; });
+    std::vector<EventListener*> out(fixed.begin(), firstAfter);
+    out.insert(out.end(), bound.begin(), bound.end());
+    out.insert(out.end(), firstAfter, fixed.end());
+    return out;
+}
+
+void EventDispatcher::deliver(const TouchState& state, TouchPhase phase) {
+    Dispatching scope(*this);
+    Touch touch = state.touch;  // the state may go away while callbacks run
+    Event ev(Event::Type::Touch);
+    for (auto* l : state.claimants) {
+        if (!deliverable(l)) continue;
+        auto& fn = phase == TouchPhase::Moved   ? l->onTouchMoved
+                   : phase == TouchPhase::Ended ? l->onTouchEnded
+                                                : l->onTouchCancelled;
+        if (!fn) continue;
+        ev.setCurrentTarget(l->node_);
+        fn(&touch, &ev);
+        if (ev.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
+    recordTouch(id, phase, toDesign(viewPos));
+    auto find = [this, id] {
+        return std::find_if(touches_.begin(), touches_.end(), [id](const TouchState& s) { return s.touch.id_ == id; });
+    };
+    auto it = find();
+    if (phase != TouchPhase::Began) {
+        if (it == touches_.end()) return;  // began while disabled, or never began
+        it->touch.setTouchInfo(id, viewPos);
+        if (phase == TouchPhase::Moved) {
+            if (!enabled_) return;
+            TouchState copy = *it;  // callbacks may add or end touches
+            deliver(copy, phase);
+            return;
+        }
+        TouchState done = std::move(*it);
+        touches_.erase(it);
+        deliver(done, enabled_ ? phase : TouchPhase::Cancelled);
+        return;
+    }
+
+    if (it != touches_.end()) {
+        log("EventDispatcher: touch %d began again before it ended; the first one is cancelled", id);
+        TouchState stale = std::move(*it);
+        touches_.erase(it);
+        deliver(stale, TouchPhase::Cancelled);
+    }
+    if (!enabled_) return;
+
+    TouchState began;
+    began.touch.setTouchInfo(id, viewPos);
+    touches_.push_back(began);
+    Dispatching scope(*this);
+    Touch touch = began.touch;
+    Event ev(Event::Type::Touch);
+    for (auto* l : ordered(EventListener::Type::TouchOneByOne)) {
+        if (!deliverable(l)) continue;
+        auto* tl = static_cast<EventListenerTouchOneByOne*>(l);
+        if (!tl->onTouchBegan) continue;
+        ev.setCurrentTarget(l->node_);
+        bool claimed = tl->onTouchBegan(&touch, &ev);
+        if (claimed) began.claimants.push_back(tl);  // one that removed itself meanwhile is skipped later
+        if ((claimed && tl->swallow_) || ev.isStopped()) break;
+    }
+    // Callbacks may have ended this touch (cancelAllTouches) or started others: look it up again.
+    it = find();
+    if (it != touches_.end()) it->claimants = std::move(began.claimants);
+}
+
+void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
+    Trace::get().record("key", {{"key", json_string(keyName(key))}, {"phase", json_string(pressed ? "pressed" : "released")}});
+    if (!enabled_) return;
+    Dispatching scope(*this);
+    Event ev(Event::Type::Keyboard);
+    for (auto* l : ordered(EventListener::Type::Keyboard)) {
+        if (!deliverable(l)) continue;
+        auto* kl = static_cast<EventListenerKeyboard*>(l);
+        auto& fn = pressed ? kl->onKeyPressed : kl->onKeyReleased;
+        if (!fn) continue;
+        ev.setCurrentTarget(l->node_);
+        fn(key, &ev);
+        if (ev.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchAcceleration(const Acceleration& acc) {
+    if (!enabled_) return;
+    Dispatching scope(*this);
+    Acceleration a = acc;
+    Event ev(Event::Type::Acceleration);
+    for (auto* l : ordered(EventListener::Type::Acceleration)) {
+        if (!deliverable(l)) continue;
+        auto* al = static_cast<EventListenerAcceleration*>(l);
+        if (!al->onAcceleration) continue;
+        ev.setCurrentTarget(l->node_);
+        al->onAcceleration(&a, &ev);
+        if (ev.isStopped()) break;
+    }
+}
+
+void EventDispatcher::cancelAllTouches() {
+    std::vector<TouchState> all = std::move(touches_);
+    touches_.clear();
+    for (const auto& s : all) {
+        recordTouch(s.touch.getId(), TouchPhase::Cancelled, s.touch.getLocation());
+        deliver(s, TouchPhase::Cancelled);
+    }
+}
+
+}  // namespace engine

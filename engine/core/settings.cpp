@@ -1,0 +1,349 @@
+#include "engine/core/settings.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+// The store is one table, settings(key, kind, value), in an SQLite file in WAL mode with
+// synchronous=NORMAL: a commit appends its pages to the -wal file with write() and returns, so a
+// committed frame survives the process being killed at any point (the pages are in the OS by then);
+// only a power cut can lose the last commits, and even then the file stays consistent. A full sync
+// on every frame that writes a setting would buy power-cut durability at the cost of an fsync per
+// frame, which the game does not need.
+
+namespace engine {
+
+namespace {
+
+enum class Kind { Bool, Int, Float, String };
+
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::Bool: return "bool";
+        case Kind::Int: return "int";
+        case Kind::Float: return "float";
+        case Kind::String: return "string";
+    }
+    return "";
+}
+
+bool pathExists(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+}
+
+// Renames the file and its -wal/-shm companions to "<path>.corrupt-<n>" (the first free n) and
+// returns the new name, "" when it cannot. A companion that cannot be moved is removed, so that it
+// is never replayed into the fresh database.
+std::string moveAside(const std::string& path) {
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        std::string to = path + ".corrupt-" + std::to_string(n);
+        if (pathExists(to) || pathExists(to + "-wal") || pathExists(to + "-shm")) continue;
+        std::filesystem::rename(path, to, ec);
+        if (ec) return "";
+        for (const char* companion : {"-wal", "-shm"}) {
+            if (!pathExists(path + companion)) continue;
+            std::filesystem::rename(path + companion, to + companion, ec);
+            if (ec) std::filesystem::remove(path + companion, ec);
+        }
+        return to;
+    }
+    return "";
+}
+
+// A float as the shortest decimal that reads back as the same float (0.1f as 0.1, not
+// 0.10000000149011612), so the file and the trace show what the game wrote.
+double shortestDouble(float v) {
+    char buf[32];
+    for (int digits = 1; digits < 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        double d = std::strtod(buf, nullptr);
+        if (static_cast<float>(d) == v) return d;
+    }
+    return v;
+}
+
+}  // namespace
+
+struct UserDefault::Impl {
+    sqlite3* db = nullptr;
+    bool file = false;  // false for the in-memory store
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* has = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* end = nullptr;
+
+    ~Impl() {
+        for (sqlite3_stmt* s : {get, has, put, begin, end}) sqlite3_finalize(s);
+        sqlite3_close_v2(db);
+    }
+
+    // Why a connection failed, and whether the file's content is to blame (then it is moved aside;
+    // a busy or full disk is not the file's fault and leaves it alone).
+    struct Failure {
+        std::string why;
+        bool badFile = false;
+    };
+
+    // The first column of the first row of sql ("" when there is none); false on an error.
+    bool queryText(const char* sql, std::string& out, Failure& fail) {
+        out.clear();
+        sqlite3_stmt* q = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) {
+            if (const unsigned char* t = sqlite3_column_text(q, 0)) out = reinterpret_cast<const char*>(t);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_OK) {
+            int primary = rc & 0xff;
+            fail = {sqlite3_errmsg(db), primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT};
+        }
+        sqlite3_finalize(q);
+        return rc == SQLITE_OK;
+    }
+
+    bool prepare(const char* sql, sqlite3_stmt** stmt, Failure& fail) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
+        fail = {sqlite3_errmsg(db), true};
+        return false;
+    }
+
+    // Opens path (":memory:" for the in-memory store), checks that it is a sound settings database
+    // (creating the table in an empty one) and prepares the statements.
+    static std::unique_ptr<Impl> connect(const std::string& path, Failure& fail) {
+        auto s = std::make_unique<Impl>();
+        s->file = path != ":memory:";
+        int rc = sqlite3_open_v2(path.c_str(), &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            fail = {s->db ? sqlite3_errmsg(s->db) : sqlite3_errstr(rc), (rc & 0xff) == SQLITE_CANTOPEN};
+            return nullptr;
+        }
+        // A file that fails the checks below is moved aside exactly as it was: it is only read (the
+        // journal mode is set once it passed), and closing it must not checkpoint its -wal into it.
+        sqlite3_db_config(s->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // The running game owns the file: a second copy of the game waits a moment at open, then
+        // keeps its settings in memory, rather than stalling on the lock in every frame. It also
+        // spares every read the file locking.
+        sqlite3_busy_timeout(s->db, 100);
+        std::string text;
+        if (!s->queryText("PRAGMA locking_mode=EXCLUSIVE", text, fail)) return nullptr;
+        if (!s->queryText("PRAGMA quick_check(1)", text, fail)) return nullptr;
+        if (text != "ok") {
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+            fail = {"integrity check failed: " + text, true};
+            return nullptr;
+        }
+        std::string columns, objects;
+        if (!s->queryText("SELECT group_concat(name) FROM (SELECT name FROM pragma_table_info('settings') ORDER BY cid)",
+                          columns, fail) ||
+            !s->queryText("SELECT count(*) FROM sqlite_master", objects, fail))
+            return nullptr;
+        if (columns != "key,kind,value" && objects != "0") {
+            fail = {"not a settings database (settings columns \"" + columns + "\")", true};
+            return nullptr;
+        }
+        if (!s->queryText("PRAGMA journal_mode=WAL", text, fail)) return nullptr;
+        if (s->file && text != "wal") log("settings: %s keeps journal mode \"%s\" (no WAL here)", path.c_str(), text.c_str());
+        if (!s->queryText("PRAGMA synchronous=NORMAL", text, fail)) return nullptr;
+        if (objects == "0" &&
+            !s->queryText("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value) WITHOUT ROWID",
+                          text, fail))
+            return nullptr;
+        sqlite3_db_config(s->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        if (!s->prepare("SELECT value FROM settings WHERE key = ?1 AND kind = ?2", &s->get, fail) ||
+            !s->prepare("SELECT 1 FROM settings WHERE key = ?1", &s->has, fail) ||
+            !s->prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES (?1, ?2, ?3)", &s->put, fail) ||
+            !s->prepare("BEGIN IMMEDIATE", &s->begin, fail) || !s->prepare("COMMIT", &s->end, fail))
+            return nullptr;
+        return s;
+    }
+
+    // Steps a statement that returns no rows; the error message when it fails, "" when it worked.
+    std::string run(sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        std::string err = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db);
+        sqlite3_reset(stmt);
+        return err;
+    }
+
+    // Stores key as kind, bindValue binding parameter 3; traced is the value as the trace shows it.
+    template <class Bind>
+    void write(const char* key, Kind kind, Bind bindValue, json_t* traced) {
+        if (!key) {
+            log("settings: a %s setting was written without a key; ignored", kindName(kind));
+            json_decref(traced);
+            return;
+        }
+        // The frame's transaction starts at its first write and ends at commit().
+        if (sqlite3_get_autocommit(db)) {
+            std::string err = run(begin);
+            if (!err.empty()) log("settings: cannot begin a transaction (%s); writing \"%s\" on its own", err.c_str(), key);
+        }
+        sqlite3_bind_text(put, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_text(put, 2, kindName(kind), -1, SQLITE_STATIC);
+        bindValue(put);
+        std::string err = run(put);
+        if (!err.empty()) {
+            log("settings: cannot store \"%s\" (%s); it keeps its previous value", key, err.c_str());
+            json_decref(traced);
+            return;
+        }
+        Trace::get().record("setting", {{"key", jsonText(key)}, {"value", traced}});
+    }
+
+    // Looks key up as kind; take reads column 0 when the stored value has the storage class type.
+    template <class Take>
+    void read(const char* key, Kind kind, int type, Take take) {
+        if (!key) {
+            log("settings: a %s setting was read without a key; using the default", kindName(kind));
+            return;
+        }
+        sqlite3_bind_text(get, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_text(get, 2, kindName(kind), -1, SQLITE_STATIC);
+        int rc = sqlite3_step(get);
+        if (rc == SQLITE_ROW && sqlite3_column_type(get, 0) == type)
+            take(get);
+        else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            log("settings: cannot read \"%s\" (%s); using the default", key, sqlite3_errmsg(db));
+        sqlite3_reset(get);
+    }
+
+    void commit() {
+        if (sqlite3_get_autocommit(db)) return;
+        std::string err = run(end);
+        if (err.empty()) return;
+        if (sqlite3_get_autocommit(db))
+            log("settings: commit failed (%s); this frame's settings are lost", err.c_str());
+        else
+            log("settings: commit failed (%s); trying again next frame", err.c_str());
+    }
+};
+
+UserDefault* UserDefault::getInstance() {
+    static UserDefault instance;
+    return &instance;
+}
+
+UserDefault::UserDefault() = default;
+UserDefault::~UserDefault() { close(); }
+
+UserDefault::Impl* UserDefault::store() {
+    if (!impl_) {
+        Impl::Failure fail;
+        impl_ = Impl::connect(":memory:", fail);
+        if (!impl_) log("settings: cannot make the in-memory store (%s); settings are not kept", fail.why.c_str());
+    }
+    return impl_.get();
+}
+
+bool UserDefault::open(const std::string& path) {
+    close();
+    Impl::Failure fail;
+    impl_ = Impl::connect(path, fail);
+    if (!impl_ && fail.badFile && pathExists(path)) {
+        std::string aside = moveAside(path);
+        if (aside.empty()) {
+            log("settings: %s is unreadable (%s) and cannot be moved aside", path.c_str(), fail.why.c_str());
+        } else {
+            log("settings: %s is unreadable (%s); moved it to %s and starting empty", path.c_str(), fail.why.c_str(),
+                aside.c_str());
+            impl_ = Impl::connect(path, fail);
+        }
+    }
+    if (impl_) return true;
+    log("settings: cannot open %s (%s); settings are kept in memory only", path.c_str(), fail.why.c_str());
+    return false;
+}
+
+void UserDefault::close() {
+    if (!impl_) return;
+    impl_->commit();
+    impl_.reset();
+}
+
+bool UserDefault::isOpen() const { return impl_ && impl_->file; }
+
+void UserDefault::commit() {
+    if (impl_) impl_->commit();
+}
+
+bool UserDefault::hasKey(const char* key) {
+    Impl* s = store();
+    if (!s || !key) return false;
+    sqlite3_bind_text(s->has, 1, key, -1, SQLITE_STATIC);
+    bool found = sqlite3_step(s->has) == SQLITE_ROW;
+    sqlite3_reset(s->has);
+    return found;
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool def) {
+    if (Impl* s = store()) s->read(key, Kind::Bool, SQLITE_INTEGER, [&](sqlite3_stmt* q) { def = sqlite3_column_int64(q, 0) != 0; });
+    return def;
+}
+
+int UserDefault::getIntegerForKey(const char* key, int def) {
+    if (Impl* s = store())
+        s->read(key, Kind::Int, SQLITE_INTEGER, [&](sqlite3_stmt* q) {
+            sqlite3_int64 v = sqlite3_column_int64(q, 0);
+            if (v >= INT_MIN && v <= INT_MAX) def = static_cast<int>(v);
+        });
+    return def;
+}
+
+float UserDefault::getFloatForKey(const char* key, float def) {
+    if (Impl* s = store())
+        s->read(key, Kind::Float, SQLITE_FLOAT, [&](sqlite3_stmt* q) { def = static_cast<float>(sqlite3_column_double(q, 0)); });
+    return def;
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& def) {
+    std::string out = def;
+    if (Impl* s = store())
+        s->read(key, Kind::String, SQLITE_TEXT, [&](sqlite3_stmt* q) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+            out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+        });
+    return out;
+}
+
+void UserDefault::setBoolForKey(const char* key, bool v) {
+    if (Impl* s = store())
+        s->write(key, Kind::Bool, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v ? 1 : 0); }, json_boolean(v));
+}
+
+void UserDefault::setIntegerForKey(const char* key, int v) {
+    if (Impl* s = store()) s->write(key, Kind::Int, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v); }, json_integer(v));
+}
+
+void UserDefault::setFloatForKey(const char* key, float v) {
+    if (!std::isfinite(v)) {
+        log("settings: \"%s\" cannot be %g; it keeps its previous value", key ? key : "", static_cast<double>(v));
+        return;
+    }
+    double d = shortestDouble(v);
+    if (Impl* s = store()) s->write(key, Kind::Float, [&](sqlite3_stmt* q) { sqlite3_bind_double(q, 3, d); }, json_real(d));
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& v) {
+    if (Impl* s = store())
+        s->write(
+            key, Kind::String,
+            [&](sqlite3_stmt* q) { sqlite3_bind_text(q, 3, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); },
+            jsonText(v));
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+#include "engine/media/canvas.h"
+
+#include <SDL.h>
+
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+
+namespace {
+Canvas* g_current = nullptr;
+
+// Writes pixels as a PNG through a temporary file and a rename.
+bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> png;
+    if (!encodePng(w, h, rgba, png)) {
+        log("canvas: cannot encode a %dx%d picture for %s", w, h, path.c_str());
+        return false;
+    }
+    if (!FileUtils::getInstance()->writeFileAtomic(path, png.data(), png.size())) {
+        log("canvas: cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<Canvas> Canvas::createHeadless(int w, int h) {
+    if (w <= 0 || h <= 0) {
+        log("canvas: a %dx%d headless canvas makes no sense, using 640x960", w, h);
+        w = 640;
+        h = 960;
+    }
+    std::unique_ptr<Canvas> c(new Canvas());
+    c->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    c->sdl_ = c->surface_ ? SDL_CreateSoftwareRenderer(c->surface_) : nullptr;
+    if (!c->sdl_) log("canvas: cannot make a %dx%d headless canvas: %s", w, h, SDL_GetError());
+    c->renderer_ = std::make_unique<Renderer>(c->sdl_);
+    return c;
+}
+
+std::unique_ptr<Canvas> Canvas::createForWindow(SDL_Window* window) {
+    SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (window && !r) {
+        log("canvas: no accelerated renderer (%s), drawing in software", SDL_GetError());
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!r) {
+        log("canvas: cannot draw to the window: %s", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<Canvas> c(new Canvas());
+    c->window_ = window;
+    c->sdl_ = r;
+    c->renderer_ = std::make_unique<Renderer>(r);
+    return c;
+}
+
+Canvas::~Canvas() {
+    if (g_current == this) g_current = nullptr;
+    if (!captures_.empty()) log("canvas: %zu pending captures dropped", captures_.size());
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+Canvas* Canvas::current() { return g_current; }
+void Canvas::makeCurrent() { g_current = this; }
+
+int Canvas::pixelsWide() const {
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    return w;
+}
+
+int Canvas::pixelsHigh() const {
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    return h;
+}
+
+void Canvas::draw() {
+    Director* d = Director::getInstance();
+    renderer_->drawScene(d ? d->sceneToDraw() : nullptr, d ? d->fadeBlackness() : 0);
+    ++drawn_;
+}
+
+void Canvas::endFrame() {
+    if (isHeadless() && captures_.empty()) return;
+    draw();
+    std::vector<uint8_t> pixels;
+    if (!captures_.empty()) pixels = readPixels();
+    if (!isHeadless()) SDL_RenderPresent(sdl_);
+    if (!captures_.empty()) completeCaptures(pixels);
+}
+
+std::vector<uint8_t> Canvas::readPixels() const {
+    int w = pixelsWide(), h = pixelsHigh();
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    if (!sdl_ || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
+        log("canvas: cannot read the screen back: %s", SDL_GetError());
+        px.clear();
+    }
+    return px;
+}
+
+std::vector<uint8_t> Canvas::readScreen() {
+    draw();
+    return readPixels();
+}
+
+bool Canvas::screenshot(const std::string& path) {
+    std::vector<uint8_t> px = readScreen();
+    bool ok = !px.empty() && writePng(path, pixelsWide(), pixelsHigh(), px);
+    Trace::get().record("screenshot", {{"path", json_string(path.c_str())}, {"ok", json_boolean(ok)}});
+    return ok;
+}
+
+void Canvas::requestCapture(std::function<void(bool, const std::string&)> done, const std::string& filename) {
+    captures_.push_back({std::move(done), filename});
+}
+
+void Canvas::completeCaptures(const std::vector<uint8_t>& pixels) {
+    std::vector<Capture> now;
+    now.swap(captures_);  // a callback may ask for the next capture
+    for (Capture& c : now) {
+        std::string path = FileUtils::getInstance()->writablePathFor(c.filename);
+        bool ok = false;
+        if (path.empty())
+            log("capture: refused \"%s\": not a name inside the writable folder", c.filename.c_str());
+        else
+            ok = !pixels.empty() && writePng(path, pixelsWide(), pixelsHigh(), pixels);
+        Trace::get().record("capture", {{"path", json_string(path.empty() ? c.filename.c_str() : path.c_str())},
+                                        {"ok", json_boolean(ok)}});
+        if (c.done) c.done(ok, path);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// The output the director's scene is drawn to: a window, or an offscreen picture (headless).
+//
+// A window is drawn and presented every frame. Headless, a frame is drawn only when a picture
+// is asked for (a pending capture, a screenshot, a read-back), so a headless frame costs only
+// the update. The platform layer calls endFrame() once per frame from a director frame hook.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/media/renderer.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace engine {
+
+class Canvas {
+public:
+    // An offscreen surface of that pixel size, drawn with SDL's software renderer (no display needed).
+    static std::unique_ptr<Canvas> createHeadless(int w = 640, int h = 960);
+    // A renderer for the window, accelerated when available, else software. Null when SDL refuses.
+    static std::unique_ptr<Canvas> createForWindow(SDL_Window* window);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // The process-wide canvas (null when none): set by makeCurrent, cleared when it is destroyed.
+    static Canvas* current();
+    void makeCurrent();
+
+    bool isHeadless() const { return surface_ != nullptr; }
+    int pixelsWide() const;
+    int pixelsHigh() const;
+    Renderer& renderer() { return *renderer_; }
+
+    // End of a frame: draws (always for a window, only when needed headless), presents a window,
+    // then completes pending captures.
+    void endFrame();
+    // Draws the director's scene and fade now.
+    void draw();
+    // Draws now and writes the picture as a PNG (atomically); false with a log line on failure.
+    bool screenshot(const std::string& path);
+    // Draws now and returns the pixels: RGBA rows top to bottom.
+    std::vector<uint8_t> readScreen();
+
+    // Queues a capture into the writable folder; completed at the end of the frame (see captureScreen).
+    void requestCapture(std::function<void(bool, const std::string&)> done, const std::string& filename);
+    size_t pendingCaptures() const { return captures_.size(); }
+    // Frames drawn so far (headless frames without a picture to make are not drawn).
+    unsigned long framesDrawn() const { return drawn_; }
+
+private:
+    Canvas() = default;
+    struct Capture {
+        std::function<void(bool, const std::string&)> done;
+        std::string filename;
+    };
+    std::vector<uint8_t> readPixels() const;
+    void completeCaptures(const std::vector<uint8_t>& pixels);
+    SDL_Surface* surface_ = nullptr;   // headless only
+    SDL_Window* window_ = nullptr;     // window only, not owned
+    struct SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::vector<Capture> captures_;
+    unsigned long drawn_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+// Drawing a node tree onto an SDL renderer: textured quads under full 2-D affine transforms.
+//
+// Nodes draw in design coordinates (origin bottom left). A target maps them to its pixels
+// through one transform: for the screen the exact-fit mapping x*sx, (designH - y)*sy with
+// s = pixel size / design size on each axis; for a render texture 1:1 with y flipped.
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/media/sprite.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Renderer;
+
+// A corner of a quad: node-space position, texture position in texels (origin top left) and
+// a straight-alpha colour that multiplies the texel.
+struct DrawVertex {
+    Vec2 pos;
+    Vec2 uv;
+    Color4B color{255, 255, 255, 255};
+};
+
+// What a node's draw() gets: the place to queue its quads. Quads are drawn after the whole tree
+// has been visited, stably sorted by the global z-order of the node that queued them.
+class DrawContext {
+public:
+    // Corners in order bottom left, bottom right, top left, top right. A null texture draws the
+    // colour alone. Solid mode draws every covered texel in the corner colour, alpha from the texel.
+    void drawQuad(Texture2D* tex, const DrawVertex (&corners)[4], const AffineTransform& toWorld,
+                  BlendMode blend, bool solid = false);
+
+    // A whole texture rectangle (texels, origin top left) over a node-space rectangle, one colour.
+    void drawRect(Texture2D* tex, const Rect& texels, const Rect& local, const AffineTransform& toWorld,
+                  Color4B color, BlendMode blend, bool solid = false);
+
+private:
+    friend class Renderer;
+    // Laid out as SDL_Vertex: target pixels, colour, normalised texture position.
+    struct Vertex {
+        float x, y;
+        Color4B color;
+        float u, v;
+    };
+    struct Draw {
+        Texture2D* tex;
+        BlendMode blend;
+        bool solid;
+        float z;
+        size_t first;  // the quad's two triangles: 6 vertices in verts_ from here
+    };
+    AffineTransform worldToTarget_;
+    float z_ = 0;
+    std::vector<Draw> draws_;
+    std::vector<Vertex> verts_;
+};
+
+class Renderer {
+public:
+    // Draws onto the target; the SDL renderer stays the caller's.
+    explicit Renderer(SDL_Renderer* target);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    SDL_Renderer* target() const { return r_; }
+
+    // Design coordinates to the pixels of a target of that size (exact fit, each axis on its own).
+    static AffineTransform exactFit(Size design, int pixelsWide, int pixelsHigh);
+
+    // Draws root and its subtree. parentToWorld and parentOpacity (0..1) are what the root's
+    // parent contributes; invisible nodes are skipped with their subtrees.
+    void drawTree(Node* root, const AffineTransform& worldToTarget, const AffineTransform& parentToWorld = {},
+                  float parentOpacity = 1);
+    // A whole frame: cleared to black, the scene through the exact-fit mapping of the director's
+    // design size, then black over everything at `blackness` (0..1, the fade).
+    void drawScene(Scene* scene, float blackness);
+
+    // The renderer's own copy of a picture, uploaded again when its version changes; the solid
+    // variant is white with the picture's alpha. Null for an empty or unloadable picture.
+    SDL_Texture* textureFor(Texture2D* tex, bool solid);
+    // Drops the copies of pictures that no longer exist.
+    void sweep();
+    size_t cachedTextures() const { return copies_.size(); }
+
+private:
+    static void visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld, float parentOpacity);
+    void flush(DrawContext& ctx);
+    struct Copy {
+        WeakRef<Texture2D> tex;
+        unsigned version = 0;
+        SDL_Texture* normal = nullptr;
+        SDL_Texture* white = nullptr;
+        bool failed = false;  // not uploaded again until the picture changes
+    };
+    SDL_Renderer* r_ = nullptr;
+    bool software_ = true;
+    std::unordered_map<Texture2D*, Copy> copies_;
+    std::vector<DrawContext::Vertex> batch_;
+};
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+#include "engine/platform/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/platform/driver.h"
+#include "engine/platform/host.h"
+
+namespace engine {
+
+namespace {
+Application* g_app = nullptr;
+GLContextAttrs g_attrs;
+std::function<void(const std::string&)> g_bridge;
+
+const char* kUsage =
+    "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
+    "                        [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
+    "                        [--promo-host URL] [--banner PX]\n";
+
+bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        char* end = nullptr;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--strict") {
+            o.strict = true;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--trace") {
+            if (!value(o.trace)) return false;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return false;
+        } else if (a == "--content") {
+            if (!value(o.contentDir)) return false;
+        } else if (a == "--promo-host") {
+            if (!value(o.promoHost)) return false;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            int w = 0, h = 0;
+            if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+                err = "--size wants WxH, for example 1080x1920";
+                return false;
+            }
+            o.frameSize = {float(w), float(h)};
+            o.sizeGiven = true;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            o.seed = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end) {
+                err = "--seed wants an integer";
+                return false;
+            }
+            o.seeded = true;
+        } else if (a == "--until") {
+            if (!value(v)) return false;
+            o.until = std::strtod(v.c_str(), &end);
+            if (!end || *end || o.until < 0) {
+                err = "--until wants a number of seconds";
+                return false;
+            }
+        } else if (a == "--banner") {
+            if (!value(v)) return false;
+            long px = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || px < 0 || px > 100000) {
+                err = "--banner wants a height in pixels";
+                return false;
+            }
+            o.bannerPx = int(px);
+        } else if (a == "--help" || a == "-h") {
+            err = "";
+            return false;
+        } else {
+            err = "unknown option " + a;
+            return false;
+        }
+    }
+    if (o.promoHost.empty())
+        if (const char* env = std::getenv("QUILLON_PROMO_HOST")) o.promoHost = env;
+    return true;
+}
+}  // namespace
+
+Application::Application() { g_app = this; }
+Application::~Application() {
+    if (g_app == this) g_app = nullptr;
+}
+Application* Application::getInstance() { return g_app; }
+void Application::setGLContextAttrs(const GLContextAttrs& a) { g_attrs = a; }
+GLContextAttrs Application::getGLContextAttrs() { return g_attrs; }
+
+void setBridgeEntry(std::function<void(const std::string&)> entry) { g_bridge = std::move(entry); }
+void deliverBridgeMessage(const std::string& json) {
+    if (g_bridge)
+        g_bridge(json);
+    else
+        log("bridge message dropped: no entry registered");
+}
+
+int runMain(int argc, char** argv, const std::function<Application*()>& makeApp, const std::string& defaultContent) {
+    LaunchOptions o;
+    std::string err;
+    if (!parseArgs(argc, argv, o, err)) {
+        if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
+        std::fputs(kUsage, stderr);
+        return err.empty() ? 0 : 2;
+    }
+    if (o.contentDir.empty()) o.contentDir = defaultContent;
+
+    int status = 0;
+    {
+        Host host(o);
+        Director* d = Director::getInstance();
+        if (!host.launch(makeApp())) {
+            std::fprintf(stderr, "the game did not start\n");
+            return 1;
+        }
+        if (!o.script.empty()) {
+            Driver driver(host.app());
+            if (!driver.runFile(o.script, err)) {
+                std::fprintf(stderr, "script failed: %s\n", err.c_str());
+                status = 1;
+            }
+        } else if (o.headless) {
+            double until = o.until >= 0 ? o.until : 1e18;
+            while (!d->isEnding() && d->getGameTime() < until - 1e-9) {
+                if (!d->isAnimating()) break;
+                host.step();
+            }
+        } else {
+            host.runWindowLoop();
+        }
+        if (d->isEnding() && status == 0) status = d->exitStatus();
+        UserDefault::getInstance()->flush();
+        if (o.strict && !missingReports().empty()) {
+            std::fprintf(stderr, "strict: %zu missing content item(s):\n", missingReports().size());
+            for (auto& m : missingReports()) std::fprintf(stderr, "  %s\n", m.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace engine

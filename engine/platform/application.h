@@ -1,0 +1,56 @@
+#pragma once
+// The application object through which the engine starts the game, and the launch options.
+#include <functional>
+#include <string>
+
+#include "engine/core/geometry.h"
+
+namespace engine {
+
+struct GLContextAttrs {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    static Application* getInstance();
+
+    // Called before the surface is made: the game asks for its buffer sizes.
+    virtual void initGLContextAttrs() {}
+    static void setGLContextAttrs(const GLContextAttrs& a);
+    static GLContextAttrs getGLContextAttrs();
+
+    virtual bool applicationDidFinishLaunching() = 0;
+    virtual void applicationDidEnterBackground() {}
+    virtual void applicationWillEnterForeground() {}
+};
+
+// What the game binary was started with (see docs/DRIVER.md).
+struct LaunchOptions {
+    bool headless = false;
+    std::string script, trace, dataDir, contentDir;
+    Size frameSize{640, 960};
+    long seed = 0;
+    bool seeded = false;
+    double until = -1;
+    bool strict = false;
+    std::string promoHost;  // the maker's web server; "" = offline
+    int bannerPx = 0;       // banner height the desktop stand-in for the Java side reports; 0 = never
+    bool sizeGiven = false;
+    bool quietLog = false;  // keep debug lines off stderr (tests)
+
+    static const LaunchOptions& current();
+};
+
+// Parses the options, sets the engine up (window or headless), creates the application through
+// makeApp, runs it until the game quits or the script ends, and returns the process's exit status.
+int runMain(int argc, char** argv, const std::function<Application*()>& makeApp, const std::string& defaultContent);
+
+// Messages from the Java side enter the game through this one entry (the game registers it);
+// the driver's "bridge" command and the desktop stand-in for the Java side deliver through it.
+void setBridgeEntry(std::function<void(const std::string&)> entry);
+void deliverBridgeMessage(const std::string& json);
+
+}  // namespace engine

@@ -1,0 +1,294 @@
+#include "engine/platform/driver.h"
+
+#include <jansson.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/director.h"
+#include "engine/core/event.h"
+#include "engine/core/trace.h"
+#include "engine/media/canvas.h"
+#include "engine/platform/application.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool parseNumber(const std::string& s, double& v) {
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == 0 && std::isfinite(v);
+}
+
+Rect worldBox(Node* n) {
+    Node* p = n->getParent();
+    Rect box = n->getBoundingBox();
+    return p ? p->getNodeToWorldTransform().applyToRect(box) : box;
+}
+
+json_t* dumpNode(Node* n) {
+    json_t* o = json_object();
+    Rect b = worldBox(n);
+    json_object_set_new(o, "name", jsonText(n->getName()));
+    json_object_set_new(o, "kind", json_string(n->kind()));
+    json_object_set_new(o, "box", json_pack("[ffff]", b.origin.x, b.origin.y, b.size.width, b.size.height));
+    json_object_set_new(o, "visible", json_boolean(n->isVisible()));
+    json_object_set_new(o, "opacity", json_integer(n->getOpacity()));
+    json_object_set_new(o, "z", json_integer(n->getLocalZOrder()));
+    if (n->getGlobalZOrder() != 0) json_object_set_new(o, "globalZ", json_real(n->getGlobalZOrder()));
+    json_t* kids = json_array();
+    for (Node* c : n->sortedChildren()) json_array_append_new(kids, dumpNode(c));
+    json_object_set_new(o, "children", kids);
+    return o;
+}
+
+}  // namespace
+
+Node* Driver::findPath(const std::string& path) {
+    Director* d = Director::getInstance();
+    Node* scene = d->getRunningScene();
+    if (!scene) return nullptr;
+    std::vector<std::string> names;
+    std::string part;
+    std::istringstream in(path);
+    while (std::getline(in, part, '/'))
+        if (!part.empty()) names.push_back(part);
+    if (names.empty()) return nullptr;
+    Node* n = scene->findDescendant(names[0]);
+    for (size_t i = 1; n && i < names.size(); ++i) n = n->getChildByName(names[i]);
+    return n;
+}
+
+bool Driver::resolveTarget(const std::string& target, Vec2& design, std::string& error) {
+    auto comma = target.find(',');
+    double x, y;
+    if (comma != std::string::npos && parseNumber(target.substr(0, comma), x) &&
+        parseNumber(target.substr(comma + 1), y)) {
+        design = {float(x), float(y)};
+        return true;
+    }
+    Node* n = findPath(target);
+    if (!n) {
+        error = "no node at path " + target;
+        return false;
+    }
+    Rect b = worldBox(n);
+    design = {b.getMidX(), b.getMidY()};
+    return true;
+}
+
+std::string Driver::dumpTree() {
+    Scene* s = Director::getInstance()->getRunningScene();
+    json_t* root = s ? dumpNode(s) : json_object();
+    if (s) json_object_set_new(root, "screen", jsonText(s->screenName()));
+    char* txt = json_dumps(root, JSON_INDENT(1) | JSON_PRESERVE_ORDER);
+    std::string out = txt ? txt : "{}";
+    free(txt);
+    json_decref(root);
+    return out;
+}
+
+void Driver::frame() { Director::getInstance()->step(); }
+
+void Driver::touch(int phase, Vec2 design) {
+    Director* d = Director::getInstance();
+    d->getEventDispatcher()->dispatchTouch(static_cast<TouchPhase>(phase), 0, d->convertToUI(design));
+}
+
+bool Driver::runFile(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return runLines(lines, error);
+}
+
+bool Driver::runLines(const std::vector<std::string>& lines, std::string& error) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (Director::getInstance()->isEnding()) return true;
+        if (!runCommand(lines[i], error)) {
+            error = "line " + std::to_string(i + 1) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
+    // wait-for scene NAME | visible PATH | event KIND [FIELD=VALUE ...], then an optional time-out.
+    if (a.size() < 3) {
+        error = "wait-for needs a condition";
+        return false;
+    }
+    const std::string& what = a[1];
+    double timeout = 30;
+    std::vector<std::pair<std::string, std::string>> match;
+    size_t end = a.size();
+    double t;
+    if (what != "event") {
+        if (a.size() > 3 && parseNumber(a[3], t)) timeout = t;
+    } else {
+        for (size_t i = 3; i < a.size(); ++i) {
+            auto eq = a[i].find('=');
+            if (eq == std::string::npos) {
+                if (i + 1 == a.size() && parseNumber(a[i], t)) {
+                    timeout = t;
+                    end = i;
+                    break;
+                }
+                error = "bad field match " + a[i];
+                return false;
+            }
+            match.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
+        }
+    }
+    (void)end;
+    if (what != "scene" && what != "visible" && what != "event") {
+        error = "unknown condition " + what;
+        return false;
+    }
+    Director* d = Director::getInstance();
+    auto holds = [&] {
+        if (what == "scene") {
+            Scene* s = d->getRunningScene();
+            return s && !d->isInTransition() && s->screenName() == a[2];
+        }
+        if (what == "visible") {
+            Node* n = findPath(a[2]);
+            return n && n->isVisibleInTree() && n->getDisplayedOpacity() > 0;
+        }
+        return Trace::get().count(a[2], match, mark_) > 0;
+    };
+    long left = std::lround(std::ceil(timeout / d->getAnimationInterval() - 1e-6));
+    while (!holds()) {
+        if (d->isEnding() || left-- <= 0) {
+            std::ostringstream msg;
+            msg << "timed out after " << timeout << " s waiting for";
+            for (size_t i = 1; i < a.size(); ++i) msg << ' ' << a[i];
+            error = msg.str();
+            return false;
+        }
+        frame();
+    }
+    return true;
+}
+
+bool Driver::runCommand(const std::string& raw, std::string& error) {
+    std::string line = raw;
+    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("bridge", 0) != 0) line.resize(hash);
+    std::vector<std::string> a = split(line);
+    if (a.empty()) return true;
+    const std::string& cmd = a[0];
+    size_t startMark = Trace::get().size();
+    auto need = [&](size_t n) {
+        if (a.size() < n + 1) {
+            error = cmd + " needs " + std::to_string(n) + " argument(s)";
+            return false;
+        }
+        return true;
+    };
+    Director* d = Director::getInstance();
+    bool ok = true;
+    Vec2 p, q;
+    double v;
+    if (cmd == "wait") {
+        if (!need(1) || !parseNumber(a[1], v) || v < 0) {
+            error = "wait needs a number of seconds";
+            return false;
+        }
+        // Counted in frames, so a wait also passes while the app is in the background.
+        long n = std::lround(std::ceil(v / d->getAnimationInterval() - 1e-6));
+        for (long i = 0; i < n && !d->isEnding(); ++i) frame();
+    } else if (cmd == "tap" || cmd == "press" || cmd == "move" || cmd == "release") {
+        if (!need(1) || !resolveTarget(a[1], p, error)) return false;
+        if (cmd == "tap" || cmd == "press") touch(int(TouchPhase::Began), p), frame();
+        if (cmd == "move") touch(int(TouchPhase::Moved), p), frame();
+        if (cmd == "tap" || cmd == "release") touch(int(TouchPhase::Ended), p), frame();
+    } else if (cmd == "drag" || cmd == "rub") {
+        if (!need(2) || !resolveTarget(a[1], p, error) || !resolveTarget(a[2], q, error)) return false;
+        int n = 10;
+        if (a.size() > 3) {
+            if (!parseNumber(a[3], v) || v < 1) {
+                error = cmd + " needs a positive number of moves";
+                return false;
+            }
+            n = int(v);
+        } else if (cmd == "rub") {
+            error = "rub needs a number of moves";
+            return false;
+        }
+        touch(int(TouchPhase::Began), p);
+        frame();
+        if (cmd == "drag") {
+            for (int i = 1; i <= n; ++i) {
+                touch(int(TouchPhase::Moved), p + (q - p) * (float(i) / float(n)));
+                frame();
+            }
+        } else {
+            touch(int(TouchPhase::Moved), q);
+            frame();
+            // Back and forth across the target's box (a quarter of its width either side).
+            Node* tn = findPath(a[2]);
+            float half = tn ? std::max(4.0f, worldBox(tn).size.width / 4) : 20.0f;
+            for (int i = 0; i < n; ++i) {
+                touch(int(TouchPhase::Moved), q + Vec2(i % 2 ? -half : half, 0));
+                frame();
+            }
+        }
+        touch(int(TouchPhase::Ended), cmd == "drag" ? q : q);
+        frame();
+    } else if (cmd == "back") {
+        d->getEventDispatcher()->dispatchKey(KeyCode::Escape, true);
+        d->getEventDispatcher()->dispatchKey(KeyCode::Escape, false);
+        frame();
+    } else if (cmd == "wait-for") {
+        ok = waitFor(a, error);
+    } else if (cmd == "shot") {
+        if (!need(1)) return false;
+        Canvas* c = Canvas::current();
+        if (!c || !c->screenshot(a[1])) {
+            error = "cannot write screenshot " + a[1];
+            return false;
+        }
+    } else if (cmd == "dump") {
+        if (!need(1)) return false;
+        std::ofstream out(a[1]);
+        out << dumpTree() << "\n";
+        if (!out) {
+            error = "cannot write dump " + a[1];
+            return false;
+        }
+    } else if (cmd == "bridge") {
+        auto pos = line.find("bridge");
+        std::string json = line.substr(pos + 6);
+        json.erase(0, json.find_first_not_of(" \t"));
+        deliverBridgeMessage(json);
+        frame();
+    } else if (cmd == "background") {
+        if (app_) app_->applicationDidEnterBackground();
+        d->getEventDispatcher()->cancelAllTouches();
+    } else if (cmd == "foreground") {
+        if (app_) app_->applicationWillEnterForeground();
+    } else {
+        error = "unknown command " + cmd;
+        return false;
+    }
+    mark_ = startMark;
+    return ok;
+}
+
+}  // namespace engine

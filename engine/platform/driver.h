@@ -1,0 +1,37 @@
+#pragma once
+// The automation driver: runs a script of commands against the running game (see docs/DRIVER.md).
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+
+namespace engine {
+
+class Node;
+class Application;
+
+class Driver {
+public:
+    explicit Driver(Application* app) : app_(app) {}
+    // Runs every command of the script; false with a one-line reason at the first that failed.
+    bool runFile(const std::string& path, std::string& error);
+    bool runLines(const std::vector<std::string>& lines, std::string& error);
+    bool runCommand(const std::string& line, std::string& error);
+
+    // A node path: the first name is the first node of that name below the running scene (depth
+    // first, in child order), each following name a direct child of the one before.
+    static Node* findPath(const std::string& path);
+    // A target: "X,Y" in design units, or a node path (the centre of its world bounding box).
+    static bool resolveTarget(const std::string& target, Vec2& design, std::string& error);
+    // The running scene's node tree as JSON (name, kind, world box, visible, opacity, z).
+    static std::string dumpTree();
+
+private:
+    void frame();
+    void touch(int phase, Vec2 design);
+    bool waitFor(const std::vector<std::string>& args, std::string& error);
+    Application* app_;
+    size_t mark_ = 0;  // trace index where the previous command began
+};
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include "engine/platform/host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/audio/audio.h"
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/media/canvas.h"
+#include "engine/net/http.h"
+#include "engine/net/url.h"
+
+namespace engine {
+
+namespace {
+LaunchOptions g_launch;
+
+Size windowSizeFor(const LaunchOptions& o) {
+    if (o.sizeGiven) return o.frameSize;
+    SDL_Rect usable{0, 0, 1280, 800};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    float h = std::max(480.0f, usable.h * 0.9f);
+    return {std::floor(h * 2 / 3), std::floor(h)};
+}
+}  // namespace
+
+const LaunchOptions& LaunchOptions::current() { return g_launch; }
+
+Host::Host(const LaunchOptions& opts) : opts_(opts) {
+    g_launch = opts;
+    if (opts.headless) {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    RuntimeOptions ro;
+    ro.contentRoot = opts.contentDir;
+    ro.dataDir = opts.dataDir;
+    ro.frameSize = opts.frameSize;
+    ro.quietLog = opts.quietLog;
+    if (!opts.headless) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+        } else {
+            ro.frameSize = windowSizeFor(opts);
+            window_ = SDL_CreateWindow("Quillonbergstead", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       int(ro.frameSize.width), int(ro.frameSize.height), SDL_WINDOW_RESIZABLE);
+        }
+    }
+    if (opts.dataDir.empty()) ro.dataDir = FileUtils::defaultWritablePath();
+    runtime_ = std::make_unique<Runtime>(ro);
+    if (!opts.trace.empty() && !Trace::get().openOutput(opts.trace))
+        log("cannot write the trace to %s", opts.trace.c_str());
+
+    srand48(opts.seeded ? opts.seed : long(std::time(nullptr)));
+
+    if (window_) canvas_ = Canvas::createForWindow(window_);
+    if (!canvas_) canvas_ = Canvas::createHeadless(int(ro.frameSize.width), int(ro.frameSize.height));
+    canvas_->makeCurrent();
+
+    AudioEngine::getInstance()->init(!opts.headless);
+    setUrlOpenerEnabled(!opts.headless);
+
+    Director* d = Director::getInstance();
+    bool headless = opts.headless || !window_;
+    d->addFrameHook([headless, d] {
+        HttpClient* http = HttpClient::getInstance();
+        // While network work is pending the virtual clock runs no faster than real time.
+        http->poll(headless ? d->getAnimationInterval() : 0.0);
+        if (Canvas* c = Canvas::current()) c->endFrame();
+    });
+}
+
+Host::~Host() {
+    Director::getInstance()->purge();
+    HttpClient::destroyInstance();
+    AudioEngine::getInstance()->shutdown();
+    delete app_;
+    app_ = nullptr;
+    runtime_.reset();
+    canvas_.reset();
+    Trace::get().closeOutput();
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+}
+
+bool Host::launch(Application* app) {
+    app_ = app;
+    app->initGLContextAttrs();
+    return app->applicationDidFinishLaunching();
+}
+
+void Host::step() { Director::getInstance()->step(); }
+
+bool Host::pollWindowEvents() {
+    Director* d = Director::getInstance();
+    EventDispatcher* ev = d->getEventDispatcher();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                d->end(0);  // closing the window quits as the game's own quit does
+                return false;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    mouseDown_ = true;
+                    ev->dispatchTouch(TouchPhase::Began, 0, {float(e.button.x), float(e.button.y)});
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) ev->dispatchTouch(TouchPhase::Moved, 0, {float(e.motion.x), float(e.motion.y)});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    ev->dispatchTouch(TouchPhase::Ended, 0, {float(e.button.x), float(e.button.y)});
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                bool down = e.type == SDL_KEYDOWN;
+                if (e.key.repeat) break;
+                SDL_Keycode k = e.key.keysym.sym;
+                if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+                    ev->dispatchKey(KeyCode::Escape, down);
+                else if (k == SDLK_BACKSPACE)
+                    ev->dispatchKey(KeyCode::Backspace, down);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    ev->cancelAllTouches();
+                    mouseDown_ = false;
+                    if (app_) app_->applicationDidEnterBackground();
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    if (app_) app_->applicationWillEnterForeground();
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    d->getOpenGLView()->setFrameSize({float(e.window.data1), float(e.window.data2)});
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void Host::runWindowLoop() {
+    Director* d = Director::getInstance();
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!d->isEnding()) {
+        if (!pollWindowEvents()) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = double(now - last) / double(freq);
+        double interval = d->getAnimationInterval();
+        if (dt < interval) {
+            SDL_Delay(Uint32(std::max(1.0, (interval - dt) * 1000 - 1)));
+            continue;
+        }
+        last = now;
+        if (d->isAnimating())
+            d->mainLoop(std::min(dt, 0.25));
+        else
+            SDL_Delay(20);  // in the background: time stands still
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// One run of the engine with every module wired into the frame loop: the runtime (director,
+// files, settings, trace), the canvas (window or headless), the audio engine, the HTTP client's
+// per-frame poll and the URL opener. runMain uses it; so do the game's tests.
+#include <memory>
+#include <string>
+
+#include "engine/core/runtime.h"
+#include "engine/platform/application.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+class Canvas;
+
+class Host {
+public:
+    explicit Host(const LaunchOptions& opts);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    Runtime& runtime() { return *runtime_; }
+    const LaunchOptions& options() const { return opts_; }
+    SDL_Window* window() const { return window_; }
+    bool headless() const { return opts_.headless; }
+
+    // Starts the application (its launch-finished call).
+    bool launch(Application* app);
+    Application* app() const { return app_; }
+
+    // The desktop loop on the real clock: events, frames, drawing, until the game quits.
+    void runWindowLoop();
+    // One frame of the virtual clock (headless and scripts).
+    void step();
+
+private:
+    bool pollWindowEvents();
+    LaunchOptions opts_;
+    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<Canvas> canvas_;
+    SDL_Window* window_ = nullptr;
+    Application* app_ = nullptr;
+    bool mouseDown_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#include "services/Animations.h"
+
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/media/sprite.h"
+#include "services/PixelCollision.h"
+
+using namespace engine;
+
+Animations::Animations() {
+    enableSceneTouch();
+    pixelCollision = PixelCollision::getInstance();
+}
+
+Animations::~Animations() = default;
+
+void Animations::enableSceneTouch() { UserDefault::getInstance()->setBoolForKey("touchState", true); }
+void Animations::disableSceneTouch() { UserDefault::getInstance()->setBoolForKey("touchState", false); }
+bool Animations::isSceneTouchEnable() { return UserDefault::getInstance()->getBoolForKey("touchState", true); }
+
+void Animations::runScene(Scene* scene) { Director::getInstance()->replaceScene(scene, 0.5f); }
+
+void Animations::scaleUpDown(Node* node, float t, float s1, float s2) {
+    auto* pulse = Sequence::create(DelayTime::create(t), ScaleTo::create(t, s1), DelayTime::create(t),
+                                   ScaleTo::create(t, s2));
+    node->runAction(RepeatForever::create(EaseBounceInOut::create(pulse)));
+}
+
+void Animations::shakeNode(Node* node, float dx, float dy, float t) {
+    node->runAction(
+        RepeatForever::create(Sequence::create(MoveBy::create(t, {dx, dy}), MoveBy::create(t, {-dx, -dy}))));
+}
+
+void Animations::shakeNodeEase(Node* node, float dx, float dy, float t) {
+    auto* pair = Sequence::create(MoveBy::create(t, {dx, dy}), MoveBy::create(t, {-dx, -dy}));
+    node->runAction(RepeatForever::create(EaseExponentialInOut::create(pair)));
+}
+
+void Animations::changeTexture(Sprite* sprite, const std::string& picture) {
+    if (sprite) sprite->setTexture(picture);
+}
+
+Rect Animations::getChildRect(Node* parent, Node* child) {
+    Rect box = child->getBoundingBox();
+    box.origin = parent->getNodeToParentTransform().apply(box.origin);
+    return box;
+}
+
+void Animations::iMover(float reach, Node* node, Vec2 rest, Vec2 touch) {
+    node->stopAllActions();
+    Vec2 eye = node->convertToWorldSpace(node->getPosition());
+    log("eye position  = %f,%f", eye.x, eye.y);
+    int quadrant = 0;
+    if (touch.x > eye.x && touch.y > eye.y)
+        quadrant = 1;
+    else if (touch.x < eye.x && touch.y > eye.y)
+        quadrant = 2;
+    else if (touch.x < eye.x && touch.y < eye.y)
+        quadrant = 3;
+    else if (touch.x > eye.x && touch.y < eye.y)
+        quadrant = 4;
+    if (quadrant == 0) {
+        node->setPosition(eye);
+    } else {
+        // The shift is scaled by the distance to the right and top edges; an eye standing on an
+        // edge does not shift along that axis.
+        float toRight = 640 - eye.x, toTop = 960 - eye.y;
+        float x = toRight != 0 ? rest.x + reach * (touch.x - eye.x) / toRight : rest.x;
+        float y = toTop != 0 ? rest.y + reach * (touch.y - eye.y) / toTop : rest.y;
+        node->setPosition(x, y);
+    }
+    log("%d", quadrant);
+}
+
+bool Animations::isPixelTransparentAtLocation(Vec2 point, Sprite* sprite) {
+    return !pixelCollision->collidesWithPoint(sprite, point);
+}

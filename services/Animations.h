@@ -1,0 +1,43 @@
+#pragma once
+// The base of every screen: the touch gate, the common scene switch, attention-drawing loops and
+// the eye-follow movement.
+#include <string>
+
+#include "ads/loadBanner.h"
+#include "services/Music.h"
+
+namespace engine {
+class Scene;
+class Sprite;
+}  // namespace engine
+class PixelCollision;
+
+class Animations : public loadBanner {
+public:
+    Animations();
+    ~Animations() override;
+
+    // The touch gate: the stored flag "touchState", one for the whole game (true when absent).
+    void enableSceneTouch();
+    void disableSceneTouch();
+    bool isSceneTouchEnable();
+
+    // Replaces the running scene through a 0.5 s fade through black.
+    void runScene(engine::Scene* scene);
+    void runWithInterScene(engine::Scene* scene) { runScene(scene); }
+
+    void scaleUpDown(engine::Node* node, float t, float s1, float s2);
+    void shakeNode(engine::Node* node, float dx, float dy, float t);
+    void shakeNodeEase(engine::Node* node, float dx, float dy, float t);
+    void changeTexture(engine::Sprite* sprite, const std::string& picture);
+    engine::Rect getChildRect(engine::Node* parent, engine::Node* child);
+    // Shifts an eye lens from its rest point toward the touch, scaled by the reach.
+    void iMover(float reach, engine::Node* node, engine::Vec2 rest, engine::Vec2 touch);
+
+    // True when the sprite has no visible pixel at the point (in the sprite's parent's coordinates).
+    bool isPixelTransparentAtLocation(engine::Vec2 point, engine::Sprite* sprite);
+
+protected:
+    Music sound;                           // this screen's own sound manager
+    PixelCollision* pixelCollision = nullptr;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The sound manager every screen carries: the player's music and effects switches over the
+// engine's audio engine, and the sound on/off button.
+#include <string>
+
+#include "engine/core/geometry.h"
+
+namespace engine {
+class Layer;
+class Menu;
+class MenuItemSprite;
+class Ref;
+class UserDefault;
+}  // namespace engine
+
+class Music {
+public:
+    Music();
+    virtual ~Music() = default;
+
+    void playbackGroundMusic(const std::string& file);
+    void setbackGroundMusicVolume(float volume);
+    // 0 when effects are off (nothing plays).
+    unsigned playEffect(const std::string& file, bool loop);
+    void stopEffect(unsigned id);
+    void stopAllEffect();
+    void addSoundButton(float x, float y, engine::Layer* layer);
+    void addSoundButton(engine::Vec2 p, engine::Layer* layer) { addSoundButton(p.x, p.y, layer); }
+    void menuSoundCallback(engine::Ref* sender);
+    void toggleSound();
+
+    bool isMusicOn() const { return musicOn; }
+    bool isEffectsOn() const { return effectsOn; }
+    engine::MenuItemSprite* soundButton() const { return soundItem; }
+
+protected:
+    bool musicOn = false;
+    bool effectsOn = false;
+    engine::MenuItemSprite* soundItem = nullptr;
+    engine::Menu* soundMenu = nullptr;
+    engine::UserDefault* store = nullptr;
+};

@@ -1,0 +1,153 @@
+#include "engine/audio/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/core/files.h"
+#include "engine/core/runtime.h"
+#include "engine/core/trace.h"
+
+using engine::AudioEngine;
+using engine::Trace;
+
+namespace {
+
+// A 16-bit mono PCM WAV of `seconds` of a square tone.
+void writeWav(const std::string& path, double seconds) {
+    const uint32_t rate = 8000, samples = uint32_t(rate * seconds), bytes = samples * 2;
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f << "RIFF";
+    u32(36 + bytes);
+    f << "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    f << "data";
+    u32(bytes);
+    for (uint32_t i = 0; i < samples; ++i) u16((i / 20) % 2 ? 0x2000 : 0xE000);
+}
+
+json_t* field(const engine::TraceEvent* e, const char* key) {
+    return json_object_get(e->fields, key);
+}
+
+// Sounds in the content root: half a second of tone, also as a WAV stream named .mp3.
+struct AudioTest : ::testing::Test {
+    engine::Runtime rt;
+    AudioEngine* audio = AudioEngine::getInstance();
+    void SetUp() override {
+        engine::FileUtils::getInstance()->setContentRoot(rt.dataDir());
+        writeWav(rt.dataDir() + "/tone.wav", 0.5);
+        writeWav(rt.dataDir() + "/tone.mp3", 0.5);
+        audio->init(false);
+    }
+};
+
+}  // namespace
+
+TEST_F(AudioTest, EffectsGetIncreasingIdsAndTraceThem) {
+    struct Case {
+        std::string file;
+        bool loop, missing;
+    };
+    const std::vector<Case> cases = {{"tone.wav", false, false},
+                                     {"nowhere.mp3", true, true},
+                                     {"tone.mp3", true, false},
+                                     {"", false, true}};
+    unsigned expected = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        size_t from = Trace::get().size();
+        unsigned id = audio->playEffect(c.file, c.loop);
+        EXPECT_EQ(id, expected++);
+        auto effects = Trace::get().find("effect", {}, from);
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0]->field("file"), c.file);
+        EXPECT_TRUE(json_is_boolean(field(effects[0], "loop")));
+        EXPECT_EQ(json_is_true(field(effects[0], "loop")), c.loop);
+        ASSERT_TRUE(json_is_integer(field(effects[0], "id")));
+        EXPECT_EQ(json_integer_value(field(effects[0], "id")), id);
+        EXPECT_EQ(Trace::get().count("missing",
+                                     {{"kind", "sound"}, {"name", c.file}, {"where", "audio engine"}}, from),
+                  c.missing ? 1u : 0u);
+        EXPECT_EQ(audio->isEffectPlaying(id), !c.missing);
+    }
+}
+
+// The silent back end plays an effect for its length on the game clock, a looping one until stopped.
+TEST_F(AudioTest, SilentEffectsPlayForTheirLength) {
+    unsigned once = audio->playEffect("tone.mp3");
+    unsigned looping = audio->playEffect("tone.wav", true);
+    unsigned other = audio->playEffect("tone.wav", true);
+    rt.advance(0.25);
+    EXPECT_TRUE(audio->isEffectPlaying(once));
+    rt.advance(0.5);
+    EXPECT_FALSE(audio->isEffectPlaying(once));
+    EXPECT_TRUE(audio->isEffectPlaying(looping));
+
+    audio->stopEffect(looping);
+    EXPECT_FALSE(audio->isEffectPlaying(looping));
+    EXPECT_TRUE(audio->isEffectPlaying(other));
+    auto stops = Trace::get().find("effect-stop");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_TRUE(json_is_integer(field(stops[0], "id")));
+    EXPECT_EQ(json_integer_value(field(stops[0], "id")), looping);
+
+    audio->stopAllEffects();
+    EXPECT_FALSE(audio->isEffectPlaying(other));
+    EXPECT_EQ(Trace::get().count("effect-stop-all"), 1u);
+    EXPECT_NE(audio->playEffect("tone.wav"), 0u);
+}
+
+TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {
+    struct Case {
+        float set, held;
+    };
+    for (Case c : {Case{0.25f, 0.25f}, Case{-1, 0}, Case{3, 1}, Case{0.5f, 0.5f}}) {
+        SCOPED_TRACE(c.set);
+        size_t from = Trace::get().size();
+        audio->setBackgroundMusicVolume(c.set);
+        audio->playBackgroundMusic("tone.mp3", true);
+        audio->playBackgroundMusic("tone.wav", false);
+        audio->stopBackgroundMusic();
+        audio->playBackgroundMusic("nowhere.mp3", true);
+        EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.held);
+        auto volume = Trace::get().find("music-volume", {}, from);
+        ASSERT_EQ(volume.size(), 1u);
+        ASSERT_TRUE(json_is_real(field(volume[0], "volume")));
+        EXPECT_FLOAT_EQ(float(json_real_value(field(volume[0], "volume"))), c.held);
+        auto music = Trace::get().find("music", {}, from);
+        ASSERT_EQ(music.size(), 3u);
+        EXPECT_TRUE(json_is_true(field(music[0], "loop")));
+        EXPECT_TRUE(json_is_false(field(music[1], "loop")));
+        EXPECT_EQ(Trace::get().count("missing", {{"name", "nowhere.mp3"}}, from), 1u);
+    }
+}
+
+// SDL2_mixer on SDL's dummy audio driver: a WAV stream named .mp3 decodes and plays, and the
+// trace is the one of the silent back end.
+TEST_F(AudioTest, DevicePlaysAWavNamedMp3) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio->init(true);
+    ASSERT_TRUE(audio->usesDevice());
+    size_t from = Trace::get().size();
+    audio->playBackgroundMusic("tone.mp3", true);
+    unsigned first = audio->playEffect("tone.mp3", true, 1, -0.5f, 0.5f);
+    unsigned second = audio->playEffect("tone.mp3", true);
+    EXPECT_EQ(first, 1u);
+    EXPECT_TRUE(audio->isEffectPlaying(first));
+    EXPECT_TRUE(audio->isEffectPlaying(second));
+    audio->stopEffect(first);
+    EXPECT_FALSE(audio->isEffectPlaying(first));
+    EXPECT_TRUE(audio->isEffectPlaying(second));
+    audio->stopAllEffects();
+    EXPECT_FALSE(audio->isEffectPlaying(second));
+    for (auto* e : Trace::get().find("log", {}, from)) ADD_FAILURE() << e->field("text");  // nothing failed
+    EXPECT_EQ(Trace::get().count("effect", {}, from), 2u);
+    EXPECT_EQ(Trace::get().count("music", {{"file", "tone.mp3"}, {"loop", "true"}}, from), 1u);
+    audio->shutdown();
+    EXPECT_FALSE(audio->usesDevice());
+}

@@ -1,0 +1,97 @@
+#pragma once
+// A headless run of the game for tests: the engine host on the virtual clock with the greybox
+// pack, a fresh data folder, and the automation driver to play it by node names.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/settings.h"
+#include "engine/core/trace.h"
+#include "engine/platform/driver.h"
+#include "engine/platform/host.h"
+
+struct GameOptions {
+    bool launch = true;      // start through the application object (policy screen first)
+    std::string dataDir;     // "" = a fresh folder, removed at the end
+    std::string promoHost;   // the maker's web server; "" = offline
+    int bannerPx = 0;        // what the stand-in for the Java side reports (0 = no answer)
+    engine::Size frame{640, 960};
+    long seed = 1;
+};
+
+class GameRun {
+public:
+    explicit GameRun(const GameOptions& o = {}) : host_(options(o)), driver_(nullptr) {
+        if (o.launch) {
+            EXPECT_TRUE(host_.launch(quillonStartupHook()));
+        } else {
+            for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
+                engine::FileUtils::getInstance()->addSearchPath(p);
+        }
+        driver_ = engine::Driver(host_.app());
+    }
+    ~GameRun() {
+        if (ownDir_) std::filesystem::remove_all(dir_);
+    }
+
+    // Runs driver commands, one a line; fails the test at the first that fails.
+    bool run(const std::string& script) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start <= script.size()) {
+            size_t nl = script.find('\n', start);
+            if (nl == std::string::npos) nl = script.size();
+            lines.push_back(script.substr(start, nl - start));
+            start = nl + 1;
+        }
+        std::string err;
+        bool ok = driver_.runLines(lines, err);
+        EXPECT_TRUE(ok) << err;
+        return ok;
+    }
+    void advance(double seconds) { host_.runtime().advance(seconds); }
+    engine::Trace& trace() { return engine::Trace::get(); }
+    engine::UserDefault* settings() { return engine::UserDefault::getInstance(); }
+    engine::Director* director() { return engine::Director::getInstance(); }
+    engine::Host& host() { return host_; }
+    const std::string& dataDir() const { return dir_; }
+
+    // Game time of the first event of that kind and fields, or -1.
+    double timeOf(const std::string& ev, const std::vector<std::pair<std::string, std::string>>& m = {},
+                  size_t from = 0) {
+        auto found = trace().find(ev, m, from);
+        return found.empty() ? -1 : found.front()->t;
+    }
+
+private:
+    engine::LaunchOptions options(const GameOptions& o) {
+        engine::LaunchOptions l;
+        l.headless = true;
+        l.quietLog = true;
+        l.contentDir = QB_CONTENT_DIR;
+        dir_ = o.dataDir;
+        if (dir_.empty()) {
+            char tmpl[] = "/tmp/quillon-game-XXXXXX";
+            dir_ = mkdtemp(tmpl);
+            ownDir_ = true;
+        }
+        l.dataDir = dir_;
+        l.promoHost = o.promoHost;
+        l.bannerPx = o.bannerPx;
+        l.frameSize = o.frame;
+        l.sizeGiven = true;
+        l.seed = o.seed;
+        l.seeded = true;
+        return l;
+    }
+    std::string dir_;
+    bool ownDir_ = false;
+    engine::Host host_;
+    engine::Driver driver_;
+};

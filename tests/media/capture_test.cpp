@@ -1,0 +1,127 @@
+// Screen capture and screenshots: real PNG files in the writable folder, completed at the end of
+// the frame, and failures that leave nothing half-written behind.
+#include <filesystem>
+
+#include "engine/media/widgets.h"
+#include "media_fixture.h"
+
+using namespace engine;
+using namespace mediatest;
+
+namespace {
+
+struct Result {
+    int calls = 0;
+    bool ok = false;
+    std::string path;
+};
+
+std::vector<uint8_t> decodeFile(const std::string& path, int& w, int& h) {
+    std::vector<uint8_t> bytes, rgba;
+    EXPECT_TRUE(FileUtils::getInstance()->readBytes(path, bytes)) << path;
+    EXPECT_TRUE(decodeImage(bytes, w, h, rgba)) << path;
+    return rgba;
+}
+
+}  // namespace
+
+class CaptureTest : public MediaTest {
+protected:
+    CaptureTest() {
+        // What the platform layer does: the current canvas ends every frame.
+        Director::getInstance()->addFrameHook([] {
+            if (Canvas* c = Canvas::current()) c->endFrame();
+        });
+        Sprite* s = Sprite::create(picture("scene.png", 64, 64, [](int x, int y) {
+            return Color4B{uint8_t(x * 4), uint8_t(y * 4), 128, 255};
+        }));
+        s->setPosition(100, 200);
+        s->setRotation(30);
+        runScene()->addChild(s);
+    }
+    std::function<void(bool, const std::string&)> into(Result& r) {
+        return [&r](bool ok, const std::string& path) {
+            ++r.calls;
+            r.ok = ok;
+            r.path = path;
+        };
+    }
+};
+
+TEST_F(CaptureTest, CaptureDecodesBackToTheDrawnPixels) {
+    rt.frames(2);
+    EXPECT_EQ(canvas->framesDrawn(), 0u) << "headless frames without a picture to make are not drawn";
+
+    Result r;
+    captureScreen(into(r), "capture.png");
+    EXPECT_EQ(r.calls, 0) << "completed after the frame is drawn, not at once";
+    rt.frames(1);
+    ASSERT_EQ(r.calls, 1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.path, FileUtils::getInstance()->getWritablePath() + "capture.png");
+    EXPECT_EQ(canvas->framesDrawn(), 1u);
+    EXPECT_EQ(Trace::get().count("capture", {{"path", r.path}, {"ok", "true"}}), 1u);
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> file = decodeFile(r.path, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 960);
+    EXPECT_TRUE(file == canvas->readScreen()) << "the file holds exactly the drawn frame";
+    EXPECT_NE(at(file, 640, 100, 760), kBlack) << "and the frame has the sprite in it";
+
+    EXPECT_TRUE(canvas->screenshot(rt.dataDir() + "/shot.png"));
+    EXPECT_TRUE(decodeFile(rt.dataDir() + "/shot.png", w, h) == file);
+}
+
+TEST_F(CaptureTest, FailuresCallBackFalseAndLeaveNoFile) {
+    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::filesystem::create_directory(dir + "taken.png");  // a folder in the way of the rename
+    struct Case {
+        const char* filename;
+        std::string path;  // what the callback gets
+    };
+    const std::vector<Case> cases = {
+        {"../outside.png", ""},
+        {"/tmp/absolute.png", ""},
+        {"", ""},
+        {"no-such-folder/a.png", dir + "no-such-folder/a.png"},
+        {"taken.png", dir + "taken.png"},
+    };
+    for (const Case& c : cases) {
+        Result r;
+        captureScreen(into(r), c.filename);
+        rt.frames(1);
+        ASSERT_EQ(r.calls, 1) << c.filename;
+        EXPECT_FALSE(r.ok) << c.filename;
+        EXPECT_EQ(r.path, c.path) << c.filename;
+    }
+    EXPECT_EQ(Trace::get().count("capture", {{"ok", "false"}}), cases.size());
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".part" || e.path().filename() == "outside.png") left.push_back(e.path());
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_FALSE(std::filesystem::exists(dir + "../outside.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.png"));
+}
+
+TEST_F(CaptureTest, WithoutACanvasTheCaptureFailsOnTheNextFrame) {
+    canvas.reset();
+    ASSERT_EQ(Canvas::current(), nullptr);
+    Result r;
+    captureScreen(into(r), "c.png");
+    EXPECT_EQ(r.calls, 0);
+    rt.frames(1);
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(CaptureTest, SeveralCapturesInOneFrameShareIt) {
+    Result a, b;
+    captureScreen(into(a), "a.png");
+    captureScreen(into(b), "b.png");
+    rt.frames(1);
+    EXPECT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(canvas->framesDrawn(), 1u);
+    int w = 0, h = 0;
+    EXPECT_TRUE(decodeFile(a.path, w, h) == decodeFile(b.path, w, h));
+}

@@ -1,0 +1,207 @@
+#include "engine/media/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/runtime.h"
+#include "engine/media/texture.h"
+
+namespace {
+
+using namespace engine;
+
+RuntimeOptions quiet() {
+    RuntimeOptions o;
+    o.openSettings = false;
+    return o;
+}
+
+// View pixels of a design point with the default 640x960 frame.
+Vec2 view(float x, float y) { return {x, 960 - y}; }
+
+// A running scene with a layer, and real PNG buttons in the writable folder.
+class MenuTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        Scene* scene = Scene::create();
+        layer = Layer::create();
+        scene->addChild(layer);
+        Director::getInstance()->runWithScene(scene);
+        Director::getInstance()->step();
+        d = Director::getInstance()->getEventDispatcher();
+        normal = png("button.png", 100, 40);
+        pressed = png("button_on.png", 100, 40);
+        big = png("big.png", 120, 60);
+    }
+
+    std::string png(const std::string& name, int w, int h) {
+        std::vector<uint8_t> rgba(size_t(w) * h * 4, 200), bytes;
+        EXPECT_TRUE(encodePng(w, h, rgba, bytes));
+        std::string path = FileUtils::getInstance()->getWritablePath() + name;
+        EXPECT_TRUE(FileUtils::getInstance()->writeFileAtomic(path, bytes.data(), bytes.size()));
+        return path;
+    }
+
+    // An item centred on (200, 300): it covers x 150..250, y 280..320. Taps on it add its name to `fired`.
+    MenuItemImage* item(const std::string& name, Vec2 at = {200, 300}) {
+        auto* i = MenuItemImage::create(normal, pressed, [this, name](Ref*) { fired += name; });
+        i->setPosition(at);
+        return i;
+    }
+
+    void touch(TouchPhase phase, Vec2 design) { d->dispatchTouch(phase, 1, view(design.x, design.y)); }
+
+    Runtime rt{quiet()};
+    Layer* layer = nullptr;
+    EventDispatcher* d = nullptr;
+    std::string normal, pressed, big, fired;
+};
+
+TEST_F(MenuTest, AnItemFiresWhenATouchBeginsAndEndsOnIt) {
+    struct Case {
+        const char* what;
+        std::function<void(MenuTest&, Menu*, MenuItem*)> setup;
+        Vec2 began, ended;
+        const char* fired;
+    };
+    auto none = [](MenuTest&, Menu*, MenuItem*) {};
+    const Case cases[] = {
+        {"began and ended on the item", none, {160, 290}, {240, 310}, "a"},
+        {"ended off the item", none, {200, 300}, {200, 330}, ""},
+        {"began off the item", none, {200, 330}, {200, 300}, ""},
+        {"disabled menu", [](MenuTest&, Menu* m, MenuItem*) { m->setEnabled(false); }, {200, 300}, {200, 300}, ""},
+        {"disabled item", [](MenuTest&, Menu*, MenuItem* i) { i->setEnabled(false); }, {200, 300}, {200, 300}, ""},
+        {"hidden item", [](MenuTest&, Menu*, MenuItem* i) { i->setVisible(false); }, {200, 300}, {200, 300}, ""},
+        {"hidden ancestor", [](MenuTest& t, Menu*, MenuItem*) { t.layer->setVisible(false); }, {200, 300}, {200, 300},
+         ""},
+        {"the menu moved: the item is hit where it is drawn",
+         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); }, {300, 350}, {300, 350}, "a"},
+        {"the menu moved: not where it was",
+         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); }, {200, 300}, {200, 300}, ""},
+        {"overlapping items: the front one",
+         [](MenuTest& t, Menu* m, MenuItem*) { m->addChild(t.item("b", {210, 300})); }, {200, 300}, {200, 300}, "b"},
+        {"overlapping items: a disabled front one lets the touch through",
+         [](MenuTest& t, Menu* m, MenuItem*) {
+             MenuItem* b = t.item("b", {210, 300});
+             b->setEnabled(false);
+             m->addChild(b);
+         },
+         {200, 300}, {200, 300}, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->removeAllChildren();
+        layer->setVisible(true);
+        fired.clear();
+        MenuItem* a = item("a");
+        Menu* menu = Menu::create(a, nullptr);
+        menu->setPosition(0, 0);
+        layer->addChild(menu);
+        c.setup(*this, menu, a);
+        touch(TouchPhase::Began, c.began);
+        touch(TouchPhase::Ended, c.ended);
+        EXPECT_EQ(fired, c.fired);
+    }
+}
+
+TEST_F(MenuTest, TheTouchedItemShowsItsPressedPictureAndSwallowsTheTouch) {
+    MenuItemImage* a = item("a");
+    Menu* menu = Menu::create(a);
+    layer->addChild(menu);
+    int behind = 0;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&behind](Touch*, Event*) {
+        ++behind;
+        return false;
+    };
+    d->addEventListenerWithFixedPriority(l, 1);
+
+    touch(TouchPhase::Began, {200, 300});
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_TRUE(a->getSelectedImage()->isVisible());
+    EXPECT_FALSE(a->getNormalImage()->isVisible());
+    touch(TouchPhase::Moved, {200, 340});
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_TRUE(a->getNormalImage()->isVisible());
+    touch(TouchPhase::Moved, {210, 300});
+    EXPECT_TRUE(a->isSelected());
+    touch(TouchPhase::Ended, {210, 300});
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_EQ(fired, "a");
+    EXPECT_EQ(behind, 0);
+
+    touch(TouchPhase::Began, {20, 20});  // off every item: the menu lets it through
+    touch(TouchPhase::Ended, {20, 20});
+    EXPECT_EQ(behind, 1);
+
+    touch(TouchPhase::Began, {200, 300});  // cancelled: unselected, no callback
+    d->cancelAllTouches();
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_EQ(fired, "a");
+
+    menu->removeFromParent();  // a menu that left the screen takes no touches
+    touch(TouchPhase::Began, {200, 300});
+    touch(TouchPhase::Ended, {200, 300});
+    EXPECT_EQ(fired, "a");
+    EXPECT_EQ(behind, 2);
+}
+
+TEST_F(MenuTest, SwappingTheNormalPictureResizesTheItem) {
+    MenuItemImage* a = item("a");
+    EXPECT_EQ(a->getContentSize(), Size(100, 40));
+    EXPECT_EQ(a->getChildrenCount(), 2u);
+    a->setNormalImage(Sprite::create(big));
+    EXPECT_EQ(a->getContentSize(), Size(120, 60));
+    EXPECT_EQ(a->getChildrenCount(), 2u);
+
+    layer->addChild(Menu::create(a));
+    touch(TouchPhase::Began, {255, 325});  // inside 140..260 x 270..330 only with the new size
+    touch(TouchPhase::Ended, {255, 325});
+    EXPECT_EQ(fired, "a");
+}
+
+TEST_F(MenuTest, TouchAreaReportsEveryEventOfATouchThatBeganInIt) {
+    struct Case {
+        const char* what;
+        std::function<void(TouchArea*)> setup;
+        bool listenBeforeEntering;
+        Vec2 began, ended;
+        const char* phases;
+    };
+    auto none = [](TouchArea*) {};
+    const Case cases[] = {
+        {"inside", none, false, {110, 110}, {120, 120}, "began moved ended "},
+        {"ended outside still reports the end", none, false, {110, 110}, {400, 400}, "began moved ended "},
+        {"callback set before entering", none, true, {110, 110}, {120, 120}, "began moved ended "},
+        {"began outside", none, false, {160, 110}, {120, 120}, ""},
+        {"touch disabled", [](TouchArea* a) { a->setTouchEnabled(false); }, false, {110, 110}, {120, 120}, ""},
+        {"hidden", [](TouchArea* a) { a->setVisible(false); }, false, {110, 110}, {120, 120}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->removeAllChildren();
+        std::string phases;
+        TouchArea* area = TouchArea::create();
+        area->setContentSize({50, 50});
+        area->setPosition(100, 100);  // covers 100..150 on both axes
+        auto cb = [&phases, area](Ref* sender, TouchPhase p) {
+            EXPECT_EQ(sender, area);
+            phases += std::string(touchPhaseName(p)) + " ";
+        };
+        if (c.listenBeforeEntering) area->addTouchEventListener(cb);
+        layer->addChild(area);
+        if (!c.listenBeforeEntering) area->addTouchEventListener(cb);
+        c.setup(area);
+        touch(TouchPhase::Began, c.began);
+        touch(TouchPhase::Moved, c.ended);
+        touch(TouchPhase::Ended, c.ended);
+        EXPECT_EQ(phases, c.phases);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Builds the greybox content pack from the descriptions in content/screens/*.json.
+
+Usage: generate.py CONTENT_DIR OUTPUT_DIR
+
+Every description file lists what one screen needs: its scene files (node trees and timelines),
+pictures, sounds, particle files, sprite sheets and fonts. The pack is laid out under the search
+folders the game adds to the content root (Armatures, misc, scenes, sounds, starsPop); each entry
+names its file as the game asks for it and may pick its folder. Pictures are coloured boxes with
+their name written on them, sounds short tones (WAV, whatever the name's ending). The whole
+format is described in docs/SCENE_FORMAT.md.
+"""
+import array
+import glob
+import io
+import json
+import math
+import os
+import shutil
+import sys
+import wave
+import zlib
+from xml.sax.saxutils import escape
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pictures import Canvas, box, colour_for, dot, parse_colour  # noqa: E402
+from scenes import DescriptionError, SceneBuilder, check_keys  # noqa: E402
+
+SEARCH_FOLDERS = ("Armatures", "misc", "scenes", "sounds", "starsPop")
+DESCRIPTION_KEYS = {"about", "note", "scenes", "pictures", "sounds", "particles", "sheets", "fonts"}
+SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+# A short bright burst; entries change what they need under "settings".
+PARTICLE_DEFAULTS = {
+    "maxParticles": 60, "duration": 0.25, "particleLifespan": 0.7, "particleLifespanVariance": 0.25,
+    "speed": 240, "speedVariance": 90, "angle": 90, "angleVariance": 180,
+    "gravityx": 0, "gravityy": -260, "sourcePositionVariancex": 6, "sourcePositionVariancey": 6,
+    "startColorRed": 1, "startColorGreen": 0.85, "startColorBlue": 0.3, "startColorAlpha": 1,
+    "finishColorRed": 1, "finishColorGreen": 0.35, "finishColorBlue": 0.1, "finishColorAlpha": 0,
+    "startParticleSize": 26, "finishParticleSize": 6, "emissionRate": 240, "blendFuncDestination": 1,
+}
+
+
+def plist(value, indent=0):
+    """XML property-list text of dicts, lists, strings, numbers and booleans."""
+    pad = "\t" * indent
+    if isinstance(value, bool):
+        return f"{pad}<{'true' if value else 'false'}/>"
+    if isinstance(value, int):
+        return f"{pad}<integer>{value}</integer>"
+    if isinstance(value, float):
+        return f"{pad}<real>{value:g}</real>"
+    if isinstance(value, str):
+        return f"{pad}<string>{escape(value)}</string>"
+    if isinstance(value, dict):
+        inner = "".join(f"{pad}\t<key>{escape(k)}</key>\n{plist(v, indent + 1)}\n" for k, v in value.items())
+        return f"{pad}<dict>\n{inner}{pad}</dict>"
+    if isinstance(value, list):
+        return f"{pad}<array>\n" + "".join(plist(v, indent + 1) + "\n" for v in value) + f"{pad}</array>"
+    raise TypeError(f"cannot write {value!r} in a property list")
+
+
+def plist_file(root):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
+            '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
+            f'<plist version="1.0">\n{plist(root)}\n</plist>\n').encode()
+
+
+def compact_json(value, indent=0):
+    """JSON with one line for each short value (positions, keys, small nodes) and nesting beyond."""
+    flat = json.dumps(value, separators=(",", ": "))
+    if len(flat) + indent <= 100 or not isinstance(value, (dict, list)):
+        return flat
+    pad, inner = " " * indent, " " * (indent + 1)
+    if isinstance(value, dict):
+        items = [f"{inner}{json.dumps(k)}: {compact_json(v, indent + 1).lstrip()}" for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + f"\n{pad}}}"
+    return "[\n" + ",\n".join(inner + compact_json(v, indent + 1).lstrip() for v in value) + f"\n{pad}]"
+
+
+def tone(name, seconds=0.18, rate=22050):
+    """WAV bytes of a short sine tone; the pitch follows the name, so sounds tell apart by ear."""
+    freq = 330 + zlib.crc32(name.encode()) % 660
+    n = int(seconds * rate)
+    fade = max(1, int(0.01 * rate))
+    samples = array.array("h", (int(9000 * math.sin(2 * math.pi * freq * i / rate) * min(1, i / fade, (n - i) / fade))
+                                for i in range(n)))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    buf = io.BytesIO()
+    with wave.open(buf, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(samples.tobytes())
+    return buf.getvalue()
+
+
+class Pack:
+    """Every file of the pack by path (relative to the pack root), with where it was described."""
+
+    def __init__(self):
+        self.files = {}  # path -> (bytes or a function making them, recipe, origin)
+        self.left_out = set()  # names that could not be made here (no system font)
+
+    def add(self, folder, name, make, recipe, origin):
+        if folder not in SEARCH_FOLDERS:
+            raise DescriptionError(f"{origin}: folder {folder!r} is not one of {', '.join(SEARCH_FOLDERS)}")
+        path = f"{folder}/{name}"
+        if path in self.files:
+            _, old_recipe, old_origin = self.files[path]
+            if old_recipe != recipe:
+                raise DescriptionError(f"{origin}: {path} is already made differently by {old_origin}")
+            return
+        self.files[path] = (make, recipe, origin)
+
+    def picture(self, folder, name, recipe, origin):
+        w, h, fill, label = recipe
+        if w <= 0 or h <= 0:
+            raise DescriptionError(f"{origin}: picture {name} needs a size above 0")
+        self.add(folder, name, lambda: box(w, h, fill, label), recipe, origin)
+
+    def resolves(self, name):
+        """Whether the game finds a name: under one of the search folders, or under the root."""
+        return name in self.left_out or name in self.files or any(f"{f}/{name}" in self.files for f in SEARCH_FOLDERS)
+
+    def write(self, out):
+        for folder in SEARCH_FOLDERS:  # what an earlier run made, and nothing else
+            shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
+        for path, (make, _, _) in sorted(self.files.items()):
+            full = os.path.join(out, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(make() if callable(make) else make)
+
+
+def entry(e, keys, what):
+    """A list item given as a bare name or as an object with a 'file'."""
+    if isinstance(e, str):
+        e = {"file": e}
+    check_keys(e, keys | {"file", "folder", "note"}, what)
+    if not isinstance(e.get("file"), str) or not e["file"]:
+        raise DescriptionError(f"{what}: needs a 'file'")
+    return e
+
+
+def stem(name):
+    return name.rsplit("/", 1)[-1].rsplit(".", 1)[0]
+
+
+def describe(pack, desc, origin, references):
+    check_keys(desc, DESCRIPTION_KEYS, origin)
+
+    for s in desc.get("scenes", []):
+        b = SceneBuilder(s, f"{origin}: scene {s.get('file', '?')}", pack)
+        data = compact_json(b.build()).encode() + b"\n"
+        pack.add(b.folder, b.file, data, data, origin)
+        references += b.references
+
+    for e in desc.get("pictures", []):
+        e = entry(e, {"size", "fill", "label"}, f"{origin}: picture {e}")
+        size = e.get("size", [100, 100])
+        fill = parse_colour(e["fill"]) if "fill" in e else colour_for(e["file"])
+        pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"]))),
+                     origin)
+
+    for e in desc.get("sounds", []):
+        e = entry(e, {"seconds"}, f"{origin}: sound {e}")
+        seconds = e.get("seconds", 0.18)
+        pack.add(e.get("folder", "sounds"), e["file"], lambda n=e["file"], s=seconds: tone(n, s), ("tone", seconds), origin)
+
+    for e in desc.get("particles", []):
+        e = entry(e, {"settings", "colour"}, f"{origin}: particle {e}")
+        settings = dict(PARTICLE_DEFAULTS)
+        unknown = set(e.get("settings", {})) - set(PARTICLE_DEFAULTS)
+        if unknown:
+            raise DescriptionError(f"{origin}: particle {e['file']}: unknown setting(s) {', '.join(sorted(unknown))}")
+        settings.update(e.get("settings", {}))
+        folder, directory = e.get("folder", "misc"), e["file"].rpartition("/")[0]
+        texture = stem(e["file"]) + "_particle.png"  # next to the particle file
+        colour = parse_colour(e.get("colour", "#ffffff"))
+        settings["textureFileName"] = texture
+        pack.add(folder, e["file"], plist_file(settings), settings, origin)
+        pack.add(folder, f"{directory}/{texture}" if directory else texture, lambda c=colour: dot(32, c), colour, origin)
+
+    for e in desc.get("sheets", []):
+        e = entry(e, {"picture", "frames"}, f"{origin}: sheet {e}")
+        folder = e.get("folder", "misc")
+        picture = e.get("picture", e["file"].rsplit(".", 1)[0] + ".png")
+        frames, x, height = {}, 0, 1
+        parts = []
+        for fr in e.get("frames", []):
+            check_keys(fr, {"name", "size", "fill", "label", "note"}, f"{origin}: sheet {e['file']} frame")
+            w, h = (int(v) for v in fr["size"])
+            frames[fr["name"]] = {"frame": f"{{{{{x},0}},{{{w},{h}}}}}", "offset": "{0,0}", "rotated": False,
+                                  "sourceColorRect": f"{{{{0,0}},{{{w},{h}}}}}", "sourceSize": f"{{{w},{h}}}"}
+            fill = parse_colour(fr["fill"]) if "fill" in fr else colour_for(fr["name"])
+            parts.append((x, w, h, fill, fr.get("label", stem(fr["name"]))))
+            x, height = x + w + 2, max(height, h)
+        if not frames:
+            raise DescriptionError(f"{origin}: sheet {e['file']} has no frames")
+        index = {"frames": frames,
+                 "metadata": {"format": 2, "textureFileName": picture.rsplit("/", 1)[-1], "size": f"{{{x},{height}}}"}}
+        pack.add(folder, e["file"], plist_file(index), index, origin)
+        pack.add(folder, picture, lambda p=parts, w=x, h=height: sheet_picture(p, w, h), (parts, x, height), origin)
+
+    for e in desc.get("fonts", []):
+        e = entry(e, set(), f"{origin}: font {e}")
+        if os.path.exists(SYSTEM_FONT):
+            pack.add(e.get("folder", "misc"), e["file"], lambda: open(SYSTEM_FONT, "rb").read(), "system font", origin)
+        else:
+            print(f"generate.py: {SYSTEM_FONT} is not installed; font {e['file']} left out", file=sys.stderr)
+            pack.left_out.add(e["file"])
+
+
+def sheet_picture(parts, w, h):
+    """The frames side by side on a transparent picture, each a box with its name."""
+    sheet = Canvas(w, h, (0, 0, 0), alpha=0)
+    for x, fw, fh, fill, label in parts:
+        frame = Canvas(fw, fh, fill)
+        frame.text(label, (250, 250, 250), int(fw * 0.86), int(fh * 0.5))
+        for row in range(fh):
+            src = frame.px[row * fw * 4:(row + 1) * fw * 4]
+            off = (row * w + x) * 4
+            sheet.px[off:off + len(src)] = src
+    return sheet.png()
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    content, out = argv[1], argv[2]
+    pack, references = Pack(), []
+    try:
+        paths = sorted(glob.glob(os.path.join(content, "screens", "*.json")))
+        if not paths:
+            raise DescriptionError(f"no descriptions in {content}/screens")
+        for path in paths:
+            origin = os.path.relpath(path, content)
+            try:
+                with open(path, encoding="utf-8") as f:
+                    desc = json.load(f)
+            except json.JSONDecodeError as err:
+                raise DescriptionError(f"{origin}: not valid JSON: {err}")
+            describe(pack, desc, origin, references)
+        for what, name in references:
+            if not pack.resolves(name):
+                raise DescriptionError(f"{what} {name} is not in the pack (describe it, or give the node a size)")
+    except (DescriptionError, ValueError, KeyError, TypeError) as err:
+        print(f"generate.py: {err}", file=sys.stderr)
+        return 1
+    pack.write(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
