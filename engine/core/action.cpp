@@ -145,7 +145,7 @@ void Sequence::advanceTo(double t) {
         ActionChild& c = steps_[current_];
         if (!c.running) c.begin(target_);
         bool finished = c.advanceTo(t - c.start);
-        if (!target_ || !finished) return;  // still running, or removed by a callback
+        if (!finished) return;  // still running, or stopped by a callback
         ++current_;
         if (c.yields) {
             yielded_ = true;
@@ -183,10 +183,8 @@ void Spawn::startWithTarget(Node* target) {
 
 void Spawn::update(double t) {
     double now = t * duration_;
-    for (auto& c : actions_) {
-        if (c.running) c.advanceTo(now);
-        if (!target_) return;
-    }
+    for (auto& c : actions_)
+        if (c.running) c.advanceTo(now);  // a callback stopping the spawn ends every child
 }
 
 bool Spawn::isDone() const {
@@ -215,8 +213,7 @@ void Repeat::update(double t) {
     double now = t * duration_, round = inner_.action->getDuration();
     while (done_ < times_) {
         if (!inner_.running) inner_.begin(target_);
-        bool finished = inner_.advanceTo(now - done_ * round);
-        if (!target_ || !finished) return;
+        if (!inner_.advanceTo(now - done_ * round)) return;
         ++done_;
     }
 }
@@ -248,8 +245,7 @@ void RepeatForever::step(double dt) {
             inner_.begin(target_);
             begun = true;
         }
-        bool finished = inner_.advanceTo(roundTime_);
-        if (!target_ || !finished) return;
+        if (!inner_.advanceTo(roundTime_)) return;
         roundTime_ = round < kTimeEpsilon ? 0 : roundTime_ - round;
     }
 }
@@ -268,25 +264,25 @@ CallFunc* CallFunc::create(std::function<void()> fn) {
 }
 
 void CallFunc::update(double) {
-    if (target_ && fn_) fn_();
+    if (fn_) fn_();
 }
 
 Show* Show::create() { return autoreleased(new Show); }
 
 void Show::update(double) {
-    if (target_) target_->setVisible(true);
+    target_->setVisible(true);
 }
 
 Hide* Hide::create() { return autoreleased(new Hide); }
 
 void Hide::update(double) {
-    if (target_) target_->setVisible(false);
+    target_->setVisible(false);
 }
 
 RemoveSelf* RemoveSelf::create() { return autoreleased(new RemoveSelf); }
 
 void RemoveSelf::update(double) {
-    if (target_) target_->removeFromParentAndCleanup(true);
+    target_->removeFromParentAndCleanup(true);
 }
 
 // --- Intervals on node properties --------------------------------------------------------------
@@ -313,7 +309,7 @@ void MoveTo::startWithTarget(Node* target) {
 }
 
 void MoveTo::update(double t) {
-    if (target_) target_->setPosition(blend(start_.x, end_.x, t), blend(start_.y, end_.y, t));
+    target_->setPosition(blend(start_.x, end_.x, t), blend(start_.y, end_.y, t));
 }
 
 ScaleTo* ScaleTo::create(double d, float s) { return create(d, s, s); }
@@ -346,7 +342,7 @@ void ScaleTo::startWithTarget(Node* target) {
 }
 
 void ScaleTo::update(double t) {
-    if (target_) target_->setScale(blend(startX_, endX_, t), blend(startY_, endY_, t));
+    target_->setScale(blend(startX_, endX_, t), blend(startY_, endY_, t));
 }
 
 RotateTo* RotateTo::create(double d, float deg) {
@@ -374,7 +370,7 @@ void RotateTo::startWithTarget(Node* target) {
 }
 
 void RotateTo::update(double t) {
-    if (target_) target_->setRotation(t == 1.0 ? end_ : float(start_ + double(delta_) * t));
+    target_->setRotation(t == 1.0 ? end_ : float(start_ + double(delta_) * t));
 }
 
 FadeTo* FadeTo::create(double d, uint8_t opacity) {
@@ -404,7 +400,6 @@ void FadeTo::startWithTarget(Node* target) {
 }
 
 void FadeTo::update(double t) {
-    if (!target_) return;
     long o = std::lround(from_ + (double(to_) - from_) * t);
     target_->setOpacity(uint8_t(std::clamp(o, 0L, 255L)));
 }
@@ -439,7 +434,7 @@ void ProgressFromTo::startWithTarget(Node* target) {
 }
 
 void ProgressFromTo::update(double t) {
-    if (target_ && progress_) progress_->setPercentage(blend(start_, to_, t));
+    if (progress_) progress_->setPercentage(blend(start_, to_, t));
 }
 
 // --- Easing ------------------------------------------------------------------------------------
@@ -571,10 +566,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         entries_.push_back(std::make_unique<Entry>());
         e = entries_.back().get();
         e->target = target;
-        index_[target] = e;
         e->paused = paused;
-    } else if (e->live() == 0) {
-        e->paused = paused;  // a left-over entry (a node that had actions at this address)
+        index_[target] = e;
     }
     e->slots.push_back({keep, true, updating_});
     dirty_ = dirty_ || updating_;
@@ -596,6 +589,9 @@ void ActionManager::removeAction(Action* action) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Entry* e = find(target);
     if (!e) return;
+    // The emptied entry leaves the index at once (the node may die and its address come back for
+    // another node); the sweep frees it.
+    index_.erase(target);
     std::vector<RefPtr<Action>> gone;
     for (auto& s : e->slots)
         if (s.action) gone.push_back(std::move(s.action));
@@ -668,7 +664,7 @@ void ActionManager::compact() {
         std::erase_if(e->slots, [](const Entry::Slot& s) { return !s.action; });
         for (auto& s : e->slots) s.held = false;
         if (!e->slots.empty()) return false;
-        index_.erase(e->target);
+        if (find(e->target) == e.get()) index_.erase(e->target);
         return true;
     });
 }

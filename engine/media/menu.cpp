@@ -62,7 +62,7 @@ void MenuItemSprite::replaceImage(RefPtr<Sprite>& slot, Sprite* s) {
 }
 
 void MenuItemSprite::showImages() {
-    bool pressedLook = false;
+    bool pressedLook = selected_ && pressed_;
     if (normal_) normal_->setVisible(!pressedLook);
     if (pressed_) pressed_->setVisible(pressedLook);
 }

@@ -114,30 +114,88 @@ void Renderer::drawScene(Scene* scene, float blackness) {
     sweep();
 }
 
+namespace {
+
+// SDL's software renderer draws textured triangles pixel by pixel through a slow general path.
+// A quad that is a turned rectangle (no shear) with the picture's rectangle upright in it and one
+// colour is the same as SDL's rotating copy, which is many times faster; this finds its figures.
+bool asTurnedCopy(const DrawContext::Vertex* q, int texW, int texH, SDL_Rect& src, SDL_FRect& dst, double& angle,
+                  SDL_RendererFlip& flip) {
+    const DrawContext::Vertex &bl = q[0], &br = q[1], &tl = q[2], &tr = q[5];
+    if (!(bl.color == br.color && bl.color == tl.color && bl.color == tr.color)) return false;
+    if (br.v != bl.v || tl.u != bl.u) return false;  // the picture turned inside the quad
+    float ex = br.x - bl.x, ey = br.y - bl.y, ux = tl.x - bl.x, uy = tl.y - bl.y;
+    float w = std::hypot(ex, ey), h = std::hypot(ux, uy);
+    if (w < 1e-3f || h < 1e-3f || std::fabs(ex * ux + ey * uy) > 1e-3f * w * h) return false;  // sheared
+    float u0 = std::min(bl.u, br.u) * float(texW), v0 = std::min(bl.v, tl.v) * float(texH);
+    src = {int(std::lround(u0)), int(std::lround(v0)), int(std::lround(std::fabs(br.u - bl.u) * float(texW))),
+           int(std::lround(std::fabs(tl.v - bl.v) * float(texH)))};
+    if (src.w <= 0 || src.h <= 0) return false;
+    // Picture x runs along bottom-left to bottom-right; its top is towards the top-left corner.
+    angle = std::atan2(ey, ex) * 180 / M_PI;
+    bool mirrored = ex * uy - ey * ux > 0;  // y grows downwards on the target
+    int f = SDL_FLIP_NONE;
+    if (br.u < bl.u) f |= SDL_FLIP_HORIZONTAL;
+    if ((tl.v > bl.v) != mirrored) f |= SDL_FLIP_VERTICAL;
+    flip = SDL_RendererFlip(f);
+    float cx = (bl.x + tr.x) / 2, cy = (bl.y + tr.y) / 2;
+    dst = {cx - w / 2, cy - h / 2, w, h};
+    return true;
+}
+
+}  // namespace
+
 void Renderer::flush(DrawContext& ctx) {
     static_assert(sizeof(DrawContext::Vertex) == sizeof(SDL_Vertex) &&
                   offsetof(DrawContext::Vertex, color) == offsetof(SDL_Vertex, color) &&
                   offsetof(DrawContext::Vertex, u) == offsetof(SDL_Vertex, tex_coord));
     auto& draws = ctx.draws_;
     std::stable_sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
+    auto submit = [this](SDL_Texture* t) {
+        if (!batch_.empty())
+            SDL_RenderGeometry(r_, t, reinterpret_cast<const SDL_Vertex*>(batch_.data()), int(batch_.size()), nullptr,
+                               0);
+        batch_.clear();
+    };
     for (size_t i = 0; i < draws.size();) {
         const DrawContext::Draw& first = draws[i];
-        batch_.clear();
-        size_t j = i;
-        for (; j < draws.size() && draws[j].tex == first.tex && draws[j].blend == first.blend &&
-               draws[j].solid == first.solid;
-             ++j)
-            batch_.insert(batch_.end(), ctx.verts_.begin() + ptrdiff_t(draws[j].first),
-                          ctx.verts_.begin() + ptrdiff_t(draws[j].first + 6));
+        size_t j = i + 1;
+        while (j < draws.size() && draws[j].tex == first.tex && draws[j].blend == first.blend &&
+               draws[j].solid == first.solid)
+            ++j;
         SDL_Texture* t = first.tex ? textureFor(first.tex, first.solid) : nullptr;
-        if (!first.tex || t) {
-            if (t)
-                SDL_SetTextureBlendMode(t, sdlBlend(first.blend));
-            else
-                SDL_SetRenderDrawBlendMode(r_, sdlBlend(first.blend));
-            SDL_RenderGeometry(r_, t, reinterpret_cast<const SDL_Vertex*>(batch_.data()), int(batch_.size()),
-                               nullptr, 0);
+        if (first.tex && !t) {
+            i = j;
+            continue;
         }
+        // An opaque picture drawn at full opacity needs no blending (a plain copy is much cheaper).
+        bool opaque = t && first.tex->isOpaque() && first.blend != BlendMode::Additive;
+        for (size_t k = i; k < j && opaque; ++k)
+            for (size_t v = 0; v < 6 && opaque; ++v) opaque = ctx.verts_[draws[k].first + v].color.a == 255;
+        if (t)
+            SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : sdlBlend(first.blend));
+        else
+            SDL_SetRenderDrawBlendMode(r_, sdlBlend(first.blend));
+        for (size_t k = i; k < j; ++k) {
+            const DrawContext::Vertex* q = &ctx.verts_[draws[k].first];
+            SDL_Rect src;
+            SDL_FRect dst;
+            double angle = 0;
+            SDL_RendererFlip flip = SDL_FLIP_NONE;
+            bool upright = q[0].y == q[1].y && q[0].x == q[2].x;
+            if (software_ && t && !upright &&
+                asTurnedCopy(q, first.tex->getPixelsWide(), first.tex->getPixelsHigh(), src, dst, angle, flip)) {
+                submit(t);
+                SDL_SetTextureColorMod(t, q[0].color.r, q[0].color.g, q[0].color.b);
+                SDL_SetTextureAlphaMod(t, q[0].color.a);
+                SDL_RenderCopyExF(r_, t, &src, &dst, angle, nullptr, flip);
+                SDL_SetTextureColorMod(t, 255, 255, 255);
+                SDL_SetTextureAlphaMod(t, 255);
+            } else {
+                batch_.insert(batch_.end(), q, q + 6);
+            }
+        }
+        submit(t);
         i = j;
     }
     draws.clear();

@@ -38,14 +38,15 @@ public:
     void drawRect(Texture2D* tex, const Rect& texels, const Rect& local, const AffineTransform& toWorld,
                   Color4B color, BlendMode blend, bool solid = false);
 
-private:
-    friend class Renderer;
-    // Laid out as SDL_Vertex: target pixels, colour, normalised texture position.
+    // A queued corner, laid out as SDL_Vertex: target pixels, colour, normalised texture position.
     struct Vertex {
         float x, y;
         Color4B color;
         float u, v;
     };
+
+private:
+    friend class Renderer;
     struct Draw {
         Texture2D* tex;
         BlendMode blend;

@@ -45,7 +45,9 @@ std::string sourceOf(const Node* n) {
     return "?";
 }
 
-const char* nameOf(const Node* n) { return n ? n->getName().c_str() : "(none)"; }
+const char* nameOf(const Node* n) {
+    return n ? n->getName().c_str() : "(none)";
+}
 
 }  // namespace
 
@@ -72,7 +74,9 @@ void adopt(Node* n, const std::string& name) {
 
 }  // namespace lookup_detail
 
-Node* seek(Node* parent, const std::string& name) { return seekAs<Node>(parent, name); }
+Node* seek(Node* parent, const std::string& name) {
+    return seekAs<Node>(parent, name);
+}
 
 Node* seekPath(Node* root, std::initializer_list<const char*> names) {
     Node* n = root;

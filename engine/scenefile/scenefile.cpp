@@ -101,7 +101,9 @@ struct Fields {
     }
 };
 
-uint8_t toByte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t toByte(double v) {
+    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // --- Building node trees -------------------------------------------------------------------------
 Node* makeOfKind(const std::string& kind, json_t* desc, const Fields& f) {
@@ -122,13 +124,15 @@ Node* makeOfKind(const std::string& kind, json_t* desc, const Fields& f) {
     }
     if (kind == "particle") {
         std::string file;
-        if (!f.string(desc, "file", file)) log("scene file %s: %s: a particle needs a 'file'", f.file.c_str(), f.where.c_str());
+        if (!f.string(desc, "file", file))
+            log("scene file %s: %s: a particle needs a 'file'", f.file.c_str(), f.where.c_str());
         return ParticleSystem::create(file);
     }
     if (kind == "toucharea") return TouchArea::create();
     if (kind == "skeleton") return SkeletonNode::create();
     if (kind == "bone") return BoneNode::create();
-    log("scene file %s: %s: unknown kind '%s', made a plain node", f.file.c_str(), f.where.c_str(), kind.c_str());
+    log("scene file %s: %s: unknown kind '%s', made a plain node", f.file.c_str(), f.where.c_str(),
+        kind.c_str());
     return Node::create();
 }
 
@@ -147,7 +151,8 @@ Node* build(json_t* desc, const std::string& file) {
     if (f.pair(desc, "position", a, b)) n->setPosition(a, b);
     if (f.pair(desc, "anchor", a, b)) n->setAnchorPoint({a, b});
     // A sprite with a picture and a label take their size from what they show.
-    bool sizedByContent = (kind == "sprite" && json_object_get(desc, "picture")) || kind == "label";
+    bool sizedByContent =
+        (kind == "sprite" && json_string_length(json_object_get(desc, "picture")) > 0) || kind == "label";
     if (f.pair(desc, "size", a, b) && !sizedByContent) n->setContentSize({a, b});
     if (f.pair(desc, "scale", a, b, true)) n->setScale(a, b);
     if (f.number(desc, "rotation", v)) n->setRotation(float(v));
@@ -155,7 +160,8 @@ Node* build(json_t* desc, const std::string& file) {
     if (f.number(desc, "opacity", v)) n->setOpacity(toByte(v));
     if (json_t* c = json_object_get(desc, "color")) {
         if (json_is_array(c) && json_array_size(c) == 3)
-            n->setColor({toByte(json_number_value(json_array_get(c, 0))), toByte(json_number_value(json_array_get(c, 1))),
+            n->setColor({toByte(json_number_value(json_array_get(c, 0))),
+                         toByte(json_number_value(json_array_get(c, 1))),
                          toByte(json_number_value(json_array_get(c, 2)))});
         else
             f.bad("color", "[r, g, b]");
@@ -189,8 +195,10 @@ bool propertyOf(const std::string& name, Property& p) {
 
 bool readKeyValue(Property p, json_t* v, Key& k) {
     switch (p) {
-        case Property::Position: return Fields::readPair(v, k.x, k.y, false);
-        case Property::Scale: return Fields::readPair(v, k.x, k.y, true);
+        case Property::Position:
+            return Fields::readPair(v, k.x, k.y, false);
+        case Property::Scale:
+            return Fields::readPair(v, k.x, k.y, true);
         case Property::Rotation:
         case Property::Opacity:
             if (!json_is_number(v)) return false;
@@ -235,9 +243,12 @@ std::shared_ptr<const TimelineData> compileTimeline(json_t* tl, const std::strin
         Track t;
         std::string prop;
         Fields tf{file, "track " + std::to_string(i)};
-        if (!tf.string(item, "node", t.node) || !tf.string(item, "property", prop) || !propertyOf(prop, t.property)) {
-            log("scene file %s: track %zu needs a 'node' and a 'property' (position, scale, rotation, opacity, "
-                "visible, picture); skipped", file.c_str(), i);
+        if (!tf.string(item, "node", t.node) || !tf.string(item, "property", prop) ||
+            !propertyOf(prop, t.property)) {
+            log("scene file %s: track %zu needs a 'node' and a 'property' (position, scale, rotation, "
+                "opacity, "
+                "visible, picture); skipped",
+                file.c_str(), i);
             continue;
         }
         json_t* keys = json_object_get(item, "keys");
@@ -247,8 +258,8 @@ std::shared_ptr<const TimelineData> compileTimeline(json_t* tl, const std::strin
             json_t* fr = json_array_get(key, 0);
             if (!json_is_array(key) || json_array_size(key) != 2 || !json_is_number(fr) ||
                 !readKeyValue(t.property, json_array_get(key, 1), k)) {
-                log("scene file %s: track %zu (%s %s): key %zu should be [frame, value]; skipped", file.c_str(), i,
-                    t.node.c_str(), prop.c_str(), j);
+                log("scene file %s: track %zu (%s %s): key %zu should be [frame, value]; skipped",
+                    file.c_str(), i, t.node.c_str(), prop.c_str(), j);
                 continue;
             }
             k.frame = int(std::lround(json_number_value(fr)));
@@ -256,7 +267,8 @@ std::shared_ptr<const TimelineData> compileTimeline(json_t* tl, const std::strin
             t.keys.push_back(std::move(k));
         }
         if (t.keys.empty()) continue;
-        std::stable_sort(t.keys.begin(), t.keys.end(), [](const Key& a, const Key& b) { return a.frame < b.frame; });
+        std::stable_sort(t.keys.begin(), t.keys.end(),
+                         [](const Key& a, const Key& b) { return a.frame < b.frame; });
         data->tracks.push_back(std::move(t));
     }
 
@@ -264,9 +276,10 @@ std::shared_ptr<const TimelineData> compileTimeline(json_t* tl, const std::strin
         Animation a;
         double s = -1, e = -1;
         Fields af{file, "animation " + std::to_string(i)};
-        if (!af.string(item, "name", a.name) || !af.number(item, "start", s) || !af.number(item, "end", e) || s < 0 ||
-            e < s) {
-            log("scene file %s: animation %zu needs a 'name' and frames 0 <= 'start' <= 'end'; skipped", file.c_str(), i);
+        if (!af.string(item, "name", a.name) || !af.number(item, "start", s) || !af.number(item, "end", e) ||
+            s < 0 || e < s) {
+            log("scene file %s: animation %zu needs a 'name' and frames 0 <= 'start' <= 'end'; skipped",
+                file.c_str(), i);
             continue;
         }
         a.start = int(std::lround(s));
@@ -353,7 +366,8 @@ const ParsedFile* load(const std::string& file) {
 // --- Evaluating tracks ------------------------------------------------------------------------------
 // Index of the first key after frame f.
 size_t keyAfter(const Track& t, double f) {
-    return size_t(std::upper_bound(t.keys.begin(), t.keys.end(), f, [](double v, const Key& k) { return v < k.frame; }) -
+    return size_t(std::upper_bound(t.keys.begin(), t.keys.end(), f,
+                                   [](double v, const Key& k) { return v < k.frame; }) -
                   t.keys.begin());
 }
 
@@ -406,7 +420,9 @@ BoneNode* findBone(const Node* n, const std::string& name) {
 }
 }  // namespace
 
-BoneNode* SkeletonNode::getBoneNode(const std::string& name) const { return findBone(this, name); }
+BoneNode* SkeletonNode::getBoneNode(const std::string& name) const {
+    return findBone(this, name);
+}
 
 // --- Timeline --------------------------------------------------------------------------------------
 Timeline::Timeline(std::shared_ptr<const TimelineData> data)
@@ -415,10 +431,18 @@ Timeline::Timeline(std::shared_ptr<const TimelineData> data)
     posed_ = false;
 }
 
-int Timeline::getCurrentFrame() const { return int(std::floor(frame_)); }
-int Timeline::getDuration() const { return data_->duration; }
-double Timeline::getFrameRate() const { return data_->fps; }
-const std::string& Timeline::getFile() const { return data_->file; }
+int Timeline::getCurrentFrame() const {
+    return int(std::floor(frame_));
+}
+int Timeline::getDuration() const {
+    return data_->duration;
+}
+double Timeline::getFrameRate() const {
+    return data_->fps;
+}
+const std::string& Timeline::getFile() const {
+    return data_->file;
+}
 
 bool Timeline::hasAnimation(const std::string& name) const {
     return std::any_of(data_->animations.begin(), data_->animations.end(),
@@ -435,7 +459,8 @@ void Timeline::setRange(int start, int end, bool loop) {
     // A range drives only the tracks keyed inside it: nodes it does not animate stay free for code.
     for (size_t i = 0; i < data_->tracks.size(); ++i) {
         const auto& keys = data_->tracks[i].keys;
-        active_[i] = std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return k.frame >= start && k.frame <= end; });
+        active_[i] = std::any_of(keys.begin(), keys.end(),
+                                 [&](const Key& k) { return k.frame >= start && k.frame <= end; });
     }
 }
 
@@ -474,7 +499,9 @@ void Timeline::gotoFrameAndPause(int frame) {
     apply();
 }
 
-void Timeline::pause() { playing_ = false; }
+void Timeline::pause() {
+    playing_ = false;
+}
 
 void Timeline::resume() {
     if (!posed_) return;
@@ -507,8 +534,8 @@ void Timeline::startWithTarget(Node* target) {
         if (n) {
             bound_[i] = n;
         } else if (reported.insert(name).second) {
-            log("timeline %s: no node '%s' below '%s'; its tracks do nothing", data_->file.c_str(), name.c_str(),
-                target->getName().c_str());
+            log("timeline %s: no node '%s' below '%s'; its tracks do nothing", data_->file.c_str(),
+                name.c_str(), target->getName().c_str());
             reportMissing("node", name, data_->file);
         }
     }
@@ -547,15 +574,23 @@ void Timeline::apply() {
         if (!n) continue;
         const Track& t = data_->tracks[i];
         switch (t.property) {
-            case Property::Position: n->setPosition(valueAt(t, frame_)); break;
+            case Property::Position:
+                n->setPosition(valueAt(t, frame_));
+                break;
             case Property::Scale: {
                 Vec2 s = valueAt(t, frame_);
                 n->setScale(s.x, s.y);
                 break;
             }
-            case Property::Rotation: n->setRotation(valueAt(t, frame_).x); break;
-            case Property::Opacity: n->setOpacity(toByte(valueAt(t, frame_).x)); break;
-            case Property::Visible: n->setVisible(keyAt(t, frame_).x != 0); break;
+            case Property::Rotation:
+                n->setRotation(valueAt(t, frame_).x);
+                break;
+            case Property::Opacity:
+                n->setOpacity(toByte(valueAt(t, frame_).x));
+                break;
+            case Property::Visible:
+                n->setVisible(keyAt(t, frame_).x != 0);
+                break;
             case Property::Picture: {
                 const Key& k = keyAt(t, frame_);
                 int index = int(&k - t.keys.data());

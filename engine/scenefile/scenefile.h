@@ -13,7 +13,7 @@ namespace engine {
 // A bone of a skeleton. Its sub-bones and the plain nodes it carries (an eye lens under the last
 // bone of a chain) are ordinary children.
 class BoneNode : public Node {
-public:
+  public:
     static BoneNode* create();
     const char* kind() const override { return "bone"; }
     // The direct child bone of that name, or null.
@@ -22,7 +22,7 @@ public:
 
 // The root of a skeleton; its bones are ordinary children.
 class SkeletonNode : public Node {
-public:
+  public:
     static SkeletonNode* create();
     const char* kind() const override { return "skeleton"; }
     // The first bone of that name at any depth below the skeleton (depth first), or null.
@@ -39,7 +39,7 @@ struct TimelineData;
 //
 // A play asked before the timeline runs on a node takes effect when it starts.
 class Timeline : public Action {
-public:
+  public:
     // Plays a named animation from its first frame. Played once it stops on the range's last
     // frame (held there); looping wraps to the range's first frame. An unknown name only logs and
     // reports the animation missing.
@@ -66,7 +66,7 @@ public:
     // A timeline lives until it is stopped.
     bool isDone() const override { return false; }
 
-private:
+  private:
     friend class CSLoader;
     explicit Timeline(std::shared_ptr<const TimelineData> data);
     void setRange(int start, int end, bool loop);
@@ -74,21 +74,21 @@ private:
     void apply();
 
     std::shared_ptr<const TimelineData> data_;
-    WeakRef<Node> node_;                 // the node it runs on
-    std::vector<WeakRef<Node>> bound_;   // per track: its node below node_
-    std::vector<int> shownPicture_;      // per track: key index of the picture last set
-    std::vector<char> active_;           // per track: has a key in the range being played
-    bool allTracks_ = false;             // a go-to-and-pause pose: every track
+    WeakRef<Node> node_;                // the node it runs on
+    std::vector<WeakRef<Node>> bound_;  // per track: its node below node_
+    std::vector<int> shownPicture_;     // per track: key index of the picture last set
+    std::vector<char> active_;          // per track: has a key in the range being played
+    bool allTracks_ = false;            // a go-to-and-pause pose: every track
     double frame_ = 0;
     int start_ = 0, end_ = 0;
     bool loop_ = false, playing_ = false;
-    bool posed_ = false;                 // a play or go-to happened: the pose is applied
-    bool pendingAnnounce_ = false;       // a play asked before the run, traced when it starts
+    bool posed_ = false;            // a play or go-to happened: the pose is applied
+    bool pendingAnnounce_ = false;  // a play asked before the run, traced when it starts
     std::string playedName_;
 };
 
 class CSLoader {
-public:
+  public:
     // A fresh node tree from a scene file (resolved through the search paths); the root carries
     // the file name (Node::getSourceFile). A missing or unreadable file gives an empty node and a
     // "missing" event; never null.

@@ -92,6 +92,18 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
         {"turned 90 in a parent scaled 2 x 1", turnedInParent(2, 1),  // 40 wide, 40 high: y 460..500
          {{310, 465, kGreen}, {330, 465, kRed}, {310, 495, kWhite}, {330, 495, kBlue}, {320, 455, kBlack},
           {345, 480, kBlack}}},
+        {"mirrored by a negative scale, turned 90", centred([](Sprite* s) { s->setScaleX(-1); s->setRotation(90); }),
+         {{315, 465, kWhite}, {325, 465, kBlue}, {315, 495, kGreen}, {325, 495, kRed}}},  // x 310..330, y 460..500
+        {"flipped y, turned 90", centred([](Sprite* s) { s->setFlippedY(true); s->setRotation(90); }),
+         {{315, 465, kRed}, {325, 465, kGreen}, {315, 495, kBlue}, {325, 495, kWhite}}},
+        {"turned 45 in a parent scaled 2 x 1 (sheared)", [&] {
+             Node* parent = turnedInParent(2, 1)();
+             parent->getChildren()[0]->setRotation(45);
+             return parent;
+         },
+         // The centres of the quadrants, through the 45 degree turn and the 2 x 1 scale.
+         {{313, 469, kRed}, {341, 484, kBlue}, {299, 477, kGreen}, {327, 491, kWhite}, {345, 470, kBlack},
+          {295, 490, kBlack}}},
         {"sheet frame stored turned", [] { Sprite* s = Sprite::createWithSpriteFrameName("quad");
                                            s->setPosition(320, 480);
                                            return s; },

@@ -6,7 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 #include "engine/net/http.h"
-#include "test_server.h"
+#include "tests/support/test_server.h"
 
 // A run with its own writable folder, a server, and the shared client with short limits.
 struct NetTest : ::testing::Test {

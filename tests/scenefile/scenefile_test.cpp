@@ -1,3 +1,5 @@
+#include "engine/scenefile/scenefile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "engine/media/menu.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
-#include "engine/scenefile/scenefile.h"
 
 using namespace engine;
 
@@ -25,9 +26,10 @@ RuntimeOptions withPack() {
 }
 
 class SceneFileTest : public ::testing::Test {
-protected:
+  protected:
     SceneFileTest() {
-        for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"}) FileUtils::getInstance()->addSearchPath(p);
+        for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
+            FileUtils::getInstance()->addSearchPath(p);
         scene_ = Scene::create();
         Director::getInstance()->runWithScene(scene_);
     }
@@ -79,11 +81,11 @@ TEST_F(SceneFileTest, TreeKeepsKindsNamesGeometryAndOrder) {
         const char* kind;
         Size size;
     };
-    const Row rows[] = {{"plain", "node", {30, 40}},       {"layer", "layer", {640, 960}},
-                        {"pic", "sprite", {100, 100}},     // the picture's size, not the file's
-                        {"bare", "sprite", {50, 60}},      {"words", "label", {}},
-                        {"burst", "particle", {}},         {"pad", "toucharea", {70, 80}},
-                        {"skel", "skeleton", {}},          {"odd", "node", {}}};
+    const Row rows[] = {{"plain", "node", {30, 40}},   {"layer", "layer", {640, 960}},
+                        {"pic", "sprite", {100, 100}},  // the picture's size, not the file's
+                        {"bare", "sprite", {50, 60}},  {"words", "label", {}},
+                        {"burst", "particle", {}},     {"pad", "toucharea", {70, 80}},
+                        {"skel", "skeleton", {}},      {"odd", "node", {}}};
     ASSERT_EQ(root->getChildrenCount(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         Node* n = root->getChildren()[i].get();
@@ -107,7 +109,8 @@ TEST_F(SceneFileTest, TreeKeepsKindsNamesGeometryAndOrder) {
     EXPECT_EQ(plain->getTag(), 7);
     EXPECT_EQ(root->getChildByName("pic")->getScaleY(), 0.5f);
     EXPECT_EQ(static_cast<Label*>(root->getChildByName("words"))->getString(), "Hello");
-    EXPECT_EQ(static_cast<ParticleSystem*>(root->getChildByName("burst"))->file(), "particles/explosion.plist");
+    EXPECT_EQ(static_cast<ParticleSystem*>(root->getChildByName("burst"))->file(),
+              "particles/explosion.plist");
     EXPECT_STREQ(root->getChildByName("skel")->getChildByName("b1")->kind(), "bone");
     EXPECT_NE(root->getChildByName("odd")->getChildByName("kept"), nullptr);
     EXPECT_EQ(missing("picture", "home.png"), 0u);
@@ -116,7 +119,8 @@ TEST_F(SceneFileTest, TreeKeepsKindsNamesGeometryAndOrder) {
     // Every load is a fresh tree.
     Node* again = CSLoader::createNode(file);
     EXPECT_NE(again, root);
-    EXPECT_TRUE(again->getChildByName("plain")->getChildrenCount() == 0 && again->getChildByName("plain")->getTag() == 7);
+    EXPECT_TRUE(again->getChildByName("plain")->getChildrenCount() == 0 &&
+                again->getChildByName("plain")->getTag() == 7);
 }
 
 TEST_F(SceneFileTest, FileChangedOnDiskIsReadAgain) {
@@ -147,7 +151,8 @@ TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
         EXPECT_EQ(root->getSourceFile(), file);
         EXPECT_EQ(Trace::get().count("missing", {{"kind", "scene"}, {"name", file}}, mark), 1u);
         bool logged = false;
-        for (auto* e : Trace::get().find("log", {}, mark)) logged |= e->field("text").find(c.logged) != std::string::npos;
+        for (auto* e : Trace::get().find("log", {}, mark))
+            logged |= e->field("text").find(c.logged) != std::string::npos;
         EXPECT_TRUE(logged) << c.logged;
         Timeline* t = CSLoader::createTimeline(file);
         EXPECT_EQ(t->getDuration(), 0);
@@ -193,7 +198,8 @@ TEST_F(SceneFileTest, BonesAreFoundThroughTheSkeletonAndAsChildren) {
     EXPECT_EQ(body->getChildBone("eye_Bone"), nullptr);  // not a direct child
     EXPECT_EQ(body->getChildBone("body"), nullptr);      // a sprite, not a bone
     EXPECT_EQ(hero->getBoneNode("lenz"), nullptr);
-    EXPECT_EQ(seekPath(root, {"hero", "body_Bone", "head_Bone", "eye_Bone", "lenz"}), eye->getChildByName("lenz"));
+    EXPECT_EQ(seekPath(root, {"hero", "body_Bone", "head_Bone", "eye_Bone", "lenz"}),
+              eye->getChildByName("lenz"));
     EXPECT_EQ(seekPath(root, {"book", "book"}), root->getChildByName("book")->getChildByName("book"));
     EXPECT_EQ(Trace::get().count("missing"), 0u);
 }
@@ -206,7 +212,8 @@ TEST_F(SceneFileTest, ExitMenuStartsHiddenAndSlidesToTheCentre) {
         auto worldBox = [](Node* n) {
             return n->getParent()->getNodeToWorldTransform().applyToRect(n->getBoundingBox());
         };
-        for (const char* button : {"yes", "no"}) EXPECT_GT(worldBox(seek(panel, button)).getMinY(), 960) << button;
+        for (const char* button : {"yes", "no"})
+            EXPECT_GT(worldBox(seek(panel, button)).getMinY(), 960) << button;
         Timeline* tl = CSLoader::createTimeline(file);
         root->runAction(tl);
         tl->gotoFrameAndPause(0);
@@ -221,7 +228,8 @@ TEST_F(SceneFileTest, ExitMenuStartsHiddenAndSlidesToTheCentre) {
         EXPECT_GT(worldBox(panel).getMinY(), 960);
     }
     Node* port = show("exitMenuPort.csb");
-    for (const char* ad : {"rateus", "exitAd_0", "exitAd_1"}) EXPECT_TRUE(seekAs<Sprite>(seek(port, "text"), ad)->isVisible());
+    for (const char* ad : {"rateus", "exitAd_0", "exitAd_1"})
+        EXPECT_TRUE(seekAs<Sprite>(seek(port, "text"), ad)->isVisible());
     EXPECT_EQ(seek(seek(port, "text"), "exitAd_1")->getContentSize(), Size(200, 200));
     EXPECT_EQ(Trace::get().count("missing"), 0u);
 }
@@ -245,21 +253,28 @@ TEST_F(SceneFileTest, AbsentNodesGiveHarmlessStandIns) {
         {"wrong type", [&] { return seekAs<ParticleSystem>(root, "pad"); }, "pad", "driverTest.csb"},
         {"absent sprite", [&] { return seekAs<Sprite>(root, "ghost5"); }, "ghost5", "driverTest.csb"},
         {"absent bone", [&] { return seekAs<BoneNode>(root, "ghost6"); }, "ghost6", "driverTest.csb"},
-        {"absent link", [&] { return seekPath(root, {"hero", "nope", "lenz"}); }, "hero/nope", "driverTest.csb"},
+        {"absent link",
+         [&] {
+             return seekPath(root, {"hero", "nope", "lenz"});
+         },
+         "hero/nope", "driverTest.csb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         size_t mark = Trace::get().size();
         Node* s = c.look();
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(Trace::get().count("missing", {{"kind", "node"}, {"name", c.name}, {"where", c.where}}, mark), 1u);
+        EXPECT_EQ(
+            Trace::get().count("missing", {{"kind", "node"}, {"name", c.name}, {"where", c.where}}, mark),
+            1u);
         EXPECT_EQ(Trace::get().count("missing", {}, mark), 1u);
         EXPECT_EQ(s->getParent(), nullptr);
         EXPECT_FALSE(s->isVisible());
         EXPECT_TRUE(s->getBoundingBox().isEmpty());
 
         bool fired = false;
-        s->runAction(Sequence::create(MoveBy::create(0.1, {50, 50}), CallFunc::create([&] { fired = true; })));
+        s->runAction(
+            Sequence::create(MoveBy::create(0.1, {50, 50}), CallFunc::create([&] { fired = true; })));
         s->addChild(Sprite::create("home.png"));
         if (auto* sprite = dynamic_cast<Sprite*>(s)) sprite->setTexture("next.png");
         rt_.advance(0.2);
@@ -295,7 +310,7 @@ const char* kTimeline = R"({"root": {"name": "top", "children": [{"name": "a"}, 
                  {"name": "fadeB", "start": 30, "end": 40}]}})";
 
 class TimelineTest : public SceneFileTest {
-protected:
+  protected:
     TimelineTest() {
         file_ = write("timeline.csb", kTimeline);
         root_ = show(file_);
@@ -323,13 +338,50 @@ TEST_F(TimelineTest, FramesFollowThePlayRules) {
     const Case cases[] = {
         {"linear between keys", [](Timeline* t) { t->play("go", false); }, 2, 4, true, {40, 0}, true},
         {"switches at the key", [](Timeline* t) { t->play("go", false); }, 3, 6, true, {60, 0}, false},
-        {"once ends on the last frame", [](Timeline* t) { t->play("go", false); }, 30, 10, false, {100, 0}, true},
+        {"once ends on the last frame",
+         [](Timeline* t) { t->play("go", false); },
+         30,
+         10,
+         false,
+         {100, 0},
+         true},
         {"looping wraps to the start", [](Timeline* t) { t->play("go", true); }, 6, 2, true, {20, 0}, true},
         {"second range", [](Timeline* t) { t->play("up", false); }, 30, 20, false, {100, 100}, true},
-        {"go to frame and pause holds", [](Timeline* t) { t->gotoFrameAndPause(15); }, 10, 15, false, {100, 50}, true},
-        {"pause holds", [](Timeline* t) { t->play("go", true); t->pause(); }, 10, 0, false, {0, 0}, true},
-        {"resume goes on", [](Timeline* t) { t->play("go", false); t->pause(); t->resume(); }, 1, 2, true, {20, 0}, true},
-        {"play from a frame to the end", [](Timeline* t) { t->gotoFrameAndPlay(15, false); }, 30, 40, false, {100, 100}, true},
+        {"go to frame and pause holds",
+         [](Timeline* t) { t->gotoFrameAndPause(15); },
+         10,
+         15,
+         false,
+         {100, 50},
+         true},
+        {"pause holds",
+         [](Timeline* t) {
+             t->play("go", true);
+             t->pause();
+         },
+         10,
+         0,
+         false,
+         {0, 0},
+         true},
+        {"resume goes on",
+         [](Timeline* t) {
+             t->play("go", false);
+             t->pause();
+             t->resume();
+         },
+         1,
+         2,
+         true,
+         {20, 0},
+         true},
+        {"play from a frame to the end",
+         [](Timeline* t) { t->gotoFrameAndPlay(15, false); },
+         30,
+         40,
+         false,
+         {100, 100},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,7 +412,9 @@ TEST_F(TimelineTest, PlaysAreTracedAndUnknownNamesOnlyReported) {
     rt_.frames(2);
     size_t before = Trace::get().size();
     tl_->play("nope", false);
-    EXPECT_EQ(Trace::get().count("missing", {{"kind", "animation"}, {"name", "nope"}, {"where", file_}}, before), 1u);
+    EXPECT_EQ(
+        Trace::get().count("missing", {{"kind", "animation"}, {"name", "nope"}, {"where", file_}}, before),
+        1u);
     EXPECT_EQ(Trace::get().count("anim", {}, before), 0u);
     EXPECT_TRUE(tl_->isPlaying());  // the loop goes on untouched
     EXPECT_EQ(tl_->getCurrentFrame(), 4);
