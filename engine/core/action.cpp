@@ -1,4 +1,5 @@
 #include "engine/core/action.h"
+#include "engine/core/director.h"
 
 #include <algorithm>
 #include <cmath>
@@ -521,8 +522,9 @@ double EaseElasticInOut::curve(double t) const {
 struct ActionManager::Entry {
     struct Slot {
         RefPtr<Action> action;  // null once removed (swept at the end of the update)
-        bool fresh = true;      // not stepped yet: its first step is 0 s
+        bool fresh = true;      // not stepped yet: its first step is the time since it started
         bool held = false;      // added during the update: it waits for the next one
+        double since = 0;       // game time it started at (added, or its node entered)
     };
     Node* target = nullptr;  // never dereferenced: the node removes its actions before it dies
     std::vector<Slot> slots;
@@ -534,6 +536,11 @@ struct ActionManager::Entry {
 };
 
 ActionManager::ActionManager() = default;
+
+double ActionManager::gameTime() const {
+    Director* d = Director::getInstance();
+    return d ? d->getGameTime() : 0.0;
+}
 
 ActionManager::~ActionManager() {
     // Releasing an action can destroy a node (a callback's capture), whose destructor comes back
@@ -569,7 +576,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         e->paused = paused;
         index_[target] = e;
     }
-    e->slots.push_back({keep, true, updating_});
+    e->slots.push_back({keep, true, updating_, gameTime()});
     dirty_ = dirty_ || updating_;
     action->startWithTarget(target);
 }
@@ -618,6 +625,9 @@ void ActionManager::resumeTarget(Node* target) {
     Entry* e = find(target);
     if (!e) return;
     e->paused = false;
+    // Actions that never ran start now, when their node enters.
+    for (auto& s : e->slots)
+        if (s.fresh) s.since = gameTime();
     if (!updating_) return;
     // Resumed from a callback: actions that never ran start with the next update, like new ones.
     for (auto& s : e->slots)
@@ -635,6 +645,7 @@ void ActionManager::update(double dt) {
         dt = 0;
     }
     updating_ = true;
+    const double now = gameTime();
     // Callbacks may add and remove actions and targets: entries and slots stay in place until the
     // sweep, and every slot is read again after a step.
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -642,7 +653,9 @@ void ActionManager::update(double dt) {
         for (size_t j = 0; j < e->slots.size() && !e->paused; ++j) {
             if (!e->slots[j].action || e->slots[j].held) continue;
             RefPtr<Action> a = e->slots[j].action;
-            double step = e->slots[j].fresh ? 0 : dt;
+            // A new action's first step covers the time since it started: an action started
+            // between frames gets the whole next frame, one started inside this frame gets 0.
+            double step = e->slots[j].fresh ? std::max(0.0, now - e->slots[j].since) : dt;
             e->slots[j].fresh = false;
             a->step(step);
             auto& s = e->slots[j];

@@ -342,6 +342,8 @@ public:
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     void update(double dt);
+    // The director's game time (actions started between frames count from it).
+    double gameTime() const;
     size_t totalActions() const;
 
 private:

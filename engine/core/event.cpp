@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
@@ -99,8 +98,9 @@ void collectDrawOrder(Node* n, std::vector<Node*>& out) {
     for (; it != kids.end(); ++it) collectDrawOrder(*it, out);
 }
 
-// Each node on screen with its place in the drawing order (higher = drawn later = more in front).
-std::unordered_map<const Node*, long> drawRanks() {
+// Each node on screen with its place in the drawing order (higher = drawn later = more in front),
+// sorted by node for lookup.
+std::vector<std::pair<const Node*, long>> drawRanks() {
     std::vector<Node*> order;
     if (Director* d = Director::getInstance()) {
         if (Scene* s = d->getRunningScene()) collectDrawOrder(s, order);
@@ -108,9 +108,9 @@ std::unordered_map<const Node*, long> drawRanks() {
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Node* a, const Node* b) { return a->getGlobalZOrder() < b->getGlobalZOrder(); });
-    std::unordered_map<const Node*, long> ranks;
-    ranks.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) ranks[order[i]] = long(i);
+    std::vector<std::pair<const Node*, long>> ranks(order.size());
+    for (size_t i = 0; i < order.size(); ++i) ranks[i] = {order[i], long(i)};
+    std::sort(ranks.begin(), ranks.end());
     return ranks;
 }
 
@@ -251,8 +251,8 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
     if (!bound.empty()) {
         auto ranks = drawRanks();
         auto rankOf = [&ranks](const Node* n) {
-            auto it = ranks.find(n);
-            return it == ranks.end() ? -1L : it->second;  // running outside the scenes on screen: last
+            auto it = std::lower_bound(ranks.begin(), ranks.end(), std::pair<const Node*, long>(n, -1));
+            return it != ranks.end() && it->first == n ? it->second : -1L;  // running off screen: last
         };
         std::vector<std::pair<long, EventListener*>> keyed;
         keyed.reserve(bound.size());

@@ -27,10 +27,11 @@ Node::Node() { ++g_liveNodes; }
 
 Node::~Node() {
     --g_liveNodes;
+    // The director may be tearing down (its managers already gone).
     if (Director* d = Director::getInstance()) {
-        d->getActionManager()->removeAllActionsFromTarget(this);
-        d->getEventDispatcher()->removeEventListenersForTarget(this, false);
-        if (updateScheduled_) d->getScheduler()->unscheduleUpdate(this);
+        if (ActionManager* am = d->getActionManager()) am->removeAllActionsFromTarget(this);
+        if (EventDispatcher* ed = d->getEventDispatcher()) ed->removeEventListenersForTarget(this, false);
+        if (updateScheduled_ && d->getScheduler()) d->getScheduler()->unscheduleUpdate(this);
     }
     for (auto& c : children_) c->parent_ = nullptr;
     if (body_) body_->node_ = nullptr;
