@@ -3,11 +3,14 @@
 #include <jansson.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/settings.h"
 #include "engine/core/trace.h"
+#include "engine/platform/application.h"
 
 namespace JavaBridge {
 
@@ -24,10 +27,7 @@ std::vector<Selector>& selectors() {
     return s;
 }
 
-std::function<void(const std::string&)>& sender() {
-    static std::function<void(const std::string&)> s;
-    return s;
-}
+engine::Runtime* g_installedFor = nullptr;
 
 // The banner report: its "bundleid" is the banner height in screen pixels. A value that is not a
 // decimal integer, is negative, or is not below the screen height is ignored, so the screen is
@@ -46,6 +46,15 @@ void bannerReport(const std::string& text) {
     s->setIntegerForKey("adData", int(h));
     s->setBoolForKey("scaleY", true);
     sendMessage("hideAd");
+}
+
+// A parameter's value as text: strings as they are, anything else as compact JSON ("100", "12.5").
+std::string paramText(json_t* v) {
+    if (json_is_string(v)) return json_string_value(v);
+    char* txt = json_dumps(v, JSON_COMPACT | JSON_ENCODE_ANY);
+    std::string out = txt ? txt : "";
+    free(txt);
+    return out;
 }
 
 }  // namespace
@@ -69,17 +78,28 @@ void sendMessage(const std::string& name, const Params& params) {
     if (name.empty()) return;
     std::string text = envelope(name, params);
     engine::Trace::get().record("bridge-out", {{"json", engine::jsonText(text)}});
-    if (sender()) sender()(text);
+    engine::sendToJavaSide(text);
+}
+
+void install() {
+    engine::setBridgeEntry(&receive);
+    engine::Runtime* rt = engine::Runtime::current();
+    if (!rt || rt == g_installedFor) return;
+    g_installedFor = rt;
+    rt->atShutdown([] {
+        selectors().clear();
+        g_installedFor = nullptr;
+    });
 }
 
 void addSelector(const std::string& group, const std::string& name, Handler handler, engine::Node* target) {
+    install();
     removeSelectorsInGroup(group);
     selectors().push_back({group, name, std::move(handler), engine::WeakRef<engine::Node>(target)});
 }
 
 void removeSelectorsInGroup(const std::string& group) {
-    auto& s = selectors();
-    std::erase_if(s, [&](const Selector& x) { return x.group == group; });
+    std::erase_if(selectors(), [&](const Selector& x) { return x.group == group; });
 }
 
 void receive(const std::string& text) {
@@ -87,25 +107,21 @@ void receive(const std::string& text) {
     json_error_t err;
     json_t* root = json_loads(text.c_str(), 0, &err);
     if (!root || !json_is_object(root)) {
-        std::fprintf(stderr, "error: on line %d: %s\n", err.line, root ? "not an object" : err.text);
-        engine::log("bridge message dropped: not JSON");
+        std::fprintf(stderr, "error: on line %d: %s\n", root ? 1 : err.line, root ? "not a JSON object" : err.text);
+        engine::log("bridge message dropped: not a JSON object");
         json_decref(root);
         return;
     }
-    const char* name = json_string_value(json_object_get(root, "calling_method_name"));
+    const char* nameText = json_string_value(json_object_get(root, "calling_method_name"));
+    std::string name = nameText ? nameText : "";
     Params params;
     if (json_t* p = json_object_get(root, "calling_method_params"); json_is_object(p)) {
         const char* key;
         json_t* v;
-        json_object_foreach(p, key, v) {
-            if (json_is_string(v))
-                params[key] = json_string_value(v);
-            else if (json_is_integer(v))
-                params[key] = std::to_string(json_integer_value(v));
-        }
+        json_object_foreach(p, key, v) params[key] = paramText(v);
     }
     json_decref(root);
-    if (!name) return;
+    if (name.empty()) return;
     for (const Selector& s : selectors()) {
         if (s.name != name) continue;
         if (auto it = params.find("bundleid"); it != params.end()) {
@@ -119,13 +135,6 @@ void receive(const std::string& text) {
         });
         return;
     }
-}
-
-void setSender(std::function<void(const std::string&)> s) { sender() = std::move(s); }
-
-void reset() {
-    selectors().clear();
-    sender() = nullptr;
 }
 
 }  // namespace JavaBridge

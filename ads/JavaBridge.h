@@ -2,10 +2,10 @@
 // The Java bridge: named JSON messages between the game and the app's Java activity.
 //
 // Outgoing: {"calling_method_name":NAME[,"calling_method_params":{...}]}, compact and ASCII-escaped,
-// handed to the platform's sender (on Android the static Java method RecieveCppMessage; on the
-// desktop the stand-in for the activity). Incoming text enters through receive(), the one native
-// entry on every platform. Reply handlers are registered by group and name for a target screen and
-// run on the next frame, only while that screen still exists.
+// handed to the engine's Java side (engine::sendToJavaSide: the JNI glue's call of the static Java
+// method RecieveCppMessage, or the desktop stand-in for the activity). Incoming text enters through
+// receive(), the engine's bridge entry on every platform. Reply handlers are registered by group and
+// name for a target screen and run on the next frame, only while that screen still exists.
 #include <functional>
 #include <map>
 #include <string>
@@ -25,12 +25,11 @@ void addSelector(const std::string& group, const std::string& name, Handler hand
 void removeSelectorsInGroup(const std::string& group);
 // The one entry for incoming text (the JNI function and the desktop stand-in both call it).
 void receive(const std::string& json);
+// Makes receive() the engine's bridge entry for this run (the application object does it at
+// creation; registering a handler does it too). The handlers are forgotten when the run ends.
+void install();
 
-// Where outgoing envelopes go (installed by the platform: JNI or the desktop stand-in).
-void setSender(std::function<void(const std::string&)> sender);
-// The envelope text for a message (what sendMessage hands to the sender).
+// The envelope text for a message (what sendMessage hands to the Java side).
 std::string envelope(const std::string& name, const Params& params);
-// Forgets every handler and the sender (end of a run).
-void reset();
 
 }  // namespace JavaBridge

@@ -65,9 +65,18 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         this);
     JavaBridge::sendMessage("requestAdMobInterstitial", {{"bundleid", "loadADMob"}});
 
-    int useCase = store->getIntegerForKey("useCase", 2);
-    int load = store->getIntegerForKey("load", 5);
-    int show = store->getIntegerForKey("show", 1);
+    // The policy values come from the maker's server. A policy that would keep the cover up for good
+    // (a useCase other than 1 to 3 has no timer and no close reply registered) or for longer than
+    // half a minute takes its default instead.
+    auto policy = [store](const char* key, int def, int lo, int hi) {
+        int v = store->getIntegerForKey(key, def);
+        if (v >= lo && v <= hi) return v;
+        log("ad cover: %s = %d is out of %d..%d, using %d", key, v, lo, hi, def);
+        return def;
+    };
+    int useCase = policy("useCase", 2, 1, 3);
+    int load = policy("load", 5, 0, 30);
+    int show = policy("show", 1, 0, 30);
     auto showInterstitial = CallFunc::create([this] {
         JavaBridge::addSelector(
             "AdSelectors", "onCloseReturn",
@@ -87,7 +96,7 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
                                           CallFunc::create(coverDone), DelayTime::create(0.2),
                                           CallFunc::create([this] { removeCover(); })));
         layer->runAction(Sequence::create(DelayTime::create(show + 1.0), showInterstitial));
-    } else if (useCase == 3) {
+    } else {
         layer->runAction(Sequence::create(DelayTime::create(0.2), showInterstitial, DelayTime::create(0.2),
                                           CallFunc::create(coverDone), CallFunc::create([this] { removeCover(); })));
     }

@@ -8,14 +8,14 @@
 using engine::UserDefault;
 
 void loadBanner::setScale() {
-    JavaBridge::sendMessage("loadAdMobBanner", {{"bundleid", "loadADMob"}});
+    // The handler is in place before the request leaves, so a Java side that answers at once is heard.
     JavaBridge::addSelector(
         "bannerSel", "returnFromBanner",
         // The reply itself does nothing: the bridge handles the banner report before any handler.
         [](engine::Node*, const JavaBridge::Params&) {},
         bannerLayer ? static_cast<engine::Node*>(bannerLayer) : this);
+    JavaBridge::sendMessage("loadAdMobBanner", {{"bundleid", "loadADMob"}});
 }
-
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
     if (!UserDefault::getInstance()->getBoolForKey("scaleY", false)) {
@@ -41,7 +41,9 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
     int height = int(d->getOpenGLView()->getScaleY() * d->getWinSizeInPixels().height);
     engine::log("ad size form java %f", adSize);
     engine::log("device scene height %d", height);
-    float scale = height > 0 ? 1.0f - adSize / float(height) : 1.0f;
+    // The report was checked against the screen it came for; a screen made smaller since is not
+    // flipped or shrunk to nothing either.
+    float scale = height > 0 && adSize < float(height) ? 1.0f - adSize / float(height) : 1.0f;
     engine::log("scale of scene %f", scale);
     if (!layer) return;
     layer->setAnchorPoint({0, 0});

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "ads/JavaBridge.h"
 #include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -11,6 +12,8 @@ AppDelegate* quillonStartupHook() {
     logTag("main", "quillonStartupHook");
     return new AppDelegate();
 }
+
+AppDelegate::AppDelegate() { JavaBridge::install(); }
 
 void AppDelegate::initGLContextAttrs() { Application::setGLContextAttrs({8, 8, 8, 8, 24, 8}); }
 

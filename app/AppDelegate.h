@@ -5,6 +5,8 @@
 
 class AppDelegate : public engine::Application {
 public:
+    // Messages from the Java side reach the game's bridge from the moment the application exists.
+    AppDelegate();
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;

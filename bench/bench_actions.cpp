@@ -27,9 +27,9 @@ void BM_ActionUpdate1000Nodes(benchmark::State& state) {
         scene->addChild(n);
         // Periods differ a little so the rounds of the nodes do not all end in the same frame.
         double move = 0.2 + 0.001 * (i % 50);
-        n->runAction(RepeatForever::create(Sequence::create(MoveBy::create(move, {4, 0}), DelayTime::create(0.1),
-                                                            ScaleTo::create(0.15, i % 2 ? 1.2f : 0.8f),
-                                                            CallFunc::create([&calls] { ++calls; }))));
+        n->runAction(RepeatForever::create(Sequence::create(
+            MoveBy::create(move, {4, 0}), DelayTime::create(0.1), ScaleTo::create(0.15, i % 2 ? 1.2f : 0.8f),
+            CallFunc::create([&calls] { ++calls; }))));
     }
     director->step();  // the first step of every action; drains the creation references
 

@@ -64,11 +64,11 @@ void Animations::iMover(float reach, Node* node, Vec2 rest, Vec2 touch) {
     if (quadrant == 0) {
         node->setPosition(eye);
     } else {
-        // The shift is scaled by the distance to the right and top edges; an eye standing on an
-        // edge does not shift along that axis.
+        // The shift is scaled by the distance to the right and top edges; an eye standing on (or
+        // past) an edge does not shift along that axis.
         float toRight = 640 - eye.x, toTop = 960 - eye.y;
-        float x = toRight != 0 ? rest.x + reach * (touch.x - eye.x) / toRight : rest.x;
-        float y = toTop != 0 ? rest.y + reach * (touch.y - eye.y) / toTop : rest.y;
+        float x = toRight > 0 ? rest.x + reach * (touch.x - eye.x) / toRight : rest.x;
+        float y = toTop > 0 ? rest.y + reach * (touch.y - eye.y) / toTop : rest.y;
         node->setPosition(x, y);
     }
     log("%d", quadrant);

@@ -92,10 +92,14 @@ bool PixelCollision::collidesWithSprite(Sprite* a, Sprite* b, bool pixelPerfect)
     float y0 = std::max(ra.getMinY(), rb.getMinY()), y1 = std::min(ra.getMaxY(), rb.getMaxY());
     float csf = Director::getInstance()->getContentScaleFactor();
 
+    // Sprite a goes down in solid red over the cleared target (red and alpha carry its coverage),
+    // sprite b is added on top in solid blue (blue carries its coverage). The renderer's additive
+    // blending leaves the target's alpha as it was, so the two coverages add up to the alpha that
+    // drawing both additively on a GPU would leave: alpha + blue.
     BlendMode oldA = a->getBlendMode(), oldB = b->getBlendMode();
     target->beginWithClear(0, 0, 0, 0);
     a->setSolidColor(true, {255, 0, 0});
-    a->setBlendMode(BlendMode::Additive);
+    a->setBlendMode(BlendMode::Alpha);
     b->setSolidColor(true, {0, 0, 255});
     b->setBlendMode(BlendMode::Additive);
     target->visitNode(a);
@@ -113,7 +117,7 @@ bool PixelCollision::collidesWithSprite(Sprite* a, Sprite* b, bool pixelPerfect)
     size_t n = size_t(reader->readWidth()) * size_t(reader->readHeight());
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* p = &px[i * 4];
-        if (p[0] != 0 && p[2] != 0 && p[3] > 50) return true;
+        if (p[0] != 0 && p[2] != 0 && int(p[3]) + int(p[2]) > 50) return true;
     }
     return false;
 }

@@ -84,6 +84,7 @@ int Canvas::pixelsHigh() const {
 void Canvas::draw() {
     Director* d = Director::getInstance();
     renderer_->drawScene(d ? d->sceneToDraw() : nullptr, d ? d->fadeBlackness() : 0);
+    if (overlay_) overlay_(*renderer_, pixelsWide(), pixelsHigh());
     ++drawn_;
 }
 

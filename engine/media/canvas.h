@@ -47,9 +47,13 @@ public:
 
     // Queues a capture into the writable folder; completed at the end of the frame (see captureScreen).
     void requestCapture(std::function<void(bool, const std::string&)> done, const std::string& filename);
-    size_t pendingCaptures() const { return captures_.size(); }
     // Frames drawn so far (headless frames without a picture to make are not drawn).
     unsigned long framesDrawn() const { return drawn_; }
+    // Drawn over every frame after the scene and its fade, with the target's pixel size (the desktop
+    // stand-in for the Java activity draws its banner and interstitial here).
+    void setOverlay(std::function<void(Renderer&, int pixelsWide, int pixelsHigh)> overlay) {
+        overlay_ = std::move(overlay);
+    }
 
 private:
     Canvas() = default;
@@ -61,10 +65,11 @@ private:
     void completeCaptures(const std::vector<uint8_t>& pixels);
     SDL_Surface* surface_ = nullptr;   // headless only
     SDL_Window* window_ = nullptr;     // window only, not owned
-    struct SDL_Renderer* sdl_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::vector<Capture> captures_;
     unsigned long drawn_ = 0;
+    std::function<void(Renderer&, int, int)> overlay_;
 };
 
 }  // namespace engine

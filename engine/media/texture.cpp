@@ -29,6 +29,10 @@ bool headerSize(const std::vector<uint8_t>& b, int& w, int& h) {
     while (i + 9 < b.size()) {
         if (b[i] != 0xFF) return false;
         uint8_t m = b[i + 1];
+        if (m == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
         size_t len = (size_t(b[i + 2]) << 8) | b[i + 3];
         if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
             h = (b[i + 5] << 8) | b[i + 6];

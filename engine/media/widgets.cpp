@@ -21,7 +21,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& font, fl
     auto* l = new Label();
     l->anchor_ = {0.5f, 0.5f};
     l->text_ = text;
-    l->size_ = size;
+    l->fontSize_ = size;
     l->font_ = FileUtils::getInstance()->fullPathForFilename(font);
     if (l->font_.empty()) {
         reportMissing("font", font, "label");
@@ -43,7 +43,7 @@ void Label::setTextColor(const Color4B& c) { textColor_ = c; }
 void Label::rebuild() {
     int w = 0, h = 0;
     std::vector<uint8_t> px;
-    if (renderText(text_, font_, int(std::lround(size_)), w, h, px)) {
+    if (renderText(text_, font_, int(std::lround(fontSize_)), w, h, px)) {
         tex_ = Texture2D::createWithPixels(w, h, std::move(px), "label:" + text_);
         setContentSize(Size(float(w), float(h)));
     } else {

@@ -24,7 +24,7 @@ public:
 private:
     void rebuild();
     std::string text_, font_;
-    float size_ = 12;
+    float fontSize_ = 12;
     Color4B textColor_{255, 255, 255, 255};
     RefPtr<Texture2D> tex_;
 };

@@ -17,6 +17,7 @@ namespace {
 Application* g_app = nullptr;
 GLContextAttrs g_attrs;
 std::function<void(const std::string&)> g_bridge;
+std::function<void(const std::string&)> g_javaSide;
 
 const char* kUsage =
     "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
@@ -110,6 +111,14 @@ void deliverBridgeMessage(const std::string& json) {
         g_bridge(json);
     else
         log("bridge message dropped: no entry registered");
+}
+
+void setJavaSide(std::function<void(const std::string&)> side) { g_javaSide = std::move(side); }
+void sendToJavaSide(const std::string& json) {
+    if (g_javaSide)
+        g_javaSide(json);
+    else
+        log("message to the Java side dropped: no Java side installed");
 }
 
 int runMain(int argc, char** argv, const std::function<Application*()>& makeApp, const std::string& defaultContent) {

@@ -52,5 +52,9 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
 // the driver's "bridge" command and the desktop stand-in for the Java side deliver through it.
 void setBridgeEntry(std::function<void(const std::string&)> entry);
 void deliverBridgeMessage(const std::string& json);
+// Messages to the Java side leave through this one exit: the JNI glue where the app's Java class
+// loads the game, the desktop stand-in for the activity here (the host installs it).
+void setJavaSide(std::function<void(const std::string&)> side);
+void sendToJavaSide(const std::string& json);
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/media/canvas.h"
 #include "engine/net/http.h"
 #include "engine/net/url.h"
+#include "engine/platform/activity_standin.h"
 
 namespace engine {
 
@@ -66,6 +67,15 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
     setUrlOpenerEnabled(!opts.headless);
 
     Director* d = Director::getInstance();
+    // The desktop stand-in for the app's Java activity takes what the game sends to the Java side;
+    // its replies are delivered from the frame loop, and in a window it draws what it shows.
+    activity_ = std::make_unique<ActivityStandIn>(opts.bannerPx);
+    ActivityStandIn* activity = activity_.get();
+    setJavaSide([activity](const std::string& json) { activity->receive(json); });
+    d->addFrameHook([activity] { activity->frame(); });
+    if (window_ && !canvas_->isHeadless())
+        canvas_->setOverlay([activity](Renderer& r, int w, int h) { activity->draw(r, w, h); });
+
     bool headless = opts.headless || !window_;
     d->addFrameHook([headless, d] {
         HttpClient* http = HttpClient::getInstance();
@@ -77,6 +87,9 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
 
 Host::~Host() {
     Director::getInstance()->purge();
+    setJavaSide(nullptr);
+    if (canvas_) canvas_->setOverlay(nullptr);
+    activity_.reset();
     HttpClient::destroyInstance();
     AudioEngine::getInstance()->shutdown();
     delete app_;

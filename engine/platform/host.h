@@ -12,6 +12,7 @@ struct SDL_Window;
 
 namespace engine {
 
+class ActivityStandIn;
 class Canvas;
 
 class Host {
@@ -25,6 +26,8 @@ public:
     const LaunchOptions& options() const { return opts_; }
     SDL_Window* window() const { return window_; }
     bool headless() const { return opts_.headless; }
+    // The desktop stand-in for the app's Java activity (the game's Java side in this run).
+    ActivityStandIn* activity() const { return activity_.get(); }
 
     // Starts the application (its launch-finished call).
     bool launch(Application* app);
@@ -40,6 +43,7 @@ private:
     LaunchOptions opts_;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<ActivityStandIn> activity_;
     SDL_Window* window_ = nullptr;
     Application* app_ = nullptr;
     bool mouseDown_ = false;

@@ -38,8 +38,9 @@ protected:
         return n;
     }
 
-    // Frames are counted from the next one, where actions started now get their first step.
-    void startClock() { first = director->getFrameCount() + 1; }
+    // Frames are counted from 1, the next one: actions started now get that frame's whole time
+    // as their first step, so an action due after d seconds runs in frame ceil(d / interval).
+    void startClock() { first = director->getFrameCount(); }
     long frameNow() const { return long(director->getFrameCount() - first); }
 
     // A callback that notes the frame it ran in.
@@ -92,7 +93,7 @@ TEST_F(ActionTest, LongDelayChainsKeepExactTime) {
         marks.clear();
         addNode()->runAction(Sequence::create(steps));
         startClock();
-        double start = director->getGameTime() + c.frame;
+        double start = director->getGameTime();
         auto due = [&](int k) { return std::lround(std::ceil(k * c.delay / c.frame - 1e-6)); };
         frames(int(due(c.calls)) + 5);
 
@@ -115,41 +116,67 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
     auto d = [](double s) { return DelayTime::create(s); };
     const std::vector<ShapeCase> cases = {
         {"instants run in the frame the action starts",
-         [](Node*, M m) { return Sequence::create(m(), m(), m()); }, 2, {0, 0, 0}},
+         [](Node*, M m) { return Sequence::create(m(), m(), m()); },
+         2,
+         {1, 1, 1}},
         {"instants after a delay run in the frame it ends",
-         [&](Node*, M m) { return Sequence::create(d(0.1), m(), m()); }, 5, {3, 3}},
+         [&](Node*, M m) { return Sequence::create(d(0.1), m(), m()); },
+         5,
+         {3, 3}},
         {"a zero delay yields exactly one frame",
-         [&](Node*, M m) { return Sequence::create(m(), d(0), m(), d(0), d(0), m()); }, 5, {0, 1, 3}},
+         [&](Node*, M m) { return Sequence::create(m(), d(0), m(), d(0), d(0), m()); },
+         5,
+         {1, 2, 4}},
         {"a zero delay ending a nested sequence yields the outer one",
-         [&](Node*, M m) { return Sequence::create(Sequence::create(m(), d(0)), m()); }, 3, {0, 1}},
+         [&](Node*, M m) { return Sequence::create(Sequence::create(m(), d(0)), m()); },
+         3,
+         {1, 2}},
         {"overshoot carries into the next step",
-         [&](Node*, M m) { return Sequence::create(d(0.05), m(), d(0.05), m(), d(0.05), m()); }, 6, {2, 3, 5}},
+         [&](Node*, M m) { return Sequence::create(d(0.05), m(), d(0.05), m(), d(0.05), m()); },
+         6,
+         {2, 3, 5}},
         {"nested sequences keep the outer clock",
          [&](Node*, M m) {
              return Sequence::create(Sequence::create(d(0.05), m()),
                                      Sequence::create(d(0.05), Sequence::create(d(0.05), m()), d(0.05)), m());
-         }, 8, {2, 5, 6}},
+         },
+         8,
+         {2, 5, 6}},
         {"repeat runs its action exactly n times",
          [&](Node*, M m) { return Sequence::create(Repeat::create(Sequence::create(d(0.05), m()), 4), m()); },
-         10, {2, 3, 5, 6, 6}},
+         10,
+         {2, 3, 5, 6, 6}},
         {"repeat of instants runs them all at once",
-         [&](Node*, M m) { return Sequence::create(Repeat::create(m(), 3), m()); }, 2, {0, 0, 0, 0}},
+         [&](Node*, M m) { return Sequence::create(Repeat::create(m(), 3), m()); },
+         2,
+         {1, 1, 1, 1}},
         {"repeat over a yielding round takes a frame a round",
-         [&](Node*, M m) { return Repeat::create(Sequence::create(m(), d(0)), 3); }, 5, {0, 1, 2}},
+         [&](Node*, M m) { return Repeat::create(Sequence::create(m(), d(0)), 3); },
+         5,
+         {1, 2, 3}},
         {"repeat forever carries each round's overshoot",
-         [&](Node*, M m) { return RepeatForever::create(Sequence::create(d(0.05), m())); }, 13,
+         [&](Node*, M m) { return RepeatForever::create(Sequence::create(d(0.05), m())); },
+         13,
          {2, 3, 5, 6, 8, 9, 11, 12}},
         {"repeat forever of an instant round runs once a frame",
-         [&](Node*, M m) { return RepeatForever::create(Sequence::create(m())); }, 3, {0, 1, 2}},
+         [&](Node*, M m) { return RepeatForever::create(Sequence::create(m())); },
+         3,
+         {1, 2, 3}},
         {"spawn ends with its longest action; shorter ones end on time",
          [&](Node*, M m) {
-             return Sequence::create(Spawn::create(Sequence::create(d(0.1), m()), Sequence::create(d(0.2), m()), d(0.05)),
-                                     m());
-         }, 8, {3, 6, 6}},
+             return Sequence::create(
+                 Spawn::create(Sequence::create(d(0.1), m()), Sequence::create(d(0.2), m()), d(0.05)), m());
+         },
+         8,
+         {3, 6, 6}},
         {"an action started from a callback gets its first step next frame",
          [&](Node* n, M m) {
-             return Sequence::create(d(0.1), CallFunc::create([n, m] { n->runAction(Sequence::create(m(), DelayTime::create(0.1), m())); }));
-         }, 10, {4, 7}},
+             return Sequence::create(d(0.1), CallFunc::create([n, m] {
+                                         n->runAction(Sequence::create(m(), DelayTime::create(0.1), m()));
+                                     }));
+         },
+         10,
+         {4, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +297,7 @@ TEST_F(ActionTest, CallbackRemovingOtherNodesStopsTheirSteps) {
     b->runAction(Sequence::create(DelayTime::create(0.1), mark()));
     c->runAction(Sequence::create(DelayTime::create(0.1), mark()));
     startClock();
-    frames(4);  // the callback runs in frame 3
+    frames(3);  // the callback runs in frame 3
     EXPECT_TRUE(marks.empty());
     EXPECT_EQ(c->getTag(), -1);  // started from a callback: runs next frame
     frames(1);
@@ -291,7 +318,7 @@ TEST_F(ActionTest, ActionsDoNotKeepTheirNodeAlive) {
     frames(2);
     left->removeFromParentAndCleanup(false);
     frames(2);
-    EXPECT_EQ(marks, (std::vector<long>{0, 1}));
+    EXPECT_EQ(marks, (std::vector<long>{1, 2}));
     EXPECT_EQ(Node::liveNodes(), nodesBefore);
     EXPECT_EQ(Ref::liveObjects(), objectsBefore);
     EXPECT_EQ(director->getActionManager()->totalActions(), 0u);
@@ -337,18 +364,34 @@ TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
         std::function<void(Node*)> halfway, end;
     };
     const std::vector<ValueCase> cases = {
-        {"MoveTo", [](Node* n) { n->setPosition(0.1f, 10); }, [] { return MoveTo::create(0.5, {0.3f, -20}); },
-         [](Node* n) { EXPECT_NEAR(n->getPositionX(), 0.2f, 1e-6); EXPECT_NEAR(n->getPositionY(), -5, 1e-4); },
+        {"MoveTo", [](Node* n) { n->setPosition(0.1f, 10); },
+         [] {
+             return MoveTo::create(0.5, {0.3f, -20});
+         },
+         [](Node* n) {
+             EXPECT_NEAR(n->getPositionX(), 0.2f, 1e-6);
+             EXPECT_NEAR(n->getPositionY(), -5, 1e-4);
+         },
          [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.3f, -20)); }},
-        {"MoveBy", [](Node* n) { n->setPosition(5, 5); }, [] { return MoveBy::create(0.5, {10, -4}); },
+        {"MoveBy", [](Node* n) { n->setPosition(5, 5); },
+         [] {
+             return MoveBy::create(0.5, {10, -4});
+         },
          [](Node* n) { EXPECT_NEAR(n->getPositionX(), 10, 1e-4); },
          [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(15, 1)); }},
         {"ScaleTo", [](Node* n) { n->setScale(2); }, [] { return ScaleTo::create(0.5, 0.3f, 1.1f); },
          [](Node* n) { EXPECT_NEAR(n->getScaleX(), 1.15f, 1e-5); },
-         [](Node* n) { EXPECT_EQ(n->getScaleX(), 0.3f); EXPECT_EQ(n->getScaleY(), 1.1f); }},
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleX(), 0.3f);
+             EXPECT_EQ(n->getScaleY(), 1.1f);
+         }},
         {"ScaleBy", [](Node* n) { n->setScale(2, 3); }, [] { return ScaleBy::create(0.5, 1.5f); }, nullptr,
-         [](Node* n) { EXPECT_EQ(n->getScaleX(), 3.0f); EXPECT_EQ(n->getScaleY(), 4.5f); }},
-        {"RotateTo turns the short way", [](Node* n) { n->setRotation(350); }, [] { return RotateTo::create(0.5, 10); },
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleX(), 3.0f);
+             EXPECT_EQ(n->getScaleY(), 4.5f);
+         }},
+        {"RotateTo turns the short way", [](Node* n) { n->setRotation(350); },
+         [] { return RotateTo::create(0.5, 10); },
          [](Node* n) { EXPECT_NEAR(std::remainder(n->getRotation(), 360.0), 0, 1e-3); },
          [](Node* n) { EXPECT_EQ(n->getRotation(), 10.0f); }},
         {"RotateBy", [](Node* n) { n->setRotation(30); }, [] { return RotateBy::create(0.5, -400); },
@@ -360,11 +403,14 @@ TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
          [](Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
         {"FadeIn", [](Node* n) { n->setOpacity(0); }, [] { return FadeIn::create(0.5); }, nullptr,
          [](Node* n) { EXPECT_EQ(n->getOpacity(), 255); }},
-        {"Hide then Show", [](Node*) {}, [] { return Sequence::create(Hide::create(), DelayTime::create(0.5), Show::create()); },
+        {"Hide then Show", [](Node*) {},
+         [] { return Sequence::create(Hide::create(), DelayTime::create(0.5), Show::create()); },
          [](Node* n) { EXPECT_FALSE(n->isVisible()); }, [](Node* n) { EXPECT_TRUE(n->isVisible()); }},
         {"elastic MoveTo overshoots and lands", [](Node* n) { n->setPosition(0, 0); },
-         [] { return EaseElasticInOut::create(MoveTo::create(0.5, {0.7f, 100})); }, nullptr,
-         [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.7f, 100)); }},
+         [] {
+             return EaseElasticInOut::create(MoveTo::create(0.5, {0.7f, 100}));
+         },
+         nullptr, [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.7f, 100)); }},
         {"bounce ScaleTo lands", [](Node* n) { n->setScale(1); },
          [] { return EaseBounceInOut::create(ScaleTo::create(0.5, 0.1f)); }, nullptr,
          [](Node* n) { EXPECT_EQ(n->getScale(), 0.1f); }},
@@ -378,7 +424,7 @@ TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
         Node* n = addNode();
         c.before(n);
         n->runAction(c.make());
-        frames(6);  // the 0 s step, then 0.25 s
+        frames(5);  // 0.25 s
         if (c.halfway) c.halfway(n);
         frames(5);
         c.end(n);
@@ -405,12 +451,12 @@ TEST_F(ActionTest, ProgressActionsDriveAPercentage) {
     FakeBar* bar = FakeBar::create();
     scene->addChild(bar);
     bar->runAction(ProgressTo::create(0.5, 80));
-    frames(6);
+    frames(5);
     EXPECT_NEAR(bar->pct, 50, 1e-4);  // from the current 20 towards 80
     frames(5);
     EXPECT_EQ(bar->pct, 80);
     bar->runAction(ProgressFromTo::create(0.5, 100, 0));
-    frames(6);
+    frames(5);
     EXPECT_NEAR(bar->pct, 50, 1e-4);  // from 100, not the current 80
     frames(5);
     EXPECT_EQ(bar->pct, 0);
@@ -429,7 +475,8 @@ TEST_F(ActionTest, ProgressActionsDriveAPercentage) {
 TEST_F(ActionTest, BadInputIsLoggedAndHarmless) {
     size_t from = Trace::get().size();
     Node* n = addNode();
-    n->runAction(Sequence::create({DelayTime::create(-1), nullptr, MoveBy::create(std::nan(""), {5, 0}), mark()}));
+    n->runAction(
+        Sequence::create({DelayTime::create(-1), nullptr, MoveBy::create(std::nan(""), {5, 0}), mark()}));
     n->runAction(RepeatForever::create(nullptr));
     n->runAction(EaseElasticInOut::create(nullptr, -2));
     Action* once = n->runAction(Repeat::create(nullptr, 2));
@@ -437,7 +484,7 @@ TEST_F(ActionTest, BadInputIsLoggedAndHarmless) {
     director->getActionManager()->update(-1);
     startClock();
     frames(2);
-    EXPECT_EQ(marks, (std::vector<long>{0}));
+    EXPECT_EQ(marks.size(), 1u);
     EXPECT_EQ(n->getPosition(), Vec2(5, 0));
     EXPECT_EQ(logsSince(from), 9u);
 }

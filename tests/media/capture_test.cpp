@@ -1,5 +1,7 @@
 // Screen capture and screenshots: real PNG files in the writable folder, completed at the end of
 // the frame, and failures that leave nothing half-written behind.
+#include <SDL.h>
+
 #include <filesystem>
 
 #include "engine/media/widgets.h"
@@ -124,4 +126,31 @@ TEST_F(CaptureTest, SeveralCapturesInOneFrameShareIt) {
     EXPECT_EQ(canvas->framesDrawn(), 1u);
     int w = 0, h = 0;
     EXPECT_TRUE(decodeFile(a.path, w, h) == decodeFile(b.path, w, h));
+}
+
+// A window canvas (SDL's dummy video driver: no display needed) draws and presents every frame.
+TEST_F(CaptureTest, AWindowIsDrawnEveryFrame) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 320, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        auto win = Canvas::createForWindow(window);
+        ASSERT_NE(win, nullptr);
+        EXPECT_FALSE(win->isHeadless());
+        win->makeCurrent();
+        rt.frames(3);
+        EXPECT_EQ(win->framesDrawn(), 3u);
+        Result r;
+        captureScreen(into(r), "window.png");
+        rt.frames(1);
+        EXPECT_TRUE(r.ok);
+        int w = 0, h = 0;
+        std::vector<uint8_t> file = decodeFile(r.path, w, h);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 480);
+        EXPECT_NE(at(file, 320, 50, 380), kBlack) << "the sprite at design (100, 200), exact fit at half size";
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -66,9 +66,6 @@ protected:
         engine::Director::getInstance()->runWithScene(s);
         return s;
     }
-    // The canvas's pixel at (x, y), y from the top.
-    Color4B screenAt(int x, int y) { return at(canvas->readScreen(), canvas->pixelsWide(), x, y); }
-
     engine::Runtime rt;
     std::unique_ptr<engine::Canvas> canvas;
 };

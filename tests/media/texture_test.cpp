@@ -1,4 +1,7 @@
 // Pictures from real PNG files, the texture cache's rules, placeholders, and the property-list reader.
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -27,6 +30,18 @@ TEST_F(TextureTest, PngRoundTripKeepsStraightAlpha) {
     EXPECT_EQ(t->key(), path);
     EXPECT_EQ(TextureCache::getInstance()->addImage(path), t) << "decoded once";
     EXPECT_EQ(TextureCache::getInstance()->getTextureForKey(path), t);
+}
+
+TEST_F(TextureTest, JpegDecodes) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
+    std::string path = FileUtils::getInstance()->getWritablePath() + "photo.jpg";
+    ASSERT_EQ(IMG_SaveJPG(s, path.c_str(), 95), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+    Texture2D* t = TextureCache::getInstance()->addImage(path);
+    ASSERT_FALSE(t->isPlaceholder());
+    EXPECT_EQ(t->getContentSize(), Size(16, 8));
+    EXPECT_TRUE(near(at(t->pixels(), 16, 8, 4), {200, 100, 50, 255}, 4)) << str(at(t->pixels(), 16, 8, 4));
 }
 
 TEST_F(TextureTest, RemovalRules) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -91,6 +92,11 @@ int TestServer::requests() const {
     return n;
 }
 
+void TestServer::stallPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stalled_.insert(path);
+}
+
 std::string TestServer::filePattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
@@ -104,6 +110,11 @@ int TestServer::closedPort() {
     int port = boundPort(fd);
     close(fd);
     return port;
+}
+
+void TestServer::setRoute(const std::string& path, Route route) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = std::move(route);
 }
 
 void TestServer::acceptLoop() {
@@ -128,17 +139,26 @@ void TestServer::serve(int fd) {
         sp1 == std::string::npos || sp2 == std::string::npos ? "" : request.substr(sp1 + 1, sp2 - sp1 - 1);
     std::string path = target.substr(0, target.find('?'));
     std::string query = target.size() > path.size() ? target.substr(path.size() + 1) : "";
+    bool stalled = path == "/stall";
+    std::optional<Route> route;
     if (!path.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++hits_[path];
+        stalled = stalled || stalled_.count(path) > 0;
+        auto it = routes_.find(path);
+        if (it != routes_.end()) route = it->second;
     }
     const int wake = wake_[0];
     const std::string big(2 << 20, 'b');
-    if (path == "/ok") {
+    if (route && !stalled) {
+        const std::string& b = route->body;
+        std::string sent = route->kind == Route::Kind::Cut ? b.substr(0, b.size() / 2) : b;
+        sendAll(fd, wake, head(route->status, route->status == 200 ? "OK" : "Failed", long(b.size())) + sent);
+    } else if (path == "/ok") {
         sendAll(fd, wake, head(200, "OK", 5) + "hello");
     } else if (path == "/missing") {
         sendAll(fd, wake, head(404, "Not Found", 8) + "not here");
-    } else if (path == "/stall") {
+    } else if (stalled) {
         waitFor(fd, POLLIN, wake, -1);  // until the client gives up or the server stops
     } else if (path == "/drip") {
         bool open = sendAll(fd, wake, head(200, "OK", 100));

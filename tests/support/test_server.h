@@ -12,15 +12,28 @@
 //   /cut             Content-Length 1000, 300 bytes, then the close
 //   /file?n=N        200 with N bytes of filePattern()
 //   /redirect?to=X   302 to X
+//
+// A test can also set its own answer for any path (setRoute): a body with a status, or a body cut
+// short (the full Content-Length announced, half the body sent, then the close).
+//
+// stallPath(p) makes any other path p behave as /stall (a server that never answers there).
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 class TestServer {
   public:
+    struct Route {
+        enum class Kind { Answer, Cut };
+        Kind kind = Kind::Answer;
+        int status = 200;
+        std::string body;
+    };
+
     TestServer();
     ~TestServer();
     TestServer(const TestServer&) = delete;
@@ -31,6 +44,10 @@ class TestServer {
     // Requests received for a path (without the query), and in all.
     int hits(const std::string& path) const;
     int requests() const;
+    // Answers the path (without the query) this way from now on; overrides the built-in paths.
+    void setRoute(const std::string& path, Route route);
+    // Requests for this path (without the query) are read and never answered, as /stall.
+    void stallPath(const std::string& path);
 
     // The body of /file?n=N.
     static std::string filePattern(size_t n);
@@ -48,4 +65,6 @@ class TestServer {
     std::vector<std::thread> workers_;
     mutable std::mutex mutex_;
     std::map<std::string, int> hits_;
+    std::map<std::string, Route> routes_;
+    std::set<std::string> stalled_;
 };

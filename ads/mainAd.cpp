@@ -1,0 +1,277 @@
+#include "ads/mainAd.h"
+
+#include "ads/JavaBridge.h"
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/media/menu.h"
+#include "engine/media/sprite.h"
+#include "engine/net/url.h"
+#include "engine/scenefile/lookup.h"
+#include "engine/scenefile/scenefile.h"
+
+using namespace engine;
+
+namespace {
+const char* const kStartFile = "/lumora_extra/universal/start_universal_portrait.txt";
+const char* const kPrivacyPage = "/PrivacyPolicy.php";
+}  // namespace
+
+mainAd* mainAd::createmainAd(Menu* menu, Layer* layer) { return createScreen<mainAd>(menu, layer); }
+
+mainAd::~mainAd() = default;
+
+bool mainAd::init(Menu* menu, Layer* layer) {
+    if (!Layer::init()) return false;
+    menuMenu = menu;
+    menuLayer = layer;
+    UserDefault* s = UserDefault::getInstance();
+    onMain = s->getBoolForKey("isOnMain", false);
+    exitReady = s->getBoolForKey("downloadExitImageComplete", false);
+    adReady = s->getBoolForKey("downloadAdImageComplete", false);
+    thumbReady = s->getBoolForKey("downloadThumbImageComplete", false);
+
+    auto* touch = EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(true);
+    touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, this);
+    s->setBoolForKey("isAdShowing", false);
+    firstBack = true;
+
+    panel = CSLoader::createNode("mainAdPort.csb");
+    panel->setPosition(320, 480);
+    panel->setAnchorPoint({0.5f, 0.5f});
+    panel->setGlobalZOrder(20);
+    addChild(panel, 0);
+    timeline = CSLoader::createTimeline("mainAdPort.csb");
+    panel->runAction(timeline);
+    timeline->gotoFrameAndPause(0);
+    ad = seekAs<Sprite>(panel, "ad");
+    adCross = seek(ad, "cross");
+    newImg = seekAs<Sprite>(panel, "newImg");
+    newAppImages = seek(newImg, "newAppImages");
+    privacyBtn = seek(panel, "privacyBtn");
+    modal = seek(panel, "modal");
+    modalCross = seek(modal, "cross");
+    link = seek(modal, "link");
+    btnOk = seek(modal, "btnOk");
+
+    if (!adReady) {
+        ad->setVisible(false);
+        ad->setOpacity(0);
+    }
+    if (!thumbReady) {
+        newImg->setVisible(false);
+        newImg->setOpacity(0);
+    }
+    runAction(Sequence::create(DelayTime::create(1.0), CallFunc::create([this] { enableSceneTouch(); })));
+
+    if (s->getStringForKey("rulesMetaResponce", "NULL") == "NULL")
+        noticeAtStart();
+    else
+        Promotion::get(kStartFile, this, [this](const HttpResponse& r) { startReceived(r); });
+
+    exitDialog.build(this, exitReady, [this] { onBack(); });
+    if (!exitReady) firstBack = false;
+    return true;
+}
+
+void mainAd::noticeAtStart() {
+    privacyBtn->setVisible(false);
+    enableSceneTouch();
+    if (menuLayer) menuLayer->setScaleY(1.0f);
+    UserDefault::getInstance()->setBoolForKey("isAdShowing", true);
+    noticeOpen = true;
+    runAction(Sequence::create(DelayTime::create(0.1),
+                               CallFunc::create([this] { timeline->play("policyInComing", false); })));
+}
+
+void mainAd::startReceived(const HttpResponse& r) {
+    if (!r.succeed || r.status != 200) {
+        noticeAtStart();
+        return;
+    }
+    UserDefault* s = UserDefault::getInstance();
+    std::string text = s->getStringForKey("rulesMetaResponce", "NULL");
+    if (text.empty() || text == "NULL") {
+        newImg->setOpacity(0);
+        noticeAtStart();
+        return;
+    }
+    rules = StartRules::parse(text);
+    rules.storePolicy();
+
+    std::string thumb = s->getStringForKey("newImagePath", "NULL");
+    if (thumbReady && thumb != "NULL") showThumbnail(thumb);
+
+    // Both switches on leave the privacy button and "isAdShowing" as they are.
+    if (!(rules.first && rules.second)) {
+        privacyBtn->setVisible(rules.first && !rules.second);
+        s->setBoolForKey("isAdShowing", true);
+    }
+
+    std::string picture = s->getStringForKey("adImagePath", "NULL");
+    if (!adReady || picture == "NULL") return;
+    ad->setTexture(picture);
+    enableSceneTouch();
+    if (!rules.second) {
+        runAction(Sequence::create(DelayTime::create(0.1),
+                                   CallFunc::create([this] { timeline->play("adIncoming", false); })));
+    } else if (!rules.first) {
+        noticeOpen = true;
+        runAction(Sequence::create(DelayTime::create(0.1),
+                                   CallFunc::create([this] { timeline->play("policyInComing", false); })));
+    }
+}
+
+void mainAd::showThumbnail(const std::string& picture) {
+    newImg->setTexture(picture);
+    tileIndex = 0;
+    showTile();
+    newImg->setVisible(true);
+    newImg->setOpacity(255);
+    newAppImages->setPosition(60.22f, 67.58f);
+    newAppImages->setVisible(true);
+    newAppImages->setOpacity(255);
+    newImg->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.7), CallFunc::create([this] {
+                                                                 tileIndex = (tileIndex + 1) % 4;
+                                                                 showTile();
+                                                             }))));
+}
+
+void mainAd::showTile() {
+    newImg->setTextureRect({float(tileIndex % 2) * kTileSize, float(tileIndex / 2) * kTileSize, kTileSize, kTileSize});
+}
+
+void mainAd::restorePrivacyButton() { privacyBtn->setVisible(rules.first || !rules.second); }
+
+void mainAd::closeNotice() {
+    restorePrivacyButton();
+    // Played only when the notice is in: played on a notice that is out, it would flash across.
+    if (noticeOpen) timeline->play("policyOutGoing", false);
+    noticeOpen = false;
+}
+
+void mainAd::reopenAfter(double seconds, bool adGone, std::function<void()> then) {
+    runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this, adGone, then] {
+                                   enableSceneTouch();
+                                   if (then) then();
+                                   if (adGone) UserDefault::getInstance()->setBoolForKey("isAdShowing", false);
+                                   if (menuMenu) menuMenu->setEnabled(true);
+                               })));
+}
+
+void mainAd::closeAd(bool openAdvertisedApp) {
+    disableSceneTouch();
+    timeline->play("adOutGoing", false);
+    reopenAfter(0.5, true, [this, openAdvertisedApp] {
+        if (openAdvertisedApp) Promotion::openStorePage(rules.adId);
+        exitDialog.shown = false;
+    });
+}
+
+void mainAd::closeExit() {
+    exitDialog.hide();
+    JavaBridge::sendMessage("hideAd");
+    if (menuLayer) menuLayer->setScaleY(1.0f);
+    reopenAfter(0.5, false);
+}
+
+bool mainAd::inside(Node* node, Touch* touch) const {
+    Node* parent = node->getParent();
+    return parent && node->getBoundingBox().containsPoint(parent->convertToNodeSpace(touch->getLocation()));
+}
+
+bool mainAd::onTouchBegan(Touch* touch, Event*) {
+    bool adUp = ad->getOpacity() >= 251;
+    bool exitButtons = false;
+    if (adUp && inside(adCross, touch)) {
+        closeAd(false);
+    } else if (adUp && inside(ad, touch)) {
+        closeAd(true);
+    } else if (exitDialog.shown) {
+        exitButtons = true;
+    } else if (newImg->isVisible() && !noticeOpen && inside(newImg, touch)) {
+        disableSceneTouch();
+        Promotion::openStorePage(rules.newIds[tileIndex]);
+        reopenAfter(0.5, false);
+    } else if (privacyBtn->isVisible() && inside(privacyBtn, touch)) {
+        disableSceneTouch();
+        privacyBtn->setVisible(false);
+        link->setVisible(true);
+        timeline->play("policyInComing", false);
+        UserDefault::getInstance()->setBoolForKey("isAdShowing", true);
+        noticeOpen = true;
+        reopenAfter(0.5, false);
+    } else if (!privacyBtn->isVisible() && (inside(modalCross, touch) || inside(btnOk, touch))) {
+        disableSceneTouch();
+        link->setVisible(false);
+        closeNotice();
+        reopenAfter(0.5, true);
+    } else if (!privacyBtn->isVisible() && link->isVisible() && inside(link, touch)) {
+        link->setVisible(false);
+        disableSceneTouch();
+        std::string site = Promotion::host();
+        if (site.empty())
+            log("privacy page not opened: no web host is set");
+        else
+            openURL(site + kPrivacyPage);
+        reopenAfter(0.2, false);
+        closeNotice();
+    } else {
+        exitButtons = true;
+    }
+    if (!exitButtons) return false;
+    for (ExitDialog::Button b : exitDialog.buttonsAt(touch)) {
+        if (b == ExitDialog::Button::Yes) {
+            ExitDialog::quit();
+            continue;
+        }
+        closeExit();
+        exitDialog.openStorePage(b);
+    }
+    return false;  // the menu below gets the touch too
+}
+
+void mainAd::onBack() {
+    bool picture = adReady || thumbReady;
+    if (ad->getOpacity() >= 251 && picture) {
+        closeAd(false);
+    } else if (!privacyBtn->isVisible() && !picture && !noticeClosedOnce) {
+        noticeClosedOnce = true;
+        disableSceneTouch();
+        link->setVisible(false);
+        closeNotice();
+        reopenAfter(0.5, true);
+    } else if (privacyBtn->isVisible() || picture || !firstBack) {
+        if (exitDialog.shown) {
+            exitDialog.hide();
+            bool onLoading = UserDefault::getInstance()->getBoolForKey("isOnLoading", false);
+            if (onMain || onLoading) {
+                JavaBridge::sendMessage("hideAd");
+                if (menuLayer) menuLayer->setScaleY(1.0f);
+            }
+            reopenAfter(0.5, false);
+            return;
+        }
+        exitDialog.drawTiles();
+        bool closingNotice = noticeOpen;
+        if (!closingNotice) {
+            exitDialog.show();
+            JavaBridge::sendMessage("hideAd");
+            if (menuLayer) menuLayer->setScaleY(1.0f);
+        }
+        closeNotice();
+        disableSceneTouch();
+        if (menuMenu) menuMenu->setEnabled(false);
+        // Only the notice went out: the menu comes back as with every other way of closing it.
+        if (closingNotice) reopenAfter(0.5, true);
+    } else {
+        firstBack = false;
+        disableSceneTouch();
+        link->setVisible(false);
+        closeNotice();
+        reopenAfter(0.5, true);
+    }
+}

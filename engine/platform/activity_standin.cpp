@@ -1,0 +1,152 @@
+#include "engine/platform/activity_standin.h"
+
+#include <SDL2/SDL.h>
+#include <jansson.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/media/renderer.h"
+#include "engine/media/widgets.h"
+#include "engine/platform/application.h"
+
+namespace engine {
+
+namespace {
+
+void record(const char* what, const std::string& path = "") {
+    json_t* f = json_object();
+    json_object_set_new(f, "what", json_string(what));
+    if (!path.empty()) json_object_set_new(f, "path", jsonText(path));
+    Trace::get().record("activity", f);
+}
+
+// A label in the window's pixels (origin bottom left), centred on the point.
+void drawLabel(Renderer& r, RefPtr<Label>& slot, const char* text, float size, Color4B colour, Vec2 centre,
+               int pixelsHigh) {
+    if (!slot) {
+        slot = Label::createWithTTF(text, kFallbackFont, size);
+        slot->setTextColor(colour);
+    }
+    slot->setAnchorPoint({0.5f, 0.5f});
+    slot->setPosition(centre);
+    r.drawTree(slot.get(), AffineTransform{1, 0, 0, -1, 0, float(pixelsHigh)});
+}
+
+}  // namespace
+
+ActivityStandIn::ActivityStandIn(int bannerPx) : bannerPx_(std::max(0, bannerPx)) {}
+
+ActivityStandIn::~ActivityStandIn() = default;
+
+void ActivityStandIn::receive(const std::string& json) {
+    json_error_t err;
+    json_t* root = json_loads(json.c_str(), 0, &err);
+    const char* nameText = json_string_value(json_object_get(root, "calling_method_name"));
+    std::string name = nameText ? nameText : "";
+    json_decref(root);
+
+    if (name == "loadAdMobBanner") {
+        if (bannerPx_ <= 0) return;  // a device without ads never answers
+        bool before = isBannerShown();
+        bannerLoaded_ = true;
+        if (!before && isBannerShown()) record("banner-shown");
+        reply("returnFromBanner", "{\"bundleid\":\"" + std::to_string(bannerPx_) + "\"}");
+    } else if (name == "showAd" || name == "hideAd") {
+        setBannerWanted(name == "showAd");
+    } else if (name == "requestAdMobInterstitial") {
+        reply("returnFromAD");
+    } else if (name == "loadAdMobInterstitial") {
+        if (++interstitials_ == 1) record("interstitial-shown");
+        reply("onCloseReturn", "", kInterstitialSeconds);
+        replies_.back().closesInterstitial = true;
+    } else if (name == "savePhoto") {
+        savePhoto();
+    } else {
+        log("activity stand-in: no answer to %s", json.c_str());
+    }
+}
+
+void ActivityStandIn::reply(const std::string& name, const std::string& params, double delay) {
+    Director* d = Director::getInstance();
+    std::string json = "{\"calling_method_name\":\"" + name + "\"";
+    if (!params.empty()) json += ",\"calling_method_params\":" + params;
+    json += "}";
+    replies_.push_back({d ? d->getFrameCount() : 0, (d ? d->getGameTime() : 0) + delay, json});
+}
+
+void ActivityStandIn::frame() {
+    Director* d = Director::getInstance();
+    if (!d) return;
+    std::vector<Reply> due;
+    std::erase_if(replies_, [&](Reply& r) {
+        if (d->getFrameCount() <= r.afterFrame || d->getGameTime() < r.due - 1e-9) return false;
+        due.push_back(std::move(r));
+        return true;
+    });
+    // A delivered reply may make the game send more; those wait for a later frame.
+    for (Reply& r : due) {
+        if (r.closesInterstitial && --interstitials_ == 0) record("interstitial-closed");
+        deliverBridgeMessage(r.json);
+    }
+}
+
+void ActivityStandIn::setBannerWanted(bool wanted) {
+    bool before = isBannerShown();
+    bannerWanted_ = wanted;
+    if (isBannerShown() != before) record(before ? "banner-hidden" : "banner-shown");
+}
+
+void ActivityStandIn::savePhoto() {
+    namespace fs = std::filesystem;
+    FileUtils* f = FileUtils::getInstance();
+    std::string from = f->getWritablePath() + "GalleryImageName.png";
+    if (!f->isFileExist(from)) {
+        log("activity stand-in: no photo at %s, nothing saved to the gallery", from.c_str());
+        return;
+    }
+    std::string dir = f->getWritablePath() + "gallery/";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (int n = 1; n < 1000000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo-%04d.png", n);
+        std::string to = dir + name;
+        if (fs::exists(to, ec)) continue;
+        // Copying without overwriting fails on a name taken meanwhile: an earlier photo stays as it was.
+        if (fs::copy_file(from, to, fs::copy_options::none, ec)) {
+            record("photo-saved", to);
+            return;
+        }
+        if (!fs::exists(to)) break;
+    }
+    log("activity stand-in: cannot save %s to %s: %s", from.c_str(), dir.c_str(), ec.message().c_str());
+}
+
+void ActivityStandIn::draw(Renderer& renderer, int w, int h) {
+    SDL_Renderer* sdl = renderer.target();
+    if (!sdl) return;
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    if (isBannerShown()) {
+        int band = std::min(bannerPx_, h);
+        SDL_Rect strip{0, 0, w, band};
+        SDL_SetRenderDrawColor(sdl, 38, 110, 214, 255);
+        SDL_RenderFillRect(sdl, &strip);
+        drawLabel(renderer, bannerText_, "banner ad (desktop stand-in)", std::max(8.0f, band * 0.4f),
+                  {255, 255, 255, 255}, {w / 2.0f, float(h) - band / 2.0f}, h);
+    }
+    if (isInterstitialShown()) {
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl, 232, 232, 232, 255);
+        SDL_RenderFillRect(sdl, nullptr);
+        drawLabel(renderer, interstitialText_, "interstitial ad (desktop stand-in)", std::max(12.0f, w / 22.0f),
+                  {40, 40, 40, 255}, {w / 2.0f, h / 2.0f}, h);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// A story's timing table as one action sequence on a node, so that a scene's source reads like its
+// table:
+//
+//   Steps(this).after(1.6, [this] { ... }).after(4.3, [this] { ... }).run();
+//
+// Each row runs the given time after the row before it. The rows run on the node (the screen
+// layer), so stopping the layer's actions cancels every row still pending. A row that goes on
+// "independently" or "in a separate sequence" is a Steps of its own, started from inside a row.
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/action.h"
+#include "engine/core/node.h"
+
+class Steps {
+public:
+    explicit Steps(engine::Node* runner) : runner_(runner) {}
+
+    // After `seconds`, counted from the row before, do fn. A wait of 0 s goes on in the next frame.
+    Steps& after(double seconds, std::function<void()> fn) { return wait(seconds).then(std::move(fn)); }
+    // Right after the row before, in the same frame.
+    Steps& then(std::function<void()> fn) { return add(engine::CallFunc::create(std::move(fn))); }
+    Steps& wait(double seconds) { return add(engine::DelayTime::create(seconds)); }
+    // Any other timed action of the runner (a move, a spawn) as a row of its own.
+    Steps& add(engine::FiniteTimeAction* action) {
+        rows_.emplace_back(action);
+        return *this;
+    }
+
+    // Starts the rows once, as one sequence on the runner. Nothing runs when there are no rows.
+    engine::Action* run() { return start(false); }
+    // Starts the rows over and over without end (the ambience loop).
+    engine::Action* forever() { return start(true); }
+
+private:
+    engine::Action* start(bool repeat) {
+        if (rows_.empty() || !runner_) return nullptr;
+        std::vector<engine::FiniteTimeAction*> rows;
+        for (auto& r : rows_) rows.push_back(r.get());
+        engine::Sequence* seq = engine::Sequence::create(rows);
+        rows_.clear();
+        return runner_->runAction(repeat ? static_cast<engine::Action*>(engine::RepeatForever::create(seq)) : seq);
+    }
+
+    engine::Node* runner_;
+    std::vector<engine::RefPtr<engine::FiniteTimeAction>> rows_;
+};

@@ -1,0 +1,195 @@
+#include "scenes/StoryScene.h"
+
+#include <cstdlib>
+
+#include "ads/exitMenu.h"
+#include "engine/core/director.h"
+#include "engine/core/event.h"
+#include "engine/media/sprite.h"
+#include "engine/media/texture.h"
+#include "engine/media/widgets.h"
+#include "engine/scenefile/scenefile.h"
+#include "scenes/Steps.h"
+#include "shell/GamePlaySceneSelection.h"
+#include "shell/LevelUp.h"
+
+using namespace engine;
+
+StoryScene::StoryScene(const StoryRow& r) : row(r) {}
+
+StoryScene::~StoryScene() = default;
+
+bool StoryScene::init(PhysicsWorld* physicsWorld) {
+    if (!Layer::init()) return false;
+    TextureCache::getInstance()->removeAllTextures();
+    setPhyWorld(physicsWorld);
+    if (row.stopsEffects) stopAllEffect();
+
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    auto* contacts = EventListenerPhysicsContact::create();
+    contacts->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
+    contacts->onContactPostSolve = [this](PhysicsContact& c) { onContactPostSolve(c); };
+    contacts->onContactPreSolve = [this](PhysicsContact& c) { return onContactPreSolve(c); };
+    dispatcher->addEventListenerWithSceneGraphPriority(contacts, this);
+    auto* tilt = EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
+    dispatcher->addEventListenerWithSceneGraphPriority(tilt, this);
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    touches->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
+
+    sceneRoot = CSLoader::createNode(row.sceneFile);
+    sceneRoot->setPosition(320, 480);
+    sceneRoot->setAnchorPoint({0.5f, 0.5f});
+    addChild(sceneRoot, 0);
+    sceneTimeline = CSLoader::createTimeline(row.sceneFile);
+    sceneRoot->runAction(sceneTimeline);
+    sceneTimeline->gotoFrameAndPause(0);
+
+    build();
+
+    if (row.ambience) {
+        Steps(this)
+            .after(10, [this] {
+                playEffect(row.ambience + std::to_string(lrand48() % row.ambienceCount + 1) + ".mp3", false);
+            })
+            .forever();
+    }
+
+    LoadButton();
+
+    Sprite* band = Sprite::create("black.png");
+    band->setName("black");
+    band->setAnchorPoint({0, 0});
+    band->setScale(9.8f, 10);
+    band->setPosition(0, 960);
+    addChild(band, 20);
+    return true;
+}
+
+void StoryScene::setPhyWorld(PhysicsWorld* physicsWorld) {
+    world = physicsWorld;
+    Size visible = Director::getInstance()->getVisibleSize();
+    Node* edge = Node::create();
+    edge->setPhysicsBody(PhysicsBody::createEdgeBox(visible, PHYSICSBODY_MATERIAL_DEFAULT, 3));
+    edge->setPosition(visible.width / 2, visible.height / 2);
+    addChild(edge);
+}
+
+void StoryScene::LoadButton() {
+    nextButton = Sprite::create("next.png");
+    nextButton->setName("next");
+    nextButton->setPosition(row.nextPlace);
+    addChild(nextButton, 1);
+    homeButton = Sprite::create("home.png");
+    homeButton->setName("home");
+    homeButton->setPosition(60, 900);
+    addChild(homeButton, 1);
+    addSoundButton(row.soundPlace.x, row.soundPlace.y, this);
+
+    auto particle = [this](const char* file, const char* name, Vec2 at, int z) {
+        ParticleSystem* p = ParticleSystem::create(file);
+        p->setName(name);
+        p->setPosition(at);
+        addChild(p, z);
+        p->stopSystem();
+        return p;
+    };
+    burstParticle = particle(row.burst, "burst", {320, 480}, 5);
+    touchSparkle = particle("particles/tinyExp.plist", "touchSparkle", {320, 480}, 6);
+    dressSparkle = particle("particles/dressExp.plist", "dressSparkle", {510, 50}, 6);
+
+    if (row.openingAtLoad) opening();
+    moreButtons();
+    loadInterAd(this, nullptr);
+}
+
+void StoryScene::onEnter() {
+    exitDialog = exitMenu::createExitMenu(nullptr, this);
+    if (exitDialog) addChild(exitDialog, 100);
+    loadAd::onEnter();
+}
+
+void StoryScene::onEnterTransitionDidFinish() {
+    loadAd::onEnterTransitionDidFinish();
+    if (row.promptDelay > 0)
+        Steps(this).after(row.promptDelay, [this] { playEffect(row.startPrompt, false); }).run();
+    else
+        playEffect(row.startPrompt, false);
+    if (!row.openingAtLoad) opening();
+}
+
+Vec2 StoryScene::touchPoint(Touch* touch) const {
+    return convertToNodeSpace(Director::getInstance()->convertToGL(touch->getLocationInView()));
+}
+
+void StoryScene::addEyeLens(Node* lens) { eyeLenses.push_back({lens, lens->getPosition()}); }
+
+void StoryScene::sparkleAt(Vec2 p) {
+    touchSparkle->setPosition(p);
+    touchSparkle->resetSystem();
+}
+
+void StoryScene::leaveTo(Scene* (*make)()) {
+    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    runWithInterScene(make());
+}
+
+bool StoryScene::onTouchBegan(Touch* touch, Event*) {
+    if (!isSceneTouchEnable()) return false;
+    Vec2 p = touchPoint(touch);
+    for (EyeLens& lens : eyeLenses) iMover(3, lens.node, lens.rest, p);
+
+    // A tap that leaves the scene ends here: it starts nothing more in the scene being left.
+    if (homeButton->getBoundingBox().containsPoint(p)) {
+        disableSceneTouch();
+        if (row.homeLeaves) {
+            stopAllActions();
+            stopAllEffect();
+            playEffect("selection.mp3", false);
+            leaveTo(GamePlaySceneSelection::createScene);
+            return true;
+        }
+    }
+    if (nextButton->getBoundingBox().containsPoint(p)) {
+        if (row.nextSound) playEffect("selection.mp3", false);
+        disableSceneTouch();
+        leaveTo(row.nextScene);
+        return true;
+    }
+
+    if (row.sparkleFirst) sparkleAt(p);
+    if (!storyTouchBegan(p)) return false;
+    if (!row.sparkleFirst) sparkleAt(p);
+    return true;
+}
+
+void StoryScene::onTouchMoved(Touch* touch, Event*) {
+    Vec2 p = touchPoint(touch);
+    touchSparkle->setPosition(p);
+    for (EyeLens& lens : eyeLenses) iMover(3, lens.node, lens.rest, p);
+    storyTouchMoved(p);
+}
+
+void StoryScene::onTouchEnded(Touch* touch, Event*) {
+    touchSparkle->stopSystem();
+    for (EyeLens& lens : eyeLenses) lens.node->setPosition(lens.rest);
+    storyTouchEnded(touchPoint(touch));
+}
+
+void StoryScene::finish() {
+    playEffect("congradulation.mp3", false);
+    levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
+    addChild(levelUp, 20);
+    nextButton->setScale(0);
+    homeButton->setScale(0);
+    playEffect("sounds/success_" + std::to_string(lrand48() % 3) + ".mp3", false);
+    Steps(this)
+        .then([this] { playEffect("sounds/mu_" + std::to_string(lrand48() % 4) + ".mp3", false); })
+        .then([this] { burstParticle->resetSystem(); })
+        .then([this] { levelUp->showLevel(); })
+        .run();
+}

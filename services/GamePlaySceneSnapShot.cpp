@@ -1,0 +1,114 @@
+#include "services/GamePlaySceneSnapShot.h"
+
+#include <vector>
+
+#include "ads/JavaBridge.h"
+#include "ads/exitMenu.h"
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/media/menu.h"
+#include "engine/media/texture.h"
+#include "engine/media/widgets.h"
+#include "services/Coins.h"
+#include "shell/MainMenu.h"
+
+using namespace engine;
+
+namespace {
+
+// The photo, read afresh on every visit (the file is rewritten by every photo taken, so a picture
+// kept from an earlier visit would be the wrong one); null with a log line when it cannot be read.
+Sprite* loadPhoto(const std::string& path) {
+    std::vector<uint8_t> bytes, rgba;
+    int w = 0, h = 0;
+    if (!FileUtils::getInstance()->readBytes(path, bytes) || !decodeImage(bytes, w, h, rgba) || w <= 0 || h <= 0) {
+        log("snapshot: no photo to show at %s, the background stays empty", path.c_str());
+        return nullptr;
+    }
+    return Sprite::createWithTexture(Texture2D::createWithPixels(w, h, std::move(rgba), path));
+}
+
+}  // namespace
+
+Scene* GamePlaySceneSnapShot::createScene() {
+    Scene* scene = Scene::create();
+    if (auto* layer = createScreen<GamePlaySceneSnapShot>()) scene->addChild(layer);
+    return scene;
+}
+
+bool GamePlaySceneSnapShot::init() {
+    if (!Layer::init()) return false;
+
+    coins = Coins::create();
+    addChild(coins, 6);
+    coins->setLevel(1);
+    coins->setBucketPosition({-654, 880});
+
+    auto button = [this](const char* picture, Vec2 at) {
+        auto* item = MenuItemImage::create(picture, picture, [this](Ref* sender) { eventHandler(sender); });
+        item->setPosition(at);
+        scaleUpDown(item, 0.3f, 1.1f, 1.0f);
+        return item;
+    };
+    homeItem = button("home.png", {84, 220});
+    saveItem = button("save.png", {84, 80});
+    replayItem = button("replay.png", {84, -60});
+    replayItem->setVisible(false);
+    menu = Menu::create(homeItem, replayItem, saveItem);
+    menu->setPosition(0, 0);
+    addChild(menu, 5);
+
+    photo = loadPhoto(FileUtils::getInstance()->getWritablePath() + kPhotoFile);
+    if (photo) {
+        photo->setAnchorPoint({0, 0});
+        photo->setPosition(0, 0);
+        Size window = Director::getInstance()->getWinSizeInPixels();
+        Size picture = photo->getContentSize();
+        photo->setScale(window.width / picture.width, window.height / picture.height);
+        addChild(photo, 0);
+    }
+    TextureCache::getInstance()->removeUnusedTextures();
+
+    exitDialog = exitMenu::createExitMenu(menu, this);
+    if (exitDialog) addChild(exitDialog, 100);
+
+    Sprite* band = Sprite::create("black.png");
+    band->setAnchorPoint({0, 0});
+    band->setScale(9.8f, 10);
+    band->setPosition(0, 960);
+    addChild(band, 20);
+    return true;
+}
+
+void GamePlaySceneSnapShot::eventHandler(Ref* sender) {
+    stopAllEffect();
+    playEffect("sounds/selection.mp3", false);
+    if (sender == homeItem) {
+        homeItem->setEnabled(false);
+        Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+        runScene(MainMenu::createScene());
+    } else if (sender == replayItem) {
+        replayItem->setEnabled(false);
+    } else if (sender == saveItem) {
+        saveItem->setEnabled(false);
+        menu->setVisible(false);
+        playEffect("sounds/camera.mp3", false);
+        // The capture completes after the frame is drawn; a screen left by then is gone.
+        WeakRef<GamePlaySceneSnapShot> self(this);
+        captureScreen(
+            [self](bool ok, const std::string& path) {
+                if (GamePlaySceneSnapShot* screen = self.get()) screen->onScreenShot(ok, path);
+            },
+            kPhotoFile);
+    }
+}
+
+void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& path) {
+    if (!succeeded) {
+        log("snapshot: the capture into %s failed", path.c_str());
+        return;
+    }
+    JavaBridge::sendMessage("savePhoto");
+    menu->setVisible(true);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The photo the birthday party has just taken, full screen, with a button that saves it to the
+// device's gallery (through the Java side) and a home button back to the main menu.
+#include <string>
+
+#include "ads/loadAd.h"
+
+namespace engine {
+class Menu;
+class MenuItemImage;
+class Sprite;
+}  // namespace engine
+class Coins;
+class exitMenu;
+
+class GamePlaySceneSnapShot : public loadAd {
+public:
+    static engine::Scene* createScene();
+    bool init();
+
+    // The action of the home, save and replay buttons.
+    void eventHandler(engine::Ref* sender);
+    // The capture has finished: on success the Java side is asked to store it in the gallery and
+    // the buttons come back.
+    void onScreenShot(bool succeeded, const std::string& path);
+
+    // The photo's file name in the writable folder (the capture of the save button writes it too).
+    static constexpr const char* kPhotoFile = "GalleryImageName.png";
+
+private:
+    Coins* coins = nullptr;
+    engine::MenuItemImage* homeItem = nullptr;
+    engine::MenuItemImage* saveItem = nullptr;
+    engine::MenuItemImage* replayItem = nullptr;
+    engine::Menu* menu = nullptr;
+    engine::Sprite* photo = nullptr;  // null when the photo could not be read
+    exitMenu* exitDialog = nullptr;
+};

@@ -1,0 +1,126 @@
+#include "shell/LevelUp.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/director.h"
+#include "engine/core/event.h"
+#include "engine/core/log.h"
+#include "engine/media/menu.h"
+#include "engine/media/widgets.h"
+#include "engine/scenefile/lookup.h"
+#include "engine/scenefile/scenefile.h"
+#include "scenes/GamePlaySceneBirthday.h"
+#include "scenes/GamePlayScenePicking.h"
+#include "scenes/GamePlayScenceBabyFirstDay.h"
+#include "scenes/GamePlayScenceBabySpa.h"
+#include "scenes/GamePlayScenceBabyTreatment.h"
+#include "scenes/GamePlayScenceChildBirth.h"
+#include "scenes/GamePlayScenceKindergarden.h"
+#include "scenes/GamePlayScencePark.h"
+#include "scenes/GamePlayScenceShoping.h"
+#include "scenes/GamePlayScenceZoo.h"
+#include "scenes/Steps.h"
+#include "shell/GamePlaySceneSelection.h"
+
+using namespace engine;
+
+LevelUp* LevelUp::createLevelUp(Menu* menu, Layer* layer, int level) {
+    return createScreen<LevelUp>(menu, layer, level);
+}
+
+bool LevelUp::init(Menu* menu, Layer*, int lvl) {
+    if (!Layer::init()) return false;
+    level = lvl;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    active = false;
+
+    overlay = CSLoader::createNode("levelUpMenu.csb");
+    if (menu) {
+        menu->setEnabled(false);
+        menu->setVisible(false);
+    }
+    overlay->setPosition(320, 480);
+    overlay->setAnchorPoint({0.5f, 0.5f});
+    addChild(overlay, 15);
+    overlay->setGlobalZOrder(10);
+    timeline = CSLoader::createTimeline("levelUpMenu.csb");
+    overlay->runAction(timeline);
+
+    bg = seek(overlay, "bg");
+    home = seek(bg, "home");
+    next = seek(bg, "next");
+    refresh = seek(bg, "refresh");
+    levelNo = seekAs<Sprite>(bg, "levelNo");
+    levelNo->setTexture("levelupNumebrs/" + std::to_string(level) + ".png");
+    for (int i = 0; i < 3; ++i) {
+        stars[i] = seekAs<ParticleSystem>(bg, "particleStar" + std::to_string(i + 1));
+        stars[i]->stopSystem();
+    }
+    return true;
+}
+
+void LevelUp::showLevel() {
+    Steps(this)
+        .then([this] {
+            playEffect("congratulation.mp3", false);
+            timeline->play("enter", false);
+        })
+        .after(0, [this] {
+            active = true;
+            long s = lrand48() % 2 + 1;
+            timeline->play("star" + std::to_string(s), false);
+            Steps(this)
+                .then([this] { stars[0]->resetSystem(); })
+                .after(0, [this, s] {
+                    if (s == 2) stars[1]->resetSystem();
+                })
+                .run();
+        })
+        .run();
+}
+
+bool LevelUp::onTouchBegan(Touch* touch, Event*) {
+    if (!active) return false;
+    Vec2 p = bg->convertToNodeSpace(Director::getInstance()->convertToGL(touch->getLocationInView()));
+    playEffect("sounds/selection.mp3", false);
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (home->getBoundingBox().containsPoint(p)) {
+        dispatcher->removeAllEventListeners();
+        runScene(GamePlaySceneSelection::createScene());
+        return false;
+    }
+    int target = refresh->getBoundingBox().containsPoint(p) ? level
+                 : next->getBoundingBox().containsPoint(p)  ? level + 1
+                                                            : 0;
+    if (target == 0) return false;
+    // A level the router does not know leaves the overlay answering, rather than a screen
+    // without any input.
+    if (!isSceneNumber(target)) {
+        log("level up: no scene for level %d", target);
+        return false;
+    }
+    dispatcher->removeAllEventListeners();
+    runSceneNumber(target);
+    return false;
+}
+
+void LevelUp::runSceneNumber(int n) {
+    using Factory = Scene* (*)();
+    static const Factory kScenes[10] = {
+        GamePlayScencePark::createScene,          GamePlayScenceChildBirth::createScene,
+        GamePlayScenceBabyFirstDay::createScene,  GamePlayScenceBabySpa::createScene,
+        GamePlayScenceShoping::createScene,       GamePlayScenceBabyTreatment::createScene,
+        GamePlayScenceKindergarden::createScene,  GamePlayScenceZoo::createScene,
+        GamePlayScenePicking::createScene,        GamePlaySceneBirthday::createScene,
+    };
+    if (!isSceneNumber(n)) {
+        log("level up: no scene for level %d", n);
+        return;
+    }
+    // The common fade of Animations::runScene; the router has no screen of its own to call it on.
+    Director::getInstance()->replaceScene(kScenes[n - 1](), 0.5f);
+}

@@ -1,0 +1,141 @@
+// The scene-selection map: the places and the scenes they start, the touch gate, two fingers at
+// once, a map without its last place, the home button, and the map's content.
+#include <jansson.h>
+
+#include "engine/core/log.h"
+#include "shell/GamePlaySceneSelection.h"
+#include "tests/game/game_harness.h"
+
+namespace {
+
+using engine::TouchPhase;
+
+class MapTest : public ::testing::Test {
+protected:
+    // The map alone, effects on (as every launch leaves them).
+    void openMap() {
+        run.settings()->setBoolForKey("effectState", true);
+        run.director()->runWithScene(GamePlaySceneSelection::createScene());
+        ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
+    }
+    GamePlaySceneSelection* map() {
+        for (auto& c : run.director()->getRunningScene()->getChildren())
+            if (auto* m = dynamic_cast<GamePlaySceneSelection*>(c.get())) return m;
+        return nullptr;
+    }
+    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    // A finger of its own id going down or up on a node's place, without running a frame.
+    void finger(TouchPhase phase, int id, const char* node) {
+        engine::Node* n = map()->findDescendant(node);
+        ASSERT_NE(n, nullptr) << node;
+        engine::Rect box = n->getParent()->getNodeToWorldTransform().applyToRect(n->getBoundingBox());
+        engine::Vec2 centre{box.getMidX(), box.getMidY()};
+        run.director()->getEventDispatcher()->dispatchTouch(phase, id, run.director()->convertToUI(centre));
+    }
+    size_t taps() { return run.trace().count("effect", {{"file", "selection.mp3"}}); }
+
+    GameRun run{{.launch = false}};
+};
+
+TEST(Map, EveryPlaceStartsTheSceneOfTheMapsOwnOrder) {
+    const std::pair<const char*, const char*> places[] = {
+        {"btnClick1", "GamePlayScencePark"},          {"btnClick2", "GamePlayScenceChildBirth"},
+        {"btnClick3", "GamePlayScenceBabyFirstDay"},  {"btnClick4", "GamePlayScenceBabySpa"},
+        {"btnClick5", "GamePlayScenceShoping"},       {"btnClick6", "GamePlayScenceBabyTreatment"},
+        {"btnClick7", "GamePlayScenceKindergarden"},  {"btnClick8", "GamePlaySceneBirthday"},
+        {"btnClick9", "GamePlayScenePicking"},        {"btnClick10", "GamePlayScenceZoo"},
+    };
+    for (auto [area, scene] : places) {
+        SCOPED_TRACE(area);
+        GameRun run({.launch = false});
+        run.settings()->setBoolForKey("effectState", true);
+        run.director()->runWithScene(GamePlaySceneSelection::createScene());
+        ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
+        ASSERT_TRUE(run.run(std::string("tap ") + area + "\nwait-for scene " + scene + " 5"));
+        EXPECT_EQ(run.trace().count("effect", {{"file", "selection.mp3"}}), 1u);
+    }
+}
+
+TEST_F(MapTest, ATouchWhileTheGateIsClosedOnlyStoresItsPlace) {
+    openMap();
+    run.settings()->setBoolForKey("touchState", false);
+    size_t listeners = run.director()->getEventDispatcher()->listenerCount();
+    ASSERT_TRUE(run.run("tap btnClick3\nwait 1"));
+    EXPECT_EQ(map()->getSelectedIndex(), 2);
+    EXPECT_EQ(screen(), "GamePlaySceneSelection");
+    EXPECT_FALSE(run.director()->isInTransition());
+    EXPECT_EQ(taps(), 0u);
+    EXPECT_EQ(run.director()->getEventDispatcher()->listenerCount(), listeners);
+
+    run.settings()->setBoolForKey("touchState", true);
+    ASSERT_TRUE(run.run("tap btnClick5\nwait-for scene GamePlayScenceShoping 5"));
+    EXPECT_EQ(taps(), 1u);
+}
+
+TEST_F(MapTest, TwoFingersOnTwoPlacesStartTheFirstFingersSceneOnly) {
+    openMap();
+    finger(TouchPhase::Began, 0, "btnClick1");
+    finger(TouchPhase::Began, 1, "btnClick2");
+    finger(TouchPhase::Ended, 1, "btnClick2");
+    finger(TouchPhase::Ended, 0, "btnClick1");
+    ASSERT_TRUE(run.run("wait-for scene GamePlayScencePark 5\nwait 1"));
+    EXPECT_EQ(taps(), 1u);
+    EXPECT_EQ(run.trace().count("scene", {{"name", "GamePlayScenceChildBirth"}}), 0u);
+}
+
+// A map whose scene file lacks its last place: it builds, says what is missing, and the other
+// places still work while the tenth place's spot does nothing.
+TEST_F(MapTest, AMapWithoutItsTenthPlaceStillBuilds) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    std::string original = files->fullPathForFilename("SelectionScene.csb");
+    ASSERT_FALSE(original.empty());
+    json_error_t err;
+    json_t* doc = json_load_file(original.c_str(), 0, &err);
+    ASSERT_NE(doc, nullptr) << err.text;
+    json_t* children = json_object_get(json_object_get(doc, "root"), "children");
+    size_t before = json_array_size(children);
+    for (size_t i = 0; i < json_array_size(children); ++i) {
+        const char* name = json_string_value(json_object_get(json_array_get(children, i), "name"));
+        if (name && std::string(name) == "btnClick10") json_array_remove(children, i--);
+    }
+    ASSERT_EQ(json_array_size(children), before - 1);
+    std::string dir = run.dataDir() + "/pack";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(json_dump_file(doc, (dir + "/SelectionScene.csb").c_str(), 0), 0);
+    json_decref(doc);
+    // The test copy comes first, the greybox pack after it.
+    std::vector<std::string> paths = files->getSearchPaths();
+    files->clearSearchPaths();
+    files->addSearchPath(dir);
+    for (auto& p : paths) files->addSearchPath(p);
+
+    openMap();
+    EXPECT_EQ(run.trace().count("missing", {{"kind", "node"}, {"name", "btnClick10"}}), 1u);
+    ASSERT_TRUE(run.run("tap 490,660\nwait 1"));
+    EXPECT_EQ(screen(), "GamePlaySceneSelection");
+    EXPECT_EQ(taps(), 0u);
+    ASSERT_TRUE(run.run("tap btnClick9\nwait-for scene GamePlayScenePicking 5"));
+}
+
+TEST_F(MapTest, HomeFadesToTheMainMenu) {
+    openMap();
+    ASSERT_TRUE(run.run("tap 80,60\nwait-for scene MainMenu 5"));
+    EXPECT_EQ(run.trace().count("effect", {{"file", "sounds/selection.mp3"}}), 1u);
+    double enter = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}});
+    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5, 1.0 / 30 + 1e-6);
+    EXPECT_EQ(taps(), 0u);
+}
+
+// Every node, animation and layer file the map asks for is in the pack, and they all play.
+TEST_F(MapTest, TheMapsContentIsComplete) {
+    openMap();
+    ASSERT_TRUE(run.run("wait 3"));
+    EXPECT_EQ(engine::missingReports(), std::vector<std::string>{});
+    for (const char* anim : {"TreeAni", "Sel_DuckAnim", "boatAnim", "arrowAnim"})
+        EXPECT_EQ(run.trace().count("anim", {{"name", anim}, {"loop", "true"}}), 1u) << anim;
+    EXPECT_EQ(run.trace().count("anim", {{"name", "animation0"}, {"loop", "true"}}), 4u);
+    // The guide arrow stays hidden while its animation plays.
+    EXPECT_FALSE(map()->findDescendant("arrow")->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The splash and the main menu, played headless through the driver and checked through the trace.
+#include <memory>
+#include <ostream>
+
+#include "engine/core/log.h"
+#include "engine/net/http.h"
+#include "shell/MainMenu.h"
+#include "tests/game/promo_site.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30;
+constexpr const char* kBannerAsked =
+    R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})";
+constexpr const char* kMomLens = "mommy/body_Bone/head_Bone/eye_Bone/lenz";
+constexpr const char* kDadLens = "dady/main_bone/head_bone/eye_bone/lenz";
+
+engine::Vec2 centreOf(const std::string& path) {
+    engine::Vec2 p;
+    std::string err;
+    EXPECT_TRUE(engine::Driver::resolveTarget(path, p, err)) << err;
+    return p;
+}
+
+engine::Vec2 lens(const char* path) {
+    engine::Node* n = engine::Driver::findPath(path);
+    EXPECT_NE(n, nullptr) << path;
+    return n ? n->getPosition() : engine::Vec2{};
+}
+
+// What the tap on "play" leads to, counted in the trace.
+struct Counts {
+    size_t selection, stopAll, banner, showAd, mapEntries, panelAnims;
+    bool operator==(const Counts&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Counts& c) {
+    return o << "selection " << c.selection << ", stop-all " << c.stopAll << ", banner " << c.banner
+             << ", showAd " << c.showAd << ", map entries " << c.mapEntries << ", panel animations "
+             << c.panelAnims;
+}
+
+// A touch straight into the dispatcher, between frames (as two fingers within one frame arrive).
+void tapNow(GameRun& run, engine::Vec2 design) {
+    engine::Director* d = run.director();
+    engine::Vec2 view = d->convertToUI(design);
+    d->getEventDispatcher()->dispatchTouch(engine::TouchPhase::Began, 0, view);
+    d->getEventDispatcher()->dispatchTouch(engine::TouchPhase::Ended, 0, view);
+}
+
+// A menu of its own, without the launch: the music and effects switches as given.
+void enterMenu(GameRun& run, bool music) {
+    run.settings()->setBoolForKey("soundState", music);
+    run.settings()->setBoolForKey("effectState", true);
+    run.director()->runWithScene(MainMenu::createScene());
+    ASSERT_TRUE(run.run("wait-for scene MainMenu 5\nwait 1.2"));
+}
+
+TEST(Splash, SwitchesToTheMenuOnceAboutSixSecondsAfterItWasBuilt) {
+    enum class Site { Offline, FilesStall, PicturesStall };
+    struct Case {
+        const char* name;
+        Site site;
+    };
+    for (const Case& c :
+         {Case{"offline", Site::Offline}, Case{"promotion requests still open", Site::FilesStall},
+          Case{"pictures still downloading", Site::PicturesStall}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MakerSite> site;
+        if (c.site != Site::Offline) {
+            site = std::make_unique<MakerSite>();
+            if (c.site == Site::FilesStall)
+                for (const char* path : {kStartPath, kExitPath}) site->server.stallPath(path);
+            else
+                for (const char* pic : {"/pics/exit.png", "/pics/new.png", "/pics/ad.png"})
+                    site->server.stallPath(pic);
+        }
+        GameRun run({.promoHost = site ? site->host() : ""});
+        ASSERT_TRUE(run.run("wait-for scene MainMenu 20\nwait 3"));
+
+        EXPECT_EQ(run.trace().count("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 1u);
+        EXPECT_EQ(run.trace().count("log", {{"text", "load next scene crash"}}), 1u);
+        // 0.4 s on the policy screen, 5.0 s, the HTTP client cut off, then 1.0 s.
+        EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 6.4, 2 * kFrame);
+        double splashReady = run.timeOf("scene", {{"name", "Splash"}, {"phase", "ready"}});
+        EXPECT_NEAR(run.timeOf("effect", {{"file", "allPubSounds/lumora.mp3"}}) - splashReady, 1.0,
+                    kFrame + 1e-6);
+        if (!site) continue;
+
+        // What was still open went with the client: nothing is left running, no half picture is
+        // kept, and the keys hold what they had reached.
+        EXPECT_EQ(engine::HttpClient::getInstance()->inFlight(), 0u);
+        for (const char* key :
+             {"downloadAdImageComplete", "downloadThumbImageComplete", "downloadExitImageComplete"})
+            EXPECT_FALSE(run.settings()->getBoolForKey(key, true)) << key;
+        EXPECT_EQ(writableFile("adImage.png"), "");
+        if (c.site == Site::FilesStall) {
+            EXPECT_GE(site->server.hits(kStartPath), 1);
+            EXPECT_EQ(run.trace().count("http"), 0u);
+            EXPECT_EQ(run.settings()->getStringForKey("rulesMetaResponce"), "NULL");
+            EXPECT_TRUE(run.settings()->getBoolForKey("laodingImages", false));
+        } else {
+            EXPECT_GE(site->server.hits("/pics/ad.png"), 1);
+            EXPECT_EQ(run.settings()->getStringForKey("rulesMetaResponce"), site->startFile(true, false));
+        }
+    }
+}
+
+// Launch to the menu and through "play": every file, node, picture and animation is there, and
+// the title, clouds and parents start on time.
+TEST(MainMenu, LaunchToTheMapMissesNoContentAndAnimatesOnTime) {
+    engine::clearMissingReports();
+    GameRun run;
+    ASSERT_TRUE(
+        run.run("wait-for scene MainMenu 20\nwait 4\ntap moregame\ntap play\nwait-for scene "
+                "GamePlaySceneSelection 5"));
+    EXPECT_EQ(engine::missingReports(), std::vector<std::string>{});
+
+    struct Play {
+        const char* screen;
+        const char* node;
+        const char* anim;
+        const char* loop;
+        double after;  // seconds after the screen was ready
+    };
+    const Play plays[] = {
+        {"Splash", "splashPortQV", "timeLineSN", "false", 0},
+        {"MainMenu", "cloud", "cloudAnim", "true", -0.5},  // from creation, before the fade
+        {"MainMenu", "title", "titleAnim", "false", 0.2},
+        {"MainMenu", "title", "titleAnim1", "true", 2.1},
+        {"MainMenu", "mommy", "mommyAnim", "true", 1.4},
+        {"MainMenu", "dady", "dadyAnim", "true", 3.5},
+    };
+    for (const Play& p : plays) {
+        SCOPED_TRACE(p.anim);
+        double ready = run.timeOf("scene", {{"name", p.screen}, {"phase", "ready"}});
+        double at = run.timeOf("anim", {{"node", p.node}, {"name", p.anim}, {"loop", p.loop}});
+        ASSERT_GE(at, 0);
+        EXPECT_NEAR(at - ready, p.after, kFrame + 1e-6);
+    }
+    EXPECT_EQ(run.trace().count("anim", {{"name", "mainAnim"}, {"loop", "true"}}), 1u);
+    EXPECT_EQ(run.trace().count("url", {{"url", "market://search?q=pub:lumora+Studio"}}), 1u);
+
+    // "play": the banner asked for, and the menu no longer counts as the main screen.
+    EXPECT_GE(run.trace().count("bridge-out", {{"json", kBannerAsked}}), 1u);
+    EXPECT_FALSE(run.settings()->getBoolForKey("isOnMain", true));
+    EXPECT_TRUE(run.settings()->getBoolForKey("bannerAllowed", false));
+}
+
+// After the tap on "play" nothing reaches the menu any more: neither a second tap nor the back key
+// (which the promotion panel would otherwise take) before the switch has begun.
+TEST(MainMenu, InputRightAfterPlayStartsNothingMore) {
+    struct Case {
+        const char* name;
+        int taps;
+        bool frameBetween, backKey;
+    };
+    auto since = [](GameRun& run, size_t from) {
+        engine::Trace& t = run.trace();
+        return Counts{
+            t.count("effect", {{"file", "selection.mp3"}}, from),
+            t.count("effect-stop-all", {}, from),
+            t.count("bridge-out", {{"json", kBannerAsked}}, from),
+            t.count("bridge-out", {{"json", R"({"calling_method_name":"showAd"})"}}, from),
+            t.count("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "enter"}}, from),
+            t.count("anim", {{"node", "mainAdPort"}}, from) + t.count("anim", {{"name", "exitIn"}}, from)};
+    };
+    Counts once{};
+    for (const Case& c :
+         {Case{"one tap", 1, false, false}, Case{"two taps within one frame", 2, false, false},
+          Case{"a second tap one frame later", 2, true, false},
+          Case{"the back key within the same frame", 1, false, true}}) {
+        SCOPED_TRACE(c.name);
+        GameRun run({.launch = false});
+        enterMenu(run, true);
+        size_t from = run.trace().size();
+        engine::Vec2 play = centreOf("play");
+        for (int i = 0; i < c.taps; ++i) {
+            tapNow(run, play);
+            if (c.frameBetween) run.director()->step();
+        }
+        if (c.backKey) {
+            run.director()->getEventDispatcher()->dispatchKey(engine::KeyCode::Escape, true);
+            run.director()->getEventDispatcher()->dispatchKey(engine::KeyCode::Escape, false);
+        }
+        ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
+        Counts got = since(run, from);
+        EXPECT_EQ(got.selection, 1u);
+        EXPECT_EQ(got.mapEntries, 1u);
+        EXPECT_EQ(got.panelAnims, 0u);
+        if (c.taps == 1 && !c.backKey)
+            once = got;
+        else
+            EXPECT_EQ(got, once);
+    }
+}
+
+TEST(MainMenu, MoreGamesOpensTheMakersAppsOnlyWhileTheGateIsOpen) {
+    struct Case {
+        const char* name;
+        bool closeGate;
+        const char* before;  // driver commands just before the tap
+        size_t opens;
+    };
+    for (const Case& c : {Case{"gate open", false, "", 1}, Case{"gate closed", true, "", 0},
+                          Case{"while the privacy notice slides out", false, "back", 0}}) {
+        SCOPED_TRACE(c.name);
+        GameRun run({.launch = false});
+        enterMenu(run, true);
+        if (c.closeGate) run.settings()->setBoolForKey("touchState", false);
+        ASSERT_TRUE(run.run(c.before));
+        size_t from = run.trace().size();
+        ASSERT_TRUE(run.run("tap moregame\nwait 0.5"));
+        EXPECT_EQ(run.trace().count("url", {{"url", "market://search?q=pub:lumora+Studio"}}, from), c.opens);
+        EXPECT_EQ(run.trace().count("effect", {{"file", "selection.mp3"}}, from), c.opens);
+        EXPECT_EQ(run.trace().count("effect-stop-all", {}, from), c.opens);
+        EXPECT_EQ(run.trace().count("scene", {}, from), 0u);  // the menu stays
+    }
+}
+
+TEST(MainMenu, EveryEntryStartsTheMusicAgainWhenItIsOnAndSaysWelcome) {
+    for (bool music : {true, false}) {
+        SCOPED_TRACE(music ? "music on" : "music off");
+        GameRun run({.launch = false});
+        enterMenu(run, music);
+        run.director()->replaceScene(MainMenu::createScene(), 0.5f);
+        ASSERT_TRUE(run.run("wait-for scene MainMenu 5"));
+        EXPECT_EQ(run.trace().count("music", {{"file", "bg.mp3"}, {"loop", "true"}}), music ? 2u : 0u);
+        EXPECT_EQ(run.trace().count("effect", {{"file", "main-page/welcome.mp3"}, {"loop", "false"}}), 2u);
+    }
+}
+
+// The menu counts as the main screen before its panel is built: the panel's notice is what
+// "isAdShowing" says, and closing the panel's exit dialog keeps the banner hidden on the menu.
+TEST(MainMenu, ThePanelIsBuiltOnAMenuThatIsTheMainScreen) {
+    GameRun run({.launch = false});
+    enterMenu(run, true);
+    EXPECT_TRUE(run.settings()->getBoolForKey("isAdShowing", false)) << "the privacy notice is up";
+    ASSERT_TRUE(run.run("back\nwait 0.6\nback\nwait-for event anim name=exitIn 1\nwait 0.6"));
+    size_t from = run.trace().size();
+    ASSERT_TRUE(run.run("back\nwait-for event anim name=exitOut 1"));
+    EXPECT_EQ(run.trace().count("bridge-out", {{"json", R"({"calling_method_name":"hideAd"})"}}, from), 1u);
+}
+
+TEST(MainMenu, EyesFollowTheFingerAndComeBackOnRelease) {
+    GameRun run({.launch = false});
+    enterMenu(run, true);
+    const engine::Vec2 momRest = lens(kMomLens), dadRest = lens(kDadLens);
+    struct Case {
+        const char* at;
+        int sx, sy;  // the direction both lenses shift in
+    };
+    const Case cases[] = {{"620,900", 1, 1}, {"40,820", -1, 1}, {"40,40", -1, -1}, {"620,40", 1, -1}};
+    auto sign = [](float v) { return v > 0.01f ? 1 : v < -0.01f ? -1 : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        // Pressed at the point, then moved there from the opposite corner: both look toward it.
+        const Case& other = cases[(&c - cases + 2) % 4];
+        for (const std::string& script :
+             {std::string("press ") + c.at, std::string("press ") + other.at + "\nmove " + c.at}) {
+            ASSERT_TRUE(run.run(script));
+            for (auto [path, rest] : {std::pair{kMomLens, momRest}, std::pair{kDadLens, dadRest}}) {
+                engine::Vec2 shift = lens(path) - rest;
+                EXPECT_EQ(sign(shift.x), c.sx) << path;
+                EXPECT_EQ(sign(shift.y), c.sy) << path;
+            }
+            ASSERT_TRUE(run.run(std::string("release ") + c.at));
+            EXPECT_EQ(lens(kMomLens), momRest);
+            EXPECT_EQ(lens(kDadLens), dadRest);
+        }
+    }
+    EXPECT_EQ(run.trace().count("scene", {{"name", "MainMenu"}, {"phase", "exit"}}), 0u);
+}
+
+}  // namespace

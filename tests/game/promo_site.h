@@ -1,0 +1,104 @@
+#pragma once
+// The maker's web server for the promotion, exit dialog and start-up panel tests: a real HTTP
+// server on 127.0.0.1 serving the exit file, the start file and the three pictures they name
+// (real PNGs), each of which a test can make fail.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ads/Promotion.h"
+#include "engine/core/files.h"
+#include "engine/media/texture.h"
+#include "engine/net/http.h"
+#include "tests/game/game_harness.h"
+#include "tests/support/test_server.h"
+
+inline const char* const kExitPath = "/lumora_extra/universal/back_exit.xml";
+inline const char* const kStartPath = "/lumora_extra/universal/start_universal_portrait.txt";
+
+// A w x h picture of n x n tiles, each tile its own colour (row by row from the top left).
+inline std::string tiledPng(int w, int h, int n) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int t = (y * n / h) * n + x * n / w;
+            rgba.insert(rgba.end(), {uint8_t(40 + 60 * t), uint8_t(200 - 40 * t), uint8_t(90 + 30 * t), 255});
+        }
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(engine::encodePng(w, h, rgba, png));
+    return std::string(png.begin(), png.end());
+}
+
+struct MakerSite {
+    TestServer server;
+    std::string exitPicture = tiledPng(400, 400, 2);  // four 200 x 200 tiles
+    std::string thumbPicture = tiledPng(240, 240, 2);  // four 120 x 120 tiles
+    std::string adPicture = tiledPng(560, 800, 1);
+
+    MakerSite() {
+        serve("/pics/exit.png", exitPicture);
+        serve("/pics/new.png", thumbPicture);
+        serve("/pics/ad.png", adPicture);
+        serve(kExitPath, exitFile());
+        serve(kStartPath, startFile(true, false));
+    }
+    std::string host() const { return server.url(""); }
+    std::string pic(const std::string& name) const { return server.url("/pics/" + name); }
+    void serve(const std::string& path, const std::string& body, int status = 200) {
+        server.setRoute(path, {.status = status, .body = body});
+    }
+    void cut(const std::string& path, const std::string& body) {
+        server.setRoute(path, {.kind = TestServer::Route::Kind::Cut, .body = body});
+    }
+
+    std::string exitFile() const {
+        return "<ids>com.exit.zero,com.exit.one,com.exit.two,com.exit.three</ids><img>" + pic("exit.png") + "</img>";
+    }
+    // The nine entries; the ad cover's policy 3, 4, 2.
+    std::string startFile(bool first, bool second, const std::string& adId = "com.ad.app") const {
+        return std::string("first=") + (first ? "on" : "off") + "|second=" + (second ? "on" : "off") +
+               "|useCase=3|load=4|show=2|apps=com.new.zero,com.new.one,com.new.two,com.new.three|thumb=" +
+               pic("new.png") + "|app=" + adId + "|ad=" + pic("ad.png") + "\n";
+    }
+};
+
+// What the splash does at every launch: the promotion state reset, then the downloader asked.
+inline void resetPromotionKeys() {
+    engine::UserDefault* s = engine::UserDefault::getInstance();
+    for (const char* key : {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
+        s->setStringForKey(key, "NULL");
+    s->setBoolForKey("laodingImages", true);
+    for (const char* key : {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
+        s->setBoolForKey(key, false);
+}
+inline void startPromotion() {
+    resetPromotionKeys();
+    Promotion::instance()->callForLinks();
+}
+
+// Runs frames until the network has been quiet (only `open` transfers left) for a few frames;
+// bounded, so a fault fails the test instead of hanging it.
+inline void settle(GameRun& run, size_t open = 0) {
+    int quiet = 0;
+    for (int i = 0; i < 300 && quiet < 3; ++i) {
+        run.advance(1.0 / 30);
+        quiet = engine::HttpClient::getInstance()->inFlight() == open ? quiet + 1 : 0;
+    }
+    EXPECT_EQ(quiet, 3) << "the network did not settle";
+}
+
+// A file in the writable folder ("" when absent).
+inline std::string writableFile(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (!engine::FileUtils::getInstance()->readBytes(engine::FileUtils::getInstance()->getWritablePath() + name, bytes))
+        return "";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The text of every "url" event from trace index `from` on.
+inline std::vector<std::string> urlsSince(GameRun& run, size_t from) {
+    std::vector<std::string> out;
+    for (const engine::TraceEvent* e : run.trace().find("url", {}, from)) out.push_back(e->field("url"));
+    return out;
+}

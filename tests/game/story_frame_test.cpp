@@ -1,0 +1,315 @@
+// The story-scene frame, for every story class: the touch gate, the eyes and the touch sparkle,
+// the home and next buttons, the finish, the ambience loop, and each frame's content.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/media/widgets.h"
+#include "engine/platform/driver.h"
+#include "scenes/GamePlayScenceBabyFirstDay.h"
+#include "scenes/GamePlayScenceBabySpa.h"
+#include "scenes/GamePlayScenceBabyTreatment.h"
+#include "scenes/GamePlayScenceCallingFriend.h"
+#include "scenes/GamePlayScenceChildBirth.h"
+#include "scenes/GamePlayScenceChildBirth1.h"
+#include "scenes/GamePlayScenceKindergarden.h"
+#include "scenes/GamePlayScencePark.h"
+#include "scenes/GamePlayScenceShoping.h"
+#include "scenes/GamePlayScenceZoo.h"
+#include "scenes/GamePlaySceneBirthday.h"
+#include "scenes/GamePlayScenePicking.h"
+#include "shell/LevelUp.h"
+#include "tests/game/game_harness.h"
+
+namespace {
+
+using engine::Driver;
+using engine::Vec2;
+
+const char* const kMother = "body_Bone/head_Bone/eye_Bone/lenz";
+const char* const kFather = "main_bone/head_bone/eye_bone/lenz";
+const char* const kBaby = "babyBody_Bone/babyHead_Bone/BabyLenz_Bone/babyLenz";
+
+struct Story {
+    const char* name;
+    engine::Scene* (*make)();
+    const char* prompt;
+    const char* next;        // the screen the next button leads to
+    Vec2 nextPlace;
+    bool nextSound;          // the next button plays "selection.mp3"
+    const char* ambience;    // "" for none
+    int ambienceCount;
+    int level;               // of the level-up overlay; 0 for none
+    std::vector<std::string> lenses;  // driver paths
+};
+
+std::string lens(const char* owner, const char* chain) { return std::string(owner) + "/" + chain; }
+
+const std::vector<Story>& stories() {
+    static const std::vector<Story> all = {
+        {"GamePlayScencePark", GamePlayScencePark::createScene, "invitation-card/speaking/start.mp3",
+         "GamePlayScenceChildBirth", {300, 900}, false, "ex_", 10, 0, {}},
+        {"GamePlayScenceChildBirth", GamePlayScenceChildBirth::createScene, "mommy-treatment-scene/speaking/start.mp3",
+         "GamePlayScenceBabyFirstDay", {210, 900}, false, "expr/exp", 9, 0, {lens("momy", kMother)}},
+        {"GamePlayScenceChildBirth1", GamePlayScenceChildBirth1::createScene, "sounds/startSP.mp3",
+         "GamePlayScenceBabyFirstDay", {210, 900}, true, "ex_", 10, 2, {lens("baby", kBaby)}},
+        {"GamePlayScenceBabyFirstDay", GamePlayScenceBabyFirstDay::createScene, "sounds/startSP.mp3",
+         "GamePlayScenceBabySpa", {210, 900}, false, "ex_", 10, 3, {lens("Girl", kMother), lens("dady", kFather)}},
+        {"GamePlayScenceBabySpa", GamePlayScenceBabySpa::createScene, "spa-scene/speaking/start.mp3",
+         "GamePlayScenceShoping", {210, 900}, true, "ex_", 10, 4, {lens("baby", kBaby)}},
+        {"GamePlayScenceShoping", GamePlayScenceShoping::createScene, "eating-scene/speaking/start.mp3",
+         "GamePlayScenceBabyTreatment", {210, 900}, false, "ex_", 10, 5,
+         {lens("girl", kMother), lens("kitchenL/bg/girl", kMother), lens("eatingL/bg/Baby", kBaby)}},
+        {"GamePlayScenceBabyTreatment", GamePlayScenceBabyTreatment::createScene,
+         "first-visit-to-doctor/speaking/start.mp3", "GamePlayScenceKindergarden", {210, 900}, true, "ex_", 10, 6,
+         {lens("baby", kBaby)}},
+        {"GamePlayScenceKindergarden", GamePlayScenceKindergarden::createScene,
+         "first-day-in-school/speaking/start.mp3", "GamePlayScenceZoo", {210, 900}, false, "ex_", 10, 7,
+         {lens("baby", kBaby)}},
+        {"GamePlayScenceZoo", GamePlayScenceZoo::createScene, "trip-to-zoo/speaking/start.mp3", "GamePlayScenePicking",
+         {210, 900}, false, "ex_", 10, 8,
+         {lens("mommy", kMother), lens("dad", kFather), lens("zoo/girl", kMother), lens("zoo/dady", kFather)}},
+        {"GamePlayScenePicking", GamePlayScenePicking::createScene, "vacations-on-mountain/speaking/start-packing.mp3",
+         "GamePlaySceneBirthday", {210, 900}, false, "ex_", 10, 9,
+         {lens("child", kBaby), lens("mommy", kMother), lens("dady", kFather)}},
+        {"GamePlaySceneBirthday", GamePlaySceneBirthday::createScene, "birthday-scene/speaking/start.mp3",
+         "GamePlaySceneBirthday", {500, 900}, false, "ex_", 10, 0,
+         {lens("bg/girl", kMother), lens("deco/mommy", kMother), lens("deco/dady", kFather), lens("deco/baby", kBaby)}},
+        {"GamePlayScenceCallingFriend", GamePlayScenceCallingFriend::createScene, "sounds/startSP.mp3",
+         "GamePlayScenceCallingFriend", {210, 900}, false, "", 0, 0,
+         {lens("girl", "MainCenterBone/faceBone/eyelensBone/eyelens")}},
+    };
+    return all;
+}
+
+// One story scene on its own, effects on (as every launch leaves them).
+class StoryRun {
+public:
+    explicit StoryRun(const Story& s, long seed = 1) : story(s), run({.launch = false, .seed = seed}) {
+        engine::clearMissingReports();
+        run.settings()->setBoolForKey("effectState", true);
+        run.director()->runWithScene(s.make());
+        EXPECT_TRUE(run.run(std::string("wait-for scene ") + s.name + " 5"));
+        ready = run.timeOf("scene", {{"name", s.name}, {"phase", "ready"}});
+    }
+    StoryScene* layer() {
+        for (auto& c : run.director()->getRunningScene()->getChildren())
+            if (auto* l = dynamic_cast<StoryScene*>(c.get())) return l;
+        return nullptr;
+    }
+    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    engine::ParticleSystem* sparkle() { return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle")); }
+    std::vector<engine::Node*> lenses() {
+        std::vector<engine::Node*> out;
+        for (auto& p : story.lenses) out.push_back(Driver::findPath(p));
+        return out;
+    }
+    // Effects recorded from trace index `from` on whose file starts with the prefix.
+    std::vector<const engine::TraceEvent*> effects(const std::string& prefix, size_t from = 0) {
+        std::vector<const engine::TraceEvent*> out;
+        for (auto* e : run.trace().find("effect", {}, from))
+            if (e->field("file").rfind(prefix, 0) == 0) out.push_back(e);
+        return out;
+    }
+    std::string at(Vec2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+    const Story& story;
+    GameRun run;
+    double ready = -1;
+};
+
+TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
+    const Vec2 pressAt{500, 300}, moveTo{150, 600}, parked{100, 100};
+    for (const Story& s : stories()) {
+        for (bool gateOpen : {false, true}) {
+            SCOPED_TRACE(std::string(s.name) + (gateOpen ? " gate open" : " gate closed"));
+            StoryRun r(s);
+            ASSERT_TRUE(r.run.run("wait 1"));
+            engine::ParticleSystem* sparkle = r.sparkle();
+            ASSERT_NE(sparkle, nullptr);
+            std::vector<engine::Node*> lenses = r.lenses();
+            std::vector<Vec2> rest, parkedLens;
+            for (engine::Node* l : lenses) {
+                ASSERT_NE(l, nullptr);
+                rest.push_back(l->getPosition());
+                // Off its rest place: a touch end reaching the scene would put it back.
+                l->setPosition(l->getPosition() + Vec2{4, 4});
+                parkedLens.push_back(l->getPosition());
+            }
+            // Shown and emitting: a touch end reaching the scene would stop it.
+            sparkle->setPosition(parked);
+            sparkle->resetSystem();
+
+            r.run.settings()->setBoolForKey("touchState", gateOpen);
+            ASSERT_TRUE(r.run.run("press " + r.at(pressAt)));
+            if (gateOpen) {
+                EXPECT_EQ(sparkle->getPosition(), pressAt);
+                for (size_t i = 0; i < lenses.size(); ++i) EXPECT_NE(lenses[i]->getPosition(), parkedLens[i]);
+            }
+            // Opening the gate in the middle of the touch does not make it the scene's.
+            r.run.settings()->setBoolForKey("touchState", true);
+            ASSERT_TRUE(r.run.run("move " + r.at(moveTo)));
+            EXPECT_EQ(sparkle->getPosition(), gateOpen ? moveTo : parked);
+            ASSERT_TRUE(r.run.run("release " + r.at(moveTo)));
+            EXPECT_EQ(sparkle->isActive(), !gateOpen);
+            for (size_t i = 0; i < lenses.size(); ++i)
+                EXPECT_EQ(lenses[i]->getPosition(), gateOpen ? rest[i] : parkedLens[i]);
+            EXPECT_EQ(r.screen(), s.name);
+        }
+    }
+}
+
+// The interstitial request the ad cover sends 2 s after the scene was built.
+size_t interstitials(engine::Trace& t, double from, double to) {
+    size_t n = 0;
+    for (auto* e : t.find("bridge-out"))
+        if (e->t >= from && e->t <= to && e->field("json").find("\"loadAdMobInterstitial\"") != std::string::npos) ++n;
+    return n;
+}
+
+TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
+    for (const Story& s : stories()) {
+        if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
+        SCOPED_TRACE(s.name);
+        StoryRun r(s);
+        ASSERT_TRUE(r.run.run("wait 1.8"));
+        auto prompt = r.run.trace().find("effect", {{"file", s.prompt}});
+        ASSERT_EQ(prompt.size(), 1u);
+        unsigned promptId = unsigned(std::stoul(prompt[0]->field("id")));
+        ASSERT_TRUE(engine::AudioEngine::getInstance()->isEffectPlaying(promptId));
+
+        size_t mark = r.run.trace().size();
+        ASSERT_TRUE(r.run.run("tap home"));
+        double tapped = r.run.trace().at(mark).t;
+        EXPECT_FALSE(engine::AudioEngine::getInstance()->isEffectPlaying(promptId));
+        double stopped = r.run.timeOf("effect-stop-all", {}, mark);
+        double selection = r.run.timeOf("effect", {{"file", "selection.mp3"}}, mark);
+        EXPECT_GE(stopped, tapped);
+        EXPECT_GE(selection, stopped);
+        EXPECT_LT(selection, tapped + 0.1);
+
+        ASSERT_TRUE(r.run.run("wait-for scene GamePlaySceneSelection 2"));
+        double mapReady = r.run.timeOf("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "ready"}}, mark);
+        EXPECT_LE(mapReady - tapped, 0.5 + 1.0 / 30 + 1e-6);
+        // The old scene's interstitial request, due 2 s after it was built, never goes out.
+        EXPECT_EQ(interstitials(r.run.trace(), tapped, mapReady), 0u);
+    }
+}
+
+TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
+    StoryRun r(stories().back());
+    ASSERT_TRUE(r.run.run("wait 1"));
+    size_t mark = r.run.trace().size();
+    ASSERT_TRUE(r.run.run("tap home\nwait 1"));
+    EXPECT_FALSE(r.run.settings()->getBoolForKey("touchState", true));
+    EXPECT_EQ(r.run.trace().count("effect", {}, mark), 0u);
+    EXPECT_EQ(r.run.trace().count("effect-stop-all", {}, mark), 0u);
+    EXPECT_EQ(r.screen(), "GamePlayScenceCallingFriend");
+    EXPECT_FALSE(r.run.director()->isInTransition());
+}
+
+TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
+    for (const Story& s : stories()) {
+        SCOPED_TRACE(s.name);
+        StoryRun r(s);
+        ASSERT_TRUE(r.run.run("wait 1.8"));
+        size_t mark = r.run.trace().size();
+        ASSERT_TRUE(r.run.run("tap " + r.at(s.nextPlace)));
+        double tapped = r.run.trace().at(mark).t;
+        EXPECT_NEAR(r.run.timeOf("scene", {{"name", s.next}, {"phase", "enter"}}, mark), tapped, 1e-6);
+        EXPECT_EQ(r.run.trace().count("effect", {{"file", "selection.mp3"}}, mark), s.nextSound ? 1u : 0u);
+
+        ASSERT_TRUE(r.run.run(std::string("wait-for scene ") + s.next + " 2"));
+        double replaced = r.run.timeOf("scene", {{"name", s.next}, {"phase", "ready"}}, mark);
+        EXPECT_NEAR(replaced - tapped, 0.5, 1.0 / 30 + 1e-6);
+        // The old scene's request, due 2 s after it was built, went out during the fade.
+        EXPECT_EQ(interstitials(r.run.trace(), tapped, replaced), 1u);
+    }
+}
+
+TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
+    for (const Story& s : stories()) {
+        if (s.level == 0) continue;
+        SCOPED_TRACE(s.name);
+        StoryRun r(s);
+        ASSERT_TRUE(r.run.run("wait 1"));
+        size_t mark = r.run.trace().size();
+        r.layer()->finish();
+        ASSERT_TRUE(r.run.run("wait 0.1"));
+        auto* burst = dynamic_cast<engine::ParticleSystem*>(Driver::findPath("burst"));
+        ASSERT_NE(burst, nullptr);
+        EXPECT_TRUE(burst->isActive());
+        ASSERT_TRUE(r.run.run("tap home\ntap " + r.at(s.nextPlace) + "\nwait 1\ntap home\ntap " + r.at(s.nextPlace) +
+                              "\nwait 1"));
+        EXPECT_EQ(r.screen(), s.name);
+        EXPECT_FALSE(r.run.director()->isInTransition());
+        EXPECT_EQ(r.run.trace().count("effect", {{"file", "selection.mp3"}}, mark), 0u);
+        EXPECT_TRUE(r.run.settings()->getBoolForKey("touchState", false));
+
+        // The finish's sounds in order, and the overlay with the scene's level.
+        std::vector<std::string> files;
+        for (auto* e : r.run.trace().find("effect", {}, mark)) files.push_back(e->field("file"));
+        ASSERT_GE(files.size(), 4u);
+        EXPECT_EQ(files[0], "congradulation.mp3");
+        auto drawn = [](const std::string& file, const std::string& stem, char last) {
+            return file.size() == stem.size() + 5 && file.rfind(stem, 0) == 0 && file[stem.size()] >= '0' &&
+                   file[stem.size()] <= last && file.substr(stem.size() + 1) == ".mp3";
+        };
+        EXPECT_TRUE(drawn(files[1], "sounds/success_", '2')) << files[1];
+        EXPECT_TRUE(drawn(files[2], "sounds/mu_", '3')) << files[2];
+        EXPECT_EQ(files[3], "congratulation.mp3");
+        auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
+        ASSERT_NE(number, nullptr);
+        std::string picture = "levelupNumebrs/" + std::to_string(s.level) + ".png";
+        EXPECT_EQ(number->getTexture()->key().substr(number->getTexture()->key().size() - picture.size()), picture);
+        EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+    }
+}
+
+TEST(StoryFrame, TheAmbiencePlaysEveryTenSecondsAndTheContentIsComplete) {
+    for (const Story& s : stories()) {
+        SCOPED_TRACE(s.name);
+        StoryRun r(s);
+        ASSERT_TRUE(r.run.run("wait 31"));
+        auto ex = r.effects("ex_"), expr = r.effects("expr/exp");
+        std::vector<const engine::TraceEvent*> played = std::strcmp(s.ambience, "ex_") == 0 ? ex : expr;
+        if (!*s.ambience) {
+            EXPECT_TRUE(ex.empty());
+            EXPECT_TRUE(expr.empty());
+        } else {
+            EXPECT_TRUE((std::strcmp(s.ambience, "ex_") == 0 ? expr : ex).empty());
+            ASSERT_EQ(played.size(), 3u);
+            for (size_t i = 0; i < played.size(); ++i) {
+                EXPECT_NEAR(played[i]->t - r.ready, 10.0 * double(i + 1), 1.0 / 30 + 1e-6);
+                std::string file = played[i]->field("file");
+                int n = std::stoi(file.substr(std::strlen(s.ambience)));
+                EXPECT_GE(n, 1);
+                EXPECT_LE(n, s.ambienceCount);
+                EXPECT_EQ(file, s.ambience + std::to_string(n) + ".mp3");
+            }
+        }
+        EXPECT_EQ(r.run.trace().count("effect", {{"file", s.prompt}}), 1u);
+        EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+    }
+}
+
+// Over many rounds every number of the series comes up, and none outside it.
+TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
+    for (int which : {0, 1}) {
+        const Story& s = stories()[which];  // "ex_" 1..10, then "expr/exp" 1..9
+        SCOPED_TRACE(s.name);
+        StoryRun r(s);
+        ASSERT_TRUE(r.run.run("wait 600"));
+        std::vector<int> seen(s.ambienceCount + 2, 0);
+        for (auto* e : r.effects(s.ambience)) {
+            int n = std::stoi(e->field("file").substr(std::strlen(s.ambience)));
+            ASSERT_TRUE(n >= 1 && n <= s.ambienceCount) << e->field("file");
+            ++seen[n];
+        }
+        for (int n = 1; n <= s.ambienceCount; ++n) EXPECT_GT(seen[n], 0) << n;
+    }
+}
+
+}  // namespace
