@@ -69,9 +69,14 @@ void PixelCollision::PixelReaderNode::read(RenderTexture* rt) {
 bool PixelCollision::collidesWithPoint(Sprite* sprite, Vec2 point) {
     if (!sprite) return false;
     Director* d = Director::getInstance();
+    // Drawn in solid red: what is visible counts, not its colour (a blue pixel has no red of its own).
+    bool wasSolid = sprite->isSolidColor();
+    Color3B oldColour = sprite->solidColor();
+    sprite->setSolidColor(true, {255, 0, 0});
     target->beginWithClear(0, 0, 0, 0);
     target->setColorMask(true, false, false, true);
     target->visitNode(sprite);
+    sprite->setSolidColor(wasSolid, oldColour);
     Node* parent = sprite->getParent();
     Vec2 world = parent ? parent->convertToWorldSpace(point) : point;
     float csf = d->getContentScaleFactor();

@@ -364,14 +364,15 @@ TEST_F(Banner, TheInterstitialsCloseReplyTakesTheCoverDownAndShrinksTheScreen) {
 // --- Pixel hit tests -----------------------------------------------------------------------------
 
 struct PixelHitTest : Screens {
-    // A 64 x 64 picture, opaque where inside(x, y) holds (x, y from the top left), written as a PNG.
+    // A 64 x 64 picture without any red (what is visible counts, not its colour), opaque where
+    // inside(x, y) holds (x, y from the top left), written as a PNG.
     template <class F>
     std::string picture(const std::string& name, F inside) {
         std::vector<uint8_t> rgba(64 * 64 * 4);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
                 uint8_t* p = &rgba[size_t(y * 64 + x) * 4];
-                p[0] = 200, p[1] = 120, p[2] = 40, p[3] = inside(x, y) ? 255 : 0;
+                p[0] = 0, p[1] = 90, p[2] = 255, p[3] = inside(x, y) ? 255 : 0;
             }
         std::vector<uint8_t> png;
         EXPECT_TRUE(encodePng(64, 64, rgba, png));
@@ -407,6 +408,7 @@ TEST_F(PixelHitTest, APointInsideTheHoleIsTransparentAndOnTheOpaquePartIsNot) {
         EXPECT_EQ(screen->isPixelTransparentAtLocation(c.point, sprite), c.transparent)
             << c.point.x << "," << c.point.y;
         EXPECT_EQ(sprite->getPosition(), Vec2(200, 300));
+        EXPECT_FALSE(sprite->isSolidColor());
     }
 }
 
