@@ -75,8 +75,6 @@ public:
     // buttons scaled to 0, the burst and the level-up overlay with the row's level.
     void finish();
 
-    const StoryRow& getRow() const { return row; }
-
 protected:
     // A scene of the class: physics world, layer, added as a plain child. A layer whose
     // initialisation fails is dropped and the scene stays empty.

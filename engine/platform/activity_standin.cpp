@@ -141,7 +141,6 @@ void ActivityStandIn::draw(Renderer& renderer, int w, int h) {
                   {255, 255, 255, 255}, {w / 2.0f, float(h) - band / 2.0f}, h);
     }
     if (isInterstitialShown()) {
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(sdl, 232, 232, 232, 255);
         SDL_RenderFillRect(sdl, nullptr);
         drawLabel(renderer, interstitialText_, "interstitial ad (desktop stand-in)", std::max(12.0f, w / 22.0f),

@@ -204,6 +204,10 @@ TEST_F(JavaSide, EveryEnvelopeReachesRecieveCppMessageAsTheBridgeSentIt) {
     auto out = run->trace().find("bridge-out");
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(u16(out[2]->field("json")), cases[2].java);
+
+    // Whatever else reaches the Java side as UTF-8 arrives as the same characters.
+    engine::sendToJavaSide("caf\xc3\xa9 \xf0\x9f\x98\x80 \xff!");
+    EXPECT_EQ(jvm.drain(), (std::vector<std::u16string>{u"caf\u00e9 \U0001F600 \uFFFD!"}));
 }
 
 TEST_F(JavaSide, JavaTextEntersThroughTheNativeHandlerAndRunsOnTheNextFrame) {

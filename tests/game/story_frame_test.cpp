@@ -20,7 +20,6 @@
 #include "scenes/GamePlayScenceZoo.h"
 #include "scenes/GamePlaySceneBirthday.h"
 #include "scenes/GamePlayScenePicking.h"
-#include "shell/LevelUp.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -268,7 +267,7 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
     }
 }
 
-TEST(StoryFrame, TheAmbiencePlaysEveryTenSecondsAndTheContentIsComplete) {
+TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
     for (const Story& s : stories()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -290,7 +289,13 @@ TEST(StoryFrame, TheAmbiencePlaysEveryTenSecondsAndTheContentIsComplete) {
                 EXPECT_EQ(file, s.ambience + std::to_string(n) + ".mp3");
             }
         }
+        // The start prompt once, when the entry has finished (the invitation card's 0.2 s later);
+        // the initialisation silences what was playing, except in calling a friend.
+        bool park = std::strcmp(s.name, "GamePlayScencePark") == 0;
+        bool calling = std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0;
         EXPECT_EQ(r.run.trace().count("effect", {{"file", s.prompt}}), 1u);
+        EXPECT_NEAR(r.run.timeOf("effect", {{"file", s.prompt}}) - r.ready, park ? 0.2 : 0.0, 1.0 / 30 + 1e-6);
+        EXPECT_EQ(r.run.trace().count("effect-stop-all"), calling ? 0u : 1u);
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
 }
