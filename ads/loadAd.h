@@ -3,6 +3,7 @@
 // ad-loading cover with a progress bar while the Java side prepares and shows an interstitial.
 #include <map>
 #include <string>
+#include <utility>
 
 #include "services/Animations.h"
 #include "services/Music.h"
@@ -47,4 +48,13 @@ T* createScreen(A&&... args) {
     }
     delete t;
     return nullptr;
+}
+
+// A screen's scene: a new scene (with a physics world when asked) holding a new layer of the screen;
+// the scene stays empty when the layer's initialisation fails.
+template <class T>
+engine::Scene* screenScene(bool withPhysics = false) {
+    engine::Scene* scene = withPhysics ? engine::Scene::createWithPhysics() : engine::Scene::create();
+    if (T* layer = createScreen<T>()) scene->addChild(layer);
+    return scene;
 }

@@ -31,11 +31,7 @@ Sprite* loadPhoto(const std::string& path) {
 
 }  // namespace
 
-Scene* GamePlaySceneSnapShot::createScene() {
-    Scene* scene = Scene::create();
-    if (auto* layer = createScreen<GamePlaySceneSnapShot>()) scene->addChild(layer);
-    return scene;
-}
+Scene* GamePlaySceneSnapShot::createScene() { return screenScene<GamePlaySceneSnapShot>(); }
 
 bool GamePlaySceneSnapShot::init() {
     if (!Layer::init()) return false;

@@ -49,11 +49,7 @@ Timeline* animate(Node* node, const char* file, const char* animation) {
 
 }  // namespace
 
-Scene* GamePlaySceneSelection::createScene() {
-    Scene* scene = Scene::create();
-    if (auto* layer = createScreen<GamePlaySceneSelection>()) scene->addChild(layer);
-    return scene;
-}
+Scene* GamePlaySceneSelection::createScene() { return screenScene<GamePlaySceneSelection>(); }
 
 bool GamePlaySceneSelection::init() {
     if (!Layer::init()) return false;

@@ -26,11 +26,7 @@ Timeline* attachTimeline(Node* node, const char* file) {
 }
 }  // namespace
 
-Scene* MainMenu::createScene() {
-    Scene* scene = Scene::createWithPhysics();
-    if (MainMenu* layer = createScreen<MainMenu>()) scene->addChild(layer);
-    return scene;
-}
+Scene* MainMenu::createScene() { return screenScene<MainMenu>(true); }
 
 bool MainMenu::init() {
     if (!Layer::init()) return false;

@@ -7,11 +7,7 @@
 
 using namespace engine;
 
-Scene* Policy::createScene() {
-    Scene* scene = Scene::create();
-    if (Policy* layer = createScreen<Policy>()) scene->addChild(layer);
-    return scene;
-}
+Scene* Policy::createScene() { return screenScene<Policy>(); }
 
 bool Policy::init() {
     if (!Layer::init()) return false;

@@ -13,11 +13,7 @@
 
 using namespace engine;
 
-Scene* Splash::createScene() {
-    Scene* scene = Scene::create();
-    if (Splash* layer = createScreen<Splash>()) scene->addChild(layer);
-    return scene;
-}
+Scene* Splash::createScene() { return screenScene<Splash>(); }
 
 bool Splash::init() {
     if (!Layer::init()) return false;
