@@ -31,6 +31,7 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     contacts->onContactPostSolve = [this](PhysicsContact& c) { onContactPostSolve(c); };
     contacts->onContactPreSolve = [this](PhysicsContact& c) { return onContactPreSolve(c); };
     dispatcher->addEventListenerWithSceneGraphPriority(contacts, this);
+    setAccelerometerEnabled(true);
     auto* tilt = EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
     dispatcher->addEventListenerWithSceneGraphPriority(tilt, this);
     auto* touches = EventListenerTouchOneByOne::create();

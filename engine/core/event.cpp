@@ -374,4 +374,11 @@ void EventDispatcher::cancelAllTouches() {
     }
 }
 
+namespace {
+bool g_accelerometer = false;
+}  // namespace
+
+void setAccelerometerEnabled(bool on) { g_accelerometer = on; }
+bool isAccelerometerEnabled() { return g_accelerometer; }
+
 }  // namespace engine

@@ -127,6 +127,11 @@ private:
     EventListenerPhysicsContact() : EventListener(Type::PhysicsContact) {}
 };
 
+// The device's accelerometer, switched on by screens that listen to tilts. A desktop has none, so
+// acceleration events only come from dispatchAcceleration.
+void setAccelerometerEnabled(bool on);
+bool isAccelerometerEnabled();
+
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 const char* touchPhaseName(TouchPhase p);
 
