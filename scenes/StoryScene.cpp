@@ -62,12 +62,7 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
 
     LoadButton();
 
-    Sprite* band = Sprite::create("black.png");
-    band->setName("black");
-    band->setAnchorPoint({0, 0});
-    band->setScale(9.8f, 10);
-    band->setPosition(0, 960);
-    addChild(band, 20);
+    addBlackBand();
     return true;
 }
 

@@ -74,6 +74,15 @@ void Animations::iMover(float reach, Node* node, Vec2 rest, Vec2 touch) {
     log("%d", quadrant);
 }
 
+void Animations::addBlackBand() {
+    Sprite* band = Sprite::create("black.png");
+    band->setName("black");
+    band->setAnchorPoint({0, 0});
+    band->setScale(9.8f, 10);
+    band->setPosition(0, 960);
+    addChild(band, 20);
+}
+
 bool Animations::isPixelTransparentAtLocation(Vec2 point, Sprite* sprite) {
     return !pixelCollision->collidesWithPoint(sprite, point);
 }

@@ -34,6 +34,10 @@ public:
     // Shifts an eye lens from its rest point toward the touch, scaled by the reach.
     void iMover(float reach, engine::Node* node, engine::Vec2 rest, engine::Vec2 touch);
 
+    // The black band: blackens whatever lies above the design area when the banner shrink makes
+    // the screen shorter ("black.png" at (0, 960), anchor (0, 0), scaled 9.8 x 10, z-order 20).
+    void addBlackBand();
+
     // True when the sprite has no visible pixel at the point (in the sprite's parent's coordinates).
     bool isPixelTransparentAtLocation(engine::Vec2 point, engine::Sprite* sprite);
 

@@ -69,11 +69,7 @@ bool GamePlaySceneSnapShot::init() {
     exitDialog = exitMenu::createExitMenu(menu, this);
     if (exitDialog) addChild(exitDialog, 100);
 
-    Sprite* band = Sprite::create("black.png");
-    band->setAnchorPoint({0, 0});
-    band->setScale(9.8f, 10);
-    band->setPosition(0, 960);
-    addChild(band, 20);
+    addBlackBand();
     return true;
 }
 

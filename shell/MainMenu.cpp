@@ -65,11 +65,7 @@ bool MainMenu::init() {
     moregame = seek(mainNode, "moregame");
     play = seek(mainNode, "play");
 
-    Sprite* band = Sprite::create("black.png");
-    band->setAnchorPoint({0, 0});
-    band->setScale(9.8f, 10.0f);
-    band->setPosition(0, 960);
-    addChild(band, 20);
+    addBlackBand();
     return true;
 }
 

@@ -67,12 +67,12 @@ struct AudioEngine::Impl {
             s.chunk = Mix_LoadWAV(path.c_str());
             if (!s.chunk) log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         } else {
-            SDL_AudioSpec spec;
+            SDL_AudioSpec format;
             Uint8* buf = nullptr;
             Uint32 len = 0;
-            if (SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
-                int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-                if (frame > 0 && spec.freq > 0) s.seconds = double(len) / frame / spec.freq;
+            if (SDL_LoadWAV(path.c_str(), &format, &buf, &len)) {
+                int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+                if (frame > 0 && format.freq > 0) s.seconds = double(len) / frame / format.freq;
                 SDL_FreeWAV(buf);
             }
         }

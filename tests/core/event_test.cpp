@@ -137,7 +137,7 @@ TEST_F(EventTest, BeganFollowsPrioritiesAndDrawingOrderFrontToBack) {
 
 // Listeners at fixed priorities 1, 2, ... in table order; each row taps once (began, moved, ended).
 TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
-    struct Spec {
+    struct ListenerSetup {
         std::string name;
         bool claims = false, swallows = false, hasBegan = true;
         char removeOn = 0;        // phase letter of the callback that removes
@@ -145,7 +145,7 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
     };
     struct Case {
         const char* what;
-        std::vector<Spec> listeners;
+        std::vector<ListenerSetup> listeners;
         const char* expected;
     };
     const Case cases[] = {
@@ -171,7 +171,7 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
         calls.clear();
         std::map<std::string, EventListenerTouchOneByOne*> byName;
         int priority = 1;
-        for (const Spec& s : c.listeners) {
+        for (const ListenerSetup& s : c.listeners) {
             auto* l = watch(s.name, s.claims, s.swallows);
             if (!s.hasBegan) l->onTouchBegan = nullptr;
             if (s.removeOn) {
