@@ -12,15 +12,13 @@
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 
+#include "tests/support/engine_test.h"
+
 namespace {
 
 using namespace engine;
 
-RuntimeOptions quiet() {
-    RuntimeOptions o;
-    o.openSettings = false;
-    return o;
-}
+using enginetest::quiet;
 
 // A running scene, frames of the animation interval, and a journal of the frames callbacks ran
 // in, counted from the first frame after the test set its actions up.

@@ -12,18 +12,15 @@
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 
+#include "tests/support/engine_test.h"
+
 namespace {
 
 using namespace engine;
 
-RuntimeOptions quiet() {
-    RuntimeOptions o;
-    o.openSettings = false;
-    return o;
-}
+using enginetest::quiet;
 
-// View pixels of a design point with the default 640x960 frame.
-Vec2 view(float x, float y) { return {x, 960 - y}; }
+using enginetest::view;
 
 // A running scene, and a journal of what listeners receive: "name:<phase letter><touch id>".
 class EventTest : public ::testing::Test {

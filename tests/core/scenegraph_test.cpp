@@ -16,15 +16,13 @@
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 
+#include "tests/support/engine_test.h"
+
 namespace {
 
 using namespace engine;
 
-RuntimeOptions noSettings() {
-    RuntimeOptions o;
-    o.openSettings = false;
-    return o;
-}
+using enginetest::quiet;
 
 void expectRect(const Rect& r, float x, float y, float w, float h) {
     EXPECT_NEAR(r.origin.x, x, 1e-3);
@@ -34,7 +32,7 @@ void expectRect(const Rect& r, float x, float y, float w, float h) {
 }
 
 TEST(SceneGraph, BoundingBoxFollowsAnchorScaleAndRotation) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     struct Case {
         const char* name;
         Vec2 anchor;
@@ -70,7 +68,7 @@ TEST(SceneGraph, BoundingBoxFollowsAnchorScaleAndRotation) {
 }
 
 TEST(SceneGraph, ClockwiseRotationInsideAScaledParentAndBack) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     Node* parent = Node::create();
     parent->setPosition(100, 100);
     parent->setScale(2);
@@ -92,7 +90,7 @@ TEST(SceneGraph, ClockwiseRotationInsideAScaledParentAndBack) {
 }
 
 TEST(SceneGraph, ChildrenInZOrderThenArrivalAndLookupByName) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     Node* root = Node::create();
     const char* names[] = {"a", "b", "c", "d"};
     int zs[] = {2, -1, 2, 0};
@@ -147,7 +145,7 @@ Scene* probeScene(std::vector<std::string>* log, const std::string& tag) {
 
 TEST(Director, FadeEntersTheNewSceneAtOnceAndKeepsTheOldOneRunningUntilTheEnd) {
     std::vector<std::string> log;  // outlives the runtime, whose shutdown still reports exits
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     Director* d = Director::getInstance();
     d->runWithScene(probeScene(&log, "A"));
     EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "A:ready"}));
@@ -187,7 +185,7 @@ TEST(Director, FadeEntersTheNewSceneAtOnceAndKeepsTheOldOneRunningUntilTheEnd) {
 
 TEST(Director, AHundredSwitchesLeaveNoNodeBehind) {
     std::vector<std::string> log;  // outlives the runtime, whose shutdown still reports exits
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     Director* d = Director::getInstance();
     d->runWithScene(probeScene(&log, "first"));
     rt.frames(1);
@@ -208,7 +206,7 @@ TEST(Director, AHundredSwitchesLeaveNoNodeBehind) {
 }
 
 TEST(Director, TimeStandsStillInTheBackground) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     Director* d = Director::getInstance();
     d->runWithScene(Scene::create());
     int fired = 0;
@@ -224,7 +222,7 @@ TEST(Director, TimeStandsStillInTheBackground) {
 }
 
 TEST(WeakRef, KnowsWhenItsNodeIsGone) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     WeakRef<Node> weak;
     {
         Node* n = Node::create();
@@ -243,7 +241,7 @@ TEST(WeakRef, KnowsWhenItsNodeIsGone) {
 }
 
 TEST(Files, SearchPathsInOrderAndWritableFolderStaysClosed) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     namespace fs = std::filesystem;
     std::string root = rt.dataDir() + "/content/";
     for (const char* dir : {"misc", "scenes"}) fs::create_directories(root + dir);
@@ -276,7 +274,7 @@ TEST(Files, SearchPathsInOrderAndWritableFolderStaysClosed) {
 }
 
 TEST(Trace, KeepsJsonTypesAndWritesJsonLines) {
-    Runtime rt(noSettings());
+    Runtime rt(quiet());
     std::string path = rt.dataDir() + "/trace.jsonl";
     Trace& t = Trace::get();
     ASSERT_TRUE(t.openOutput(path));
