@@ -7,7 +7,18 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin" "$@"
 fi
 out="$root/build/demo"
+rm -rf "$out"
 mkdir -p "$out"
-echo "No display: running the headless demo (screenshots and trace in $out)"
+echo "No display: running the headless demo (tools/demo.script)..."
 cd "$out"
-exec "$bin" --headless --data "$out/data" --trace "$out/trace.jsonl" --script "$root/tools/demo.script" "$@"
+status=0
+"$bin" --headless --data "$out/data" --trace "$out/trace.jsonl" --script "$root/tools/demo.script" "$@" \
+  2> "$out/log.txt" || status=$?
+if [ "$status" -eq 0 ]; then
+  echo "Demo finished. Screenshots: $out/*.png"
+else
+  echo "Demo failed (status $status):"
+  tail -n 3 "$out/log.txt"
+fi
+echo "Trace: $out/trace.jsonl   Log: $out/log.txt"
+exit "$status"
