@@ -15,8 +15,6 @@ using namespace engine;
 
 namespace {
 
-const char* const kExitFile = "/lumora_extra/universal/back_exit.xml";
-const char* const kStartFile = "/lumora_extra/universal/start_universal_portrait.txt";
 
 std::string trim(const std::string& s) {
     const char* space = " \t\r\n";

@@ -37,6 +37,10 @@ struct StartRules {
     void storePolicy() const;
 };
 
+// The maker's two promotion files, on the maker's web server.
+inline constexpr const char* kExitFile = "/lumora_extra/universal/back_exit.xml";
+inline constexpr const char* kStartFile = "/lumora_extra/universal/start_universal_portrait.txt";
+
 class Promotion {
 public:
     static Promotion* instance();

@@ -15,7 +15,6 @@
 using namespace engine;
 
 namespace {
-const char* const kExitFile = "/lumora_extra/universal/back_exit.xml";
 const char* const kOwnPackage = "com.lumora.Quillonbergstead";
 constexpr float kTile = 200;
 }  // namespace
@@ -182,7 +181,6 @@ void exitMenu::onBack() {
 }
 
 void exitMenu::closeDialog() {
-    dialog.hide();
     onLoading = UserDefault::getInstance()->getBoolForKey("isOnLoading", false);
     JavaBridge::sendMessage("showAd");
     setSceneScale(screenLayer);
@@ -190,8 +188,12 @@ void exitMenu::closeDialog() {
         JavaBridge::sendMessage("hideAd");
         screenLayer->setScaleY(1.0f);
     }
+    dialog.hide();
     if (screenMenu) screenMenu->setEnabled(true);
-    runAction(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] { enableSceneTouch(); })));
+    // Opened again meanwhile: the screen below stays shut until the dialog closes.
+    runAction(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
+                                   if (!dialog.shown) enableSceneTouch();
+                               })));
 }
 
 bool exitMenu::onTouchBegan(Touch* touch, Event*) {

@@ -11,11 +11,14 @@ void loadBanner::setScale() {
     // The handler is in place before the request leaves, so a Java side that answers at once is heard.
     JavaBridge::addSelector(
         "bannerSel", "returnFromBanner",
-        // The reply itself does nothing: the bridge handles the banner report before any handler.
-        [](engine::Node*, const JavaBridge::Params&) {},
+        [](engine::Node* target, const JavaBridge::Params& p) {
+            if (auto* b = dynamic_cast<loadBanner*>(target)) b->returnFromBanner(target, p);
+        },
         bannerLayer ? static_cast<engine::Node*>(bannerLayer) : this);
     JavaBridge::sendMessage("loadAdMobBanner", {{"bundleid", "loadADMob"}});
 }
+
+void loadBanner::returnFromBanner(engine::Node*, const std::map<std::string, std::string>&) {}
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
     if (!UserDefault::getInstance()->getBoolForKey("scaleY", false)) {

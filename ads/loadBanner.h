@@ -14,6 +14,8 @@ public:
     void setSceneScale(engine::Layer* layer);
     // Sends "loadAdMobBanner" and registers "returnFromBanner" in "bannerSel".
     void setScale();
+    // The "returnFromBanner" reply: nothing by itself (the bridge handles the banner report).
+    void returnFromBanner(engine::Node* sender, const std::map<std::string, std::string>& params);
 
 protected:
     engine::Layer* bannerLayer = nullptr;  // the layer to shrink when the banner report arrives

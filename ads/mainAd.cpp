@@ -14,7 +14,6 @@
 using namespace engine;
 
 namespace {
-const char* const kStartFile = "/lumora_extra/universal/start_universal_portrait.txt";
 const char* const kPrivacyPage = "/PrivacyPolicy.php";
 }  // namespace
 
@@ -155,10 +154,12 @@ void mainAd::closeNotice() {
 
 void mainAd::reopenAfter(double seconds, bool adGone, std::function<void()> then) {
     runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this, adGone, then] {
-                                   enableSceneTouch();
+                                   // The exit dialog opened meanwhile: the menu stays shut until it closes.
+                                   bool exitUp = exitDialog.shown;
+                                   if (!exitUp) enableSceneTouch();
                                    if (then) then();
                                    if (adGone) UserDefault::getInstance()->setBoolForKey("isAdShowing", false);
-                                   if (menuMenu) menuMenu->setEnabled(true);
+                                   if (menuMenu && !exitUp) menuMenu->setEnabled(true);
                                })));
 }
 
@@ -172,9 +173,9 @@ void mainAd::closeAd(bool openAdvertisedApp) {
 }
 
 void mainAd::closeExit() {
-    exitDialog.hide();
     JavaBridge::sendMessage("hideAd");
     if (menuLayer) menuLayer->setScaleY(1.0f);
+    exitDialog.hide();
     reopenAfter(0.5, false);
 }
 
@@ -246,12 +247,12 @@ void mainAd::onBack() {
         reopenAfter(0.5, true);
     } else if (privacyBtn->isVisible() || picture || !firstBack) {
         if (exitDialog.shown) {
-            exitDialog.hide();
             bool onLoading = UserDefault::getInstance()->getBoolForKey("isOnLoading", false);
             if (onMain || onLoading) {
                 JavaBridge::sendMessage("hideAd");
                 if (menuLayer) menuLayer->setScaleY(1.0f);
             }
+            exitDialog.hide();
             reopenAfter(0.5, false);
             return;
         }

@@ -27,11 +27,16 @@ void GamePlayScenceCallingFriend::build() {
     addEyeLens(seekPath(sceneRoot, {"girl", "MainCenterBone", "faceBone", "eyelensBone", "eyelens"}));
 }
 
-void GamePlayScenceCallingFriend::moreButtons() {
-    // A camera picture without behaviour, and a frame nothing shows.
+// A camera picture without behaviour, beneath the next and home buttons.
+void GamePlayScenceCallingFriend::leadingButtons() {
     Sprite* camera = Sprite::create("camera.png");
+    camera->setName("camera");
     camera->setPosition(410, 900);
     addChild(camera, 1);
+}
+
+// A frame nothing shows.
+void GamePlayScenceCallingFriend::moreButtons() {
     Sprite* frame = Sprite::create("frame.png");
     frame->setAnchorPoint({0, 0});
     frame->setPosition(0, 0);

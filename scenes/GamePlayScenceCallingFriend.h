@@ -10,5 +10,6 @@ public:
 
 protected:
     void build() override;
+    void leadingButtons() override;
     void moreButtons() override;
 };

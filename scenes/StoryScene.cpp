@@ -76,6 +76,7 @@ void StoryScene::setPhyWorld(PhysicsWorld* physicsWorld) {
 }
 
 void StoryScene::LoadButton() {
+    leadingButtons();
     nextButton = Sprite::create("next.png");
     nextButton->setName("next");
     nextButton->setPosition(row.nextPlace);

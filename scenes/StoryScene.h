@@ -82,10 +82,12 @@ protected:
     static engine::Scene* storyScene();
 
     // The story's part. build: its nodes, timelines and eye lenses (after the scene file is loaded);
-    // moreButtons: what its LoadButton adds (before the ad cover); opening: the sequence after the
+    // leadingButtons: what its LoadButton adds ahead of the next and home buttons; moreButtons: what
+    // its LoadButton adds after the particles (before the ad cover); opening: the sequence after the
     // start prompt; storyTouchBegan: its own tests on the touch point, answering whether the touch
     // is claimed; storyTouchMoved / storyTouchEnded: its drag and release rules.
     virtual void build() {}
+    virtual void leadingButtons() {}
     virtual void moreButtons() {}
     virtual void opening() {}
     virtual bool storyTouchBegan(engine::Vec2) { return true; }

@@ -83,6 +83,21 @@ TEST(ExitMenu, BackBackOpensAndClosesThePlainDialogAndTheGateOpensHalfASecondLat
     EXPECT_TRUE(engine::missingReports().empty());
 }
 
+// Reopened before the half second after a close is up: the dialog is in again and the screen
+// below must stay shut until it closes.
+TEST(ExitMenu, ReopenedQuicklyKeepsTheGateClosedUntilItClosesAgain) {
+    GameRun run({.launch = false});
+    resetPromotionKeys();
+    DialogScreen screen(run);
+    ASSERT_TRUE(run.run("wait 0.1\nback\nwait 0.4\nback\nwait 0.2\nback\nwait 0.6"));
+    EXPECT_EQ(run.trace().count("anim", {{"name", "exitIn"}}), 2u);
+    EXPECT_FALSE(gateOpen()) << "the dialog is in";
+    EXPECT_FALSE(screen.menu->isEnabled());
+    ASSERT_TRUE(run.run("back\nwait 0.6"));
+    EXPECT_TRUE(gateOpen());
+    EXPECT_TRUE(screen.menu->isEnabled());
+}
+
 // The banner: opening hides it and restores the full-size screen; closing shows it and shrinks the
 // screen again, except on the main menu and under the ad cover (as it is when the dialog closes).
 struct BannerCase {

@@ -139,6 +139,10 @@ TEST_F(Sound, AScreenBuiltWhileMusicIsOffSilencesTheChannelAndShowsSoundOff) {
     EXPECT_TRUE(endsWith(picture(*next), "soundOff.png"));
     next->playbackGroundMusic("selection.mp3");  // music off: not started
     EXPECT_EQ(run.trace().count("music", {}, mark), 0u);
+    // Switching it on again only turns the channel up: nothing starts playing.
+    ASSERT_TRUE(run.run("tap 580,900"));
+    EXPECT_FLOAT_EQ(AudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
+    EXPECT_EQ(run.trace().count("music", {}, mark), 0u);
 }
 
 TEST_F(Sound, EffectsOffPlayNothing) {

@@ -20,10 +20,10 @@ constexpr double kFrame = 1.0 / 30;
 class PanelHost : public engine::Layer {
 public:
     void onEnter() override {
-        mainAd* panel = mainAd::createmainAd(nullptr, this);
         UserDefault* s = UserDefault::getInstance();
         s->setBoolForKey("isAdShowing", false);
         s->setBoolForKey("isOnMain", true);
+        mainAd* panel = mainAd::createmainAd(nullptr, this);
         if (panel) addChild(panel, 30);
         engine::Layer::onEnter();
     }
@@ -111,6 +111,24 @@ TEST(MainAd, BackClosingANoticeOpenedByThePrivacyButtonGivesTheMenuBack) {
     mark = run.trace().size();
     ASSERT_TRUE(run.run("back"));
     EXPECT_EQ(anims(run, "exitIn", mark), 1u);
+}
+
+// Reopened before the half second after a close is up: the exit dialog is in again and the menu
+// must stay shut until it closes.
+TEST(MainAd, ExitDialogReopenedQuicklyKeepsTheGateClosedUntilItClosesAgain) {
+    GameRun run({.launch = false});
+    resetPromotionKeys();
+    showPanel(run);
+    ASSERT_TRUE(run.run("wait 0.5\nback\nwait 0.6\nback\nwait 0.4"));
+    size_t mark = run.trace().size();
+    ASSERT_TRUE(run.run("back"));
+    EXPECT_EQ(run.trace().count("bridge-out", {{"json", JavaBridge::envelope("hideAd", {})}}, mark), 1u)
+        << "closed on the main menu, the banner stays hidden";
+    ASSERT_TRUE(run.run("wait 0.2\nback\nwait 0.6"));
+    EXPECT_EQ(anims(run, "exitIn"), 2u);
+    EXPECT_FALSE(gateOpen()) << "the exit dialog is in";
+    ASSERT_TRUE(run.run("tap text/no\nwait 0.6"));
+    EXPECT_TRUE(gateOpen());
 }
 
 // The privacy button opens the notice; its link opens the privacy page on the maker's web site

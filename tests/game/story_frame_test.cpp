@@ -1,5 +1,6 @@
 // The story-scene frame, for every story class: the touch gate, the eyes and the touch sparkle,
 // the home and next buttons, the finish, the ambience loop, and each frame's content.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,13 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
 TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
     StoryRun r(stories().back());
     ASSERT_TRUE(r.run.run("wait 1"));
+    // Its camera picture lies beneath the next and home buttons.
+    std::vector<std::string> order;
+    for (auto& c : r.layer()->getChildren()) order.push_back(c->getName());
+    auto place = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    ASSERT_LT(place("camera"), ptrdiff_t(order.size()));
+    EXPECT_LT(place("camera"), place("next"));
+    EXPECT_LT(place("camera"), place("home"));
     size_t mark = r.run.trace().size();
     ASSERT_TRUE(r.run.run("tap home\nwait 1"));
     EXPECT_FALSE(r.run.settings()->getBoolForKey("touchState", true));
