@@ -120,6 +120,7 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
         disableSceneTouch();
         // No second tap, key or panel touch reaches this screen from here on.
         Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+        disableSceneTouch();  // closed on both sides of the removal
         play->runAction(Sequence::create(CallFunc::create([this] {
                                              loadBannerAd(this);
                                              UserDefault::getInstance()->setBoolForKey("isOnMain", false);

@@ -43,13 +43,46 @@ TEST(Launch, WritesTheDefaultsInOrderWhateverAnEarlierRunLeft) {
     std::filesystem::remove_all(dir);
 }
 
+// The hook's one line, the five search paths in order, and the policy screen run straight away,
+// without a fade.
+TEST(Launch, StartsWithTheHookLineTheSearchPathsAndThePolicyScreen) {
+    GameRun run;
+    auto hook = run.trace().find("log", {{"tag", "main"}});
+    ASSERT_EQ(hook.size(), 1u);
+    EXPECT_EQ(hook.front()->field("text"), "quillonStartupHook");
+    EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(),
+              (std::vector<std::string>{"Armatures/", "misc/", "scenes/", "sounds/", "starsPop/"}));
+    EXPECT_EQ(run.timeOf("scene", {{"name", "Policy"}, {"phase", "enter"}}), 0.0);
+    EXPECT_EQ(run.timeOf("scene", {{"name", "Policy"}, {"phase", "ready"}}), 0.0);
+}
+
+// 0.4 s on the policy screen, then the fade; the back key does nothing on it or on the splash.
 TEST(Launch, FadesToTheSplashPointFourSecondsAfterThePolicyScreenIsReady) {
     GameRun run;
-    ASSERT_TRUE(run.run("wait-for scene Splash 5"));
+    ASSERT_TRUE(run.run("back\nwait-for scene Splash 5\nback"));
     double ready = run.timeOf("scene", {{"name", "Policy"}, {"phase", "ready"}});
     double splash = run.timeOf("scene", {{"name", "Splash"}, {"phase", "enter"}});
     EXPECT_NEAR(splash - ready, 0.4, 1.0 / 30 + 1e-6);
     EXPECT_NEAR(run.timeOf("scene", {{"name", "Splash"}, {"phase", "ready"}}) - splash, 0.5, 1.0 / 30 + 1e-6);
+    ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
+    EXPECT_EQ(run.trace().count("scene", {{"phase", "enter"}}), 3u);
+    EXPECT_EQ(run.trace().count("exit"), 0u);
+}
+
+// Going to the background only stops the frame loop: game time stands still, nothing is stopped,
+// and the splash hands over to the menu at the same game time as without the break.
+TEST(Launch, BackgroundOnlyStopsTheFrameLoop) {
+    GameRun run;
+    ASSERT_TRUE(run.run("wait 2\nbackground"));
+    EXPECT_FALSE(run.director()->isAnimating());
+    size_t from = run.trace().size();
+    ASSERT_TRUE(run.run("wait 5\nforeground"));
+    EXPECT_EQ(run.trace().size(), from);
+    EXPECT_TRUE(run.director()->isAnimating());
+    ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
+    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 6.4, 2.0 / 30);
+    for (const char* stop : {"music-stop", "effect-stop", "effect-stop-all"})
+        EXPECT_EQ(run.trace().count(stop), 0u) << stop;
 }
 
 }  // namespace

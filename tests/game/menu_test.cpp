@@ -30,11 +30,12 @@ engine::Vec2 lens(const char* path) {
 
 // What the tap on "play" leads to, counted in the trace.
 struct Counts {
-    size_t selection, stopAll, banner, showAd, mapEntries, panelAnims;
+    size_t selection, stopAll, gateCloses, banner, showAd, mapEntries, panelAnims;
     bool operator==(const Counts&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const Counts& c) {
-    return o << "selection " << c.selection << ", stop-all " << c.stopAll << ", banner " << c.banner
+    return o << "selection " << c.selection << ", stop-all " << c.stopAll << ", gate closed "
+             << c.gateCloses << ", banner " << c.banner
              << ", showAd " << c.showAd << ", map entries " << c.mapEntries << ", panel animations "
              << c.panelAnims;
 }
@@ -159,6 +160,7 @@ TEST(MainMenu, InputRightAfterPlayStartsNothingMore) {
         return Counts{
             t.count("effect", {{"file", "selection.mp3"}}, from),
             t.count("effect-stop-all", {}, from),
+            t.count("setting", {{"key", "touchState"}, {"value", "false"}}, from),
             t.count("bridge-out", {{"json", kBannerAsked}}, from),
             t.count("bridge-out", {{"json", R"({"calling_method_name":"showAd"})"}}, from),
             t.count("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "enter"}}, from),
@@ -185,6 +187,7 @@ TEST(MainMenu, InputRightAfterPlayStartsNothingMore) {
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
         Counts got = since(run, from);
         EXPECT_EQ(got.selection, 1u);
+        EXPECT_EQ(got.gateCloses, 2u);  // before and after the listeners go
         EXPECT_EQ(got.mapEntries, 1u);
         EXPECT_EQ(got.panelAnims, 0u);
         if (c.taps == 1 && !c.backKey)
