@@ -47,7 +47,7 @@ private:
         book = seek(root, "book");
         target = seek(root, "target");
         seekAs<TouchArea>(root, "pad")->addTouchEventListener([](Ref*, TouchPhase p) {
-            log("pad:%s", touchPhaseName(p));
+            log("pad %s", touchPhaseName(p));
         });
         if (lookUpAbsent) seek(root, "absent")->setVisible(true);
         auto* l = EventListenerTouchOneByOne::create();
@@ -123,7 +123,7 @@ TEST_F(DriverTest, TapsByPathDragsOntoANodeAndWaitsForEvents) {
     ASSERT_EQ(runScript("# the nested book's centre, then the pad\n"
                         "tap book/book\n"
                         "tap pad\n"
-                        "wait-for event log text=pad:ended 1\n"
+                        "wait-for event log \"text=pad ended\" 1\n"
                         "drag book target 8\n"
                         "wait-for event log text=dropped-on-target 1\n"),
               0)
@@ -139,7 +139,7 @@ TEST_F(DriverTest, TapsByPathDragsOntoANodeAndWaitsForEvents) {
             if (l.find("\"text\":\"" + text + "\"") != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(has("pad:began"));
+    EXPECT_TRUE(has("pad began"));
     EXPECT_EQ(traceLines("touch").size(), 4u + 10u);  // two taps, then press, 8 moves, release
 }
 
