@@ -107,7 +107,8 @@ void receive(const std::string& text) {
     json_error_t err;
     json_t* root = json_loads(text.c_str(), 0, &err);
     if (!root || !json_is_object(root)) {
-        std::fprintf(stderr, "error: on line %d: %s\n", root ? 1 : err.line, root ? "not a JSON object" : err.text);
+        std::fprintf(stderr, "error: on line %d: %s\n", root ? 1 : err.line,
+                     root ? "not a JSON object" : err.text);
         engine::log("bridge message dropped: not a JSON object");
         json_decref(root);
         return;

@@ -15,7 +15,6 @@ using namespace engine;
 
 namespace {
 
-
 std::string trim(const std::string& s) {
     const char* space = " \t\r\n";
     size_t a = s.find_first_not_of(space);
@@ -42,7 +41,9 @@ std::string afterLast(const std::string& s, const std::string& mark) {
     return at == std::string::npos ? s : s.substr(at + mark.size());
 }
 
-std::string beforeFirst(const std::string& s, const std::string& mark) { return s.substr(0, s.find(mark)); }
+std::string beforeFirst(const std::string& s, const std::string& mark) {
+    return s.substr(0, s.find(mark));
+}
 
 std::optional<int> decimal(const std::string& s) {
     int v = 0;
@@ -136,7 +137,8 @@ void Promotion::get(const std::string& path, Ref* owner, std::function<void(cons
 bool Promotion::isPackageName(const std::string& appId) {
     if (appId.empty()) return false;
     for (char c : appId)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.'))
             return false;
     return true;
 }
@@ -178,8 +180,8 @@ void Promotion::startFileReceived(const HttpResponse& r) {
     StartRules rules = StartRules::parse(r.body);
     rules.storePolicy();
     if (!rules.thumbPicture.empty())
-        fetchPicture(thumbStarted, rules.thumbPicture, "downloadThumbImageComplete", "newImagePath", "newImage.png",
-                     "thumbLoader");
+        fetchPicture(thumbStarted, rules.thumbPicture, "downloadThumbImageComplete", "newImagePath",
+                     "newImage.png", "thumbLoader");
     if (!rules.adPicture.empty())
         fetchPicture(adStarted, rules.adPicture, "downloadAdImageComplete", "adImagePath", "adImage.png",
                      "promotionLoader");
@@ -199,8 +201,8 @@ void Promotion::fetchPicture(bool& started, const std::string& link, const char*
     downloadImageFromUrl({link}, {file}, id);
 }
 
-void Promotion::downloadImageFromUrl(const std::vector<std::string>& links, const std::vector<std::string>& names,
-                                     const std::string& id) {
+void Promotion::downloadImageFromUrl(const std::vector<std::string>& links,
+                                     const std::vector<std::string>& names, const std::string& id) {
     UserDefault::getInstance()->setBoolForKey("laodingImages", true);
     std::vector<DownloadUnit> units;
     for (size_t i = 0; i < links.size() && i < names.size(); ++i) units.push_back({links[i], names[i]});
@@ -215,7 +217,8 @@ void Promotion::onSuccess(const std::string&, const std::string&, const std::str
 }
 
 // What a failed batch leaves depends only on which batch it was.
-void Promotion::onError(const std::string& id, const std::string& url, const std::string&, const std::string& error) {
+void Promotion::onError(const std::string& id, const std::string& url, const std::string&,
+                        const std::string& error) {
     log("promotion: download %s of %s failed: %s", id.c_str(), url.c_str(), error.c_str());
     UserDefault* s = UserDefault::getInstance();
     if (id == "exitLoader") {

@@ -59,7 +59,8 @@ public:
     // A GET of a path on the maker's web server (tag "Get Response", connect time-out 4 s). Offline
     // (no host set) nothing is sent and done gets a failed response on the next frame. With an
     // owner, the completion is dropped once the owner is gone.
-    static void get(const std::string& path, engine::Ref* owner, std::function<void(const engine::HttpResponse&)> done);
+    static void get(const std::string& path, engine::Ref* owner,
+                    std::function<void(const engine::HttpResponse&)> done);
     // The maker's web server ("" when offline).
     static std::string host();
     // Opens the store page of an app; an id that is not a package name (letters, digits, "_", ".")

@@ -117,8 +117,11 @@ std::vector<ExitDialog::Button> ExitDialog::buttonsAt(Touch* touch) const {
     std::vector<Button> hits;
     if (!ready) return hits;
     Vec2 p = text->convertToNodeSpace(touch->getLocation());
-    const std::pair<Node*, Button> boxes[] = {
-        {no, Button::No}, {rateus, Button::RateUs}, {tile0, Button::Tile0}, {tile1, Button::Tile1}, {yes, Button::Yes}};
+    const std::pair<Node*, Button> boxes[] = {{no, Button::No},
+                                              {rateus, Button::RateUs},
+                                              {tile0, Button::Tile0},
+                                              {tile1, Button::Tile1},
+                                              {yes, Button::Yes}};
     for (auto& [node, button] : boxes)
         if (node && node->getBoundingBox().containsPoint(p)) hits.push_back(button);
     return hits;
@@ -137,7 +140,9 @@ void ExitDialog::quit() {
 
 // --- exitMenu -----------------------------------------------------------------------------------
 
-exitMenu* exitMenu::createExitMenu(Menu* menu, Layer* layer) { return createScreen<exitMenu>(menu, layer); }
+exitMenu* exitMenu::createExitMenu(Menu* menu, Layer* layer) {
+    return createScreen<exitMenu>(menu, layer);
+}
 
 exitMenu::~exitMenu() = default;
 

@@ -54,14 +54,16 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     adTitle = Sprite::create("Adloading/title.png");
     adTitle->setPosition(t.width / 2, t.height / 2 - 3.7f * t.height / 100);
     adTextBg->addChild(adTitle, 2);
-    adTitle->runAction(RepeatForever::create(
-        Sequence::create(MoveBy::create(1.0, {0, 10}), MoveBy::create(1.0, {0, -10}))));
-    adTitle->runAction(RepeatForever::create(
-        Sequence::create(MoveBy::create(2.1, {5, 0}), MoveBy::create(2.1, {-5, 0}))));
+    adTitle->runAction(
+        RepeatForever::create(Sequence::create(MoveBy::create(1.0, {0, 10}), MoveBy::create(1.0, {0, -10}))));
+    adTitle->runAction(
+        RepeatForever::create(Sequence::create(MoveBy::create(2.1, {5, 0}), MoveBy::create(2.1, {-5, 0}))));
 
     JavaBridge::addSelector(
         "AdSelectors", "returnFromAD",
-        [](Node* target, const JavaBridge::Params& p) { dynamic_cast<loadAd*>(target)->returnFromAD(target, p); },
+        [](Node* target, const JavaBridge::Params& p) {
+            dynamic_cast<loadAd*>(target)->returnFromAD(target, p);
+        },
         this);
     JavaBridge::sendMessage("requestAdMobInterstitial", {{"bundleid", "loadADMob"}});
 
@@ -98,7 +100,8 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         layer->runAction(Sequence::create(DelayTime::create(show + 1.0), showInterstitial));
     } else {
         layer->runAction(Sequence::create(DelayTime::create(0.2), showInterstitial, DelayTime::create(0.2),
-                                          CallFunc::create(coverDone), CallFunc::create([this] { removeCover(); })));
+                                          CallFunc::create(coverDone),
+                                          CallFunc::create([this] { removeCover(); })));
     }
 }
 
@@ -116,4 +119,6 @@ void loadAd::onCloseReturn(Node*, const std::map<std::string, std::string>&) {
     removeCover();
 }
 
-void loadAd::returnFromAD(Node*, const std::map<std::string, std::string>&) { log("returnFromAD"); }
+void loadAd::returnFromAD(Node*, const std::map<std::string, std::string>&) {
+    log("returnFromAD");
+}

@@ -17,7 +17,9 @@ namespace {
 const char* const kPrivacyPage = "/PrivacyPolicy.php";
 }  // namespace
 
-mainAd* mainAd::createmainAd(Menu* menu, Layer* layer) { return createScreen<mainAd>(menu, layer); }
+mainAd* mainAd::createmainAd(Menu* menu, Layer* layer) {
+    return createScreen<mainAd>(menu, layer);
+}
 
 mainAd::~mainAd() = default;
 
@@ -140,10 +142,13 @@ void mainAd::showThumbnail(const std::string& picture) {
 }
 
 void mainAd::showTile() {
-    newImg->setTextureRect({float(tileIndex % 2) * kTileSize, float(tileIndex / 2) * kTileSize, kTileSize, kTileSize});
+    newImg->setTextureRect(
+        {float(tileIndex % 2) * kTileSize, float(tileIndex / 2) * kTileSize, kTileSize, kTileSize});
 }
 
-void mainAd::restorePrivacyButton() { privacyBtn->setVisible(rules.first || !rules.second); }
+void mainAd::restorePrivacyButton() {
+    privacyBtn->setVisible(rules.first || !rules.second);
+}
 
 void mainAd::closeNotice() {
     restorePrivacyButton();
@@ -158,7 +163,8 @@ void mainAd::reopenAfter(double seconds, bool adGone, std::function<void()> then
                                    bool exitUp = exitDialog.shown;
                                    if (!exitUp) enableSceneTouch();
                                    if (then) then();
-                                   if (adGone) UserDefault::getInstance()->setBoolForKey("isAdShowing", false);
+                                   if (adGone)
+                                       UserDefault::getInstance()->setBoolForKey("isAdShowing", false);
                                    if (menuMenu && !exitUp) menuMenu->setEnabled(true);
                                })));
 }

@@ -13,9 +13,13 @@ AppDelegate* quillonStartupHook() {
     return new AppDelegate();
 }
 
-AppDelegate::AppDelegate() { JavaBridge::install(); }
+AppDelegate::AppDelegate() {
+    JavaBridge::install();
+}
 
-void AppDelegate::initGLContextAttrs() { Application::setGLContextAttrs({8, 8, 8, 8, 24, 8}); }
+void AppDelegate::initGLContextAttrs() {
+    Application::setGLContextAttrs({8, 8, 8, 8, 24, 8});
+}
 
 bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
@@ -29,6 +33,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { Director::getInstance()->stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    Director::getInstance()->stopAnimation();
+}
 
-void AppDelegate::applicationWillEnterForeground() { Director::getInstance()->startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() {
+    Director::getInstance()->startAnimation();
+}

@@ -49,7 +49,9 @@ std::vector<uint8_t> disc(int i) {
     return px;
 }
 
-Vec2 spot(int i) { return {float(60 + (i * 97) % 520), float(60 + (i * 151) % 840)}; }
+Vec2 spot(int i) {
+    return {float(60 + (i * 97) % 520), float(60 + (i * 151) % 840)};
+}
 
 // The story frame as a scene run by the director.
 void buildStory() {

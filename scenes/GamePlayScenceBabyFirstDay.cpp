@@ -20,7 +20,9 @@ const StoryRow kRow{
 
 GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceBabyFirstDay::createScene() { return storyScene<GamePlayScenceBabyFirstDay>(); }
+Scene* GamePlayScenceBabyFirstDay::createScene() {
+    return storyScene<GamePlayScenceBabyFirstDay>();
+}
 
 void GamePlayScenceBabyFirstDay::build() {
     addEyeLens(seekPath(sceneRoot, {"Girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));

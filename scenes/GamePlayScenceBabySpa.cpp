@@ -20,7 +20,9 @@ const StoryRow kRow{
 
 GamePlayScenceBabySpa::GamePlayScenceBabySpa() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceBabySpa::createScene() { return storyScene<GamePlayScenceBabySpa>(); }
+Scene* GamePlayScenceBabySpa::createScene() {
+    return storyScene<GamePlayScenceBabySpa>();
+}
 
 void GamePlayScenceBabySpa::build() {
     addEyeLens(seekPath(sceneRoot, {"baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));

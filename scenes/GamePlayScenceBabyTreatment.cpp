@@ -19,7 +19,9 @@ const StoryRow kRow{
 
 GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceBabyTreatment::createScene() { return storyScene<GamePlayScenceBabyTreatment>(); }
+Scene* GamePlayScenceBabyTreatment::createScene() {
+    return storyScene<GamePlayScenceBabyTreatment>();
+}
 
 void GamePlayScenceBabyTreatment::build() {
     addEyeLens(seekPath(sceneRoot, {"baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));

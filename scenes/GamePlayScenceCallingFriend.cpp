@@ -21,7 +21,9 @@ const StoryRow kRow{
 
 GamePlayScenceCallingFriend::GamePlayScenceCallingFriend() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceCallingFriend::createScene() { return storyScene<GamePlayScenceCallingFriend>(); }
+Scene* GamePlayScenceCallingFriend::createScene() {
+    return storyScene<GamePlayScenceCallingFriend>();
+}
 
 void GamePlayScenceCallingFriend::build() {
     addEyeLens(seekPath(sceneRoot, {"girl", "MainCenterBone", "faceBone", "eyelensBone", "eyelens"}));

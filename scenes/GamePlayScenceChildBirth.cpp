@@ -19,7 +19,9 @@ const StoryRow kRow{
 
 GamePlayScenceChildBirth::GamePlayScenceChildBirth() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceChildBirth::createScene() { return storyScene<GamePlayScenceChildBirth>(); }
+Scene* GamePlayScenceChildBirth::createScene() {
+    return storyScene<GamePlayScenceChildBirth>();
+}
 
 void GamePlayScenceChildBirth::build() {
     addEyeLens(seekPath(sceneRoot, {"momy", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));

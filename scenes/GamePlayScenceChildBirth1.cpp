@@ -19,7 +19,9 @@ const StoryRow kRow{
 
 GamePlayScenceChildBirth1::GamePlayScenceChildBirth1() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceChildBirth1::createScene() { return storyScene<GamePlayScenceChildBirth1>(); }
+Scene* GamePlayScenceChildBirth1::createScene() {
+    return storyScene<GamePlayScenceChildBirth1>();
+}
 
 void GamePlayScenceChildBirth1::build() {
     addEyeLens(seekPath(sceneRoot, {"baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));

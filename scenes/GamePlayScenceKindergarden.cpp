@@ -18,7 +18,9 @@ const StoryRow kRow{
 
 GamePlayScenceKindergarden::GamePlayScenceKindergarden() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceKindergarden::createScene() { return storyScene<GamePlayScenceKindergarden>(); }
+Scene* GamePlayScenceKindergarden::createScene() {
+    return storyScene<GamePlayScenceKindergarden>();
+}
 
 void GamePlayScenceKindergarden::build() {
     addEyeLens(seekPath(sceneRoot, {"baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));

@@ -19,4 +19,6 @@ const StoryRow kRow{
 
 GamePlayScencePark::GamePlayScencePark() : StoryScene(kRow) {}
 
-Scene* GamePlayScencePark::createScene() { return storyScene<GamePlayScencePark>(); }
+Scene* GamePlayScencePark::createScene() {
+    return storyScene<GamePlayScencePark>();
+}

@@ -18,10 +18,13 @@ const StoryRow kRow{
 
 GamePlayScenceShoping::GamePlayScenceShoping() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceShoping::createScene() { return storyScene<GamePlayScenceShoping>(); }
+Scene* GamePlayScenceShoping::createScene() {
+    return storyScene<GamePlayScenceShoping>();
+}
 
 void GamePlayScenceShoping::build() {
     addEyeLens(seekPath(sceneRoot, {"girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
     addEyeLens(seekPath(sceneRoot, {"kitchenL", "bg", "girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(sceneRoot, {"eatingL", "bg", "Baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(seekPath(
+        sceneRoot, {"eatingL", "bg", "Baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
 }

@@ -18,7 +18,9 @@ const StoryRow kRow{
 
 GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
 
-Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
+Scene* GamePlayScenceZoo::createScene() {
+    return storyScene<GamePlayScenceZoo>();
+}
 
 void GamePlayScenceZoo::build() {
     addEyeLens(seekPath(sceneRoot, {"mommy", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));

@@ -18,7 +18,9 @@ const StoryRow kRow{
 
 GamePlayScenePicking::GamePlayScenePicking() : StoryScene(kRow) {}
 
-Scene* GamePlayScenePicking::createScene() { return storyScene<GamePlayScenePicking>(); }
+Scene* GamePlayScenePicking::createScene() {
+    return storyScene<GamePlayScenePicking>();
+}
 
 void GamePlayScenePicking::build() {
     addEyeLens(seekPath(sceneRoot, {"child", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));

@@ -41,7 +41,8 @@ private:
         for (auto& r : rows_) rows.push_back(r.get());
         engine::Sequence* seq = engine::Sequence::create(rows);
         rows_.clear();
-        return runner_->runAction(repeat ? static_cast<engine::Action*>(engine::RepeatForever::create(seq)) : seq);
+        return runner_->runAction(repeat ? static_cast<engine::Action*>(engine::RepeatForever::create(seq))
+                                         : seq);
     }
 
     engine::Node* runner_;

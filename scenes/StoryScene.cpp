@@ -32,7 +32,8 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     contacts->onContactPreSolve = [this](PhysicsContact& c) { return onContactPreSolve(c); };
     dispatcher->addEventListenerWithSceneGraphPriority(contacts, this);
     setAccelerometerEnabled(true);
-    auto* tilt = EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
+    auto* tilt =
+        EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
     dispatcher->addEventListenerWithSceneGraphPriority(tilt, this);
     auto* touches = EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);
@@ -54,9 +55,11 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
 
     if (row.ambience) {
         Steps(this)
-            .after(10, [this] {
-                playEffect(row.ambience + std::to_string(lrand48() % row.ambienceCount + 1) + ".mp3", false);
-            })
+            .after(10,
+                   [this] {
+                       playEffect(row.ambience + std::to_string(lrand48() % row.ambienceCount + 1) + ".mp3",
+                                  false);
+                   })
             .forever();
     }
 
@@ -123,7 +126,9 @@ Vec2 StoryScene::touchPoint(Touch* touch) const {
     return convertToNodeSpace(Director::getInstance()->convertToGL(touch->getLocationInView()));
 }
 
-void StoryScene::addEyeLens(Node* lens) { eyeLenses.push_back({lens, lens->getPosition()}); }
+void StoryScene::addEyeLens(Node* lens) {
+    eyeLenses.push_back({lens, lens->getPosition()});
+}
 
 void StoryScene::sparkleAt(Vec2 p) {
     touchSparkle->setPosition(p);

@@ -30,20 +30,20 @@ class LevelUp;
 // What a story scene says about itself; every other part of the frame is the same in all scenes.
 struct StoryRow {
     const char* sceneFile = "";
-    const char* startPrompt = "";  // played when the entry transition has finished
-    double promptDelay = 0;        // ... this long after it (0: at once)
+    const char* startPrompt = "";             // played when the entry transition has finished
+    double promptDelay = 0;                   // ... this long after it (0: at once)
     engine::Scene* (*nextScene)() = nullptr;  // where the next button leads
-    int level = 0;                 // the level-up overlay's number at the finish (0: no overlay)
+    int level = 0;                            // the level-up overlay's number at the finish (0: no overlay)
     const char* burst = "particles/explosion.plist";
     const char* ambience = "ex_";  // every 10 s: ambience + 1..ambienceCount + ".mp3"; null: none
     int ambienceCount = 10;
     engine::Vec2 nextPlace{210, 900};
     engine::Vec2 soundPlace{580, 900};
-    bool nextSound = false;     // the next button plays "selection.mp3" first
-    bool stopsEffects = true;   // the initialisation stops the sound effects still playing
-    bool homeLeaves = true;     // false: the home button only closes the touch gate
-    bool sparkleFirst = false;  // the sparkle moves to the touch before the scene's own tests
-    bool openingAtLoad = false; // the opening starts from LoadButton, not when the entry has finished
+    bool nextSound = false;      // the next button plays "selection.mp3" first
+    bool stopsEffects = true;    // the initialisation stops the sound effects still playing
+    bool homeLeaves = true;      // false: the home button only closes the touch gate
+    bool sparkleFirst = false;   // the sparkle moves to the touch before the scene's own tests
+    bool openingAtLoad = false;  // the opening starts from LoadButton, not when the entry has finished
 };
 
 class StoryScene : public loadAd {

@@ -16,11 +16,19 @@ Animations::Animations() {
 
 Animations::~Animations() = default;
 
-void Animations::enableSceneTouch() { UserDefault::getInstance()->setBoolForKey("touchState", true); }
-void Animations::disableSceneTouch() { UserDefault::getInstance()->setBoolForKey("touchState", false); }
-bool Animations::isSceneTouchEnable() { return UserDefault::getInstance()->getBoolForKey("touchState", true); }
+void Animations::enableSceneTouch() {
+    UserDefault::getInstance()->setBoolForKey("touchState", true);
+}
+void Animations::disableSceneTouch() {
+    UserDefault::getInstance()->setBoolForKey("touchState", false);
+}
+bool Animations::isSceneTouchEnable() {
+    return UserDefault::getInstance()->getBoolForKey("touchState", true);
+}
 
-void Animations::runScene(Scene* scene) { Director::getInstance()->replaceScene(scene, 0.5f); }
+void Animations::runScene(Scene* scene) {
+    Director::getInstance()->replaceScene(scene, 0.5f);
+}
 
 void Animations::scaleUpDown(Node* node, float t, float s1, float s2) {
     auto* pulse = Sequence::create(DelayTime::create(t), ScaleTo::create(t, s1), DelayTime::create(t),

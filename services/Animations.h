@@ -42,6 +42,6 @@ public:
     bool isPixelTransparentAtLocation(engine::Vec2 point, engine::Sprite* sprite);
 
 protected:
-    Music sound;                           // this screen's own sound manager
+    Music sound;  // this screen's own sound manager
     PixelCollision* pixelCollision = nullptr;
 };

@@ -68,9 +68,12 @@ bool Coins::init() {
     bar->addChild(coinLabel);
 
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile(folder + "text/countPlist.plist",
-                                                              folder + "text/countPlist.png");
-    const Vec2 places[kLevelDigits + kCoinDigits] = {
-        {248, 235}, {293, 235}, {pw / 2 - 51, ph / 2 - 65}, {pw / 2, ph / 2 - 65}, {pw / 2 + 50, ph / 2 - 65}};
+                                                             folder + "text/countPlist.png");
+    const Vec2 places[kLevelDigits + kCoinDigits] = {{248, 235},
+                                                     {293, 235},
+                                                     {pw / 2 - 51, ph / 2 - 65},
+                                                     {pw / 2, ph / 2 - 65},
+                                                     {pw / 2 + 50, ph / 2 - 65}};
     for (int d = 0; d < 10; ++d) {
         for (int i = 0; i < kLevelDigits + kCoinDigits; ++i) {
             Sprite* s = Sprite::createWithSpriteFrameName("c" + std::to_string(d) + ".png");
@@ -93,4 +96,6 @@ void Coins::setLevel(int l) {
     UserDefault::getInstance()->setIntegerForKey("currentLevel", level);
 }
 
-void Coins::setBucketPosition(Vec2 p) { basket->setPosition(p); }
+void Coins::setBucketPosition(Vec2 p) {
+    basket->setPosition(p);
+}

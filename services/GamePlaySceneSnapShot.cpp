@@ -22,7 +22,8 @@ namespace {
 Sprite* loadPhoto(const std::string& path) {
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
-    if (!FileUtils::getInstance()->readBytes(path, bytes) || !decodeImage(bytes, w, h, rgba) || w <= 0 || h <= 0) {
+    if (!FileUtils::getInstance()->readBytes(path, bytes) || !decodeImage(bytes, w, h, rgba) || w <= 0 ||
+        h <= 0) {
         log("snapshot: no photo to show at %s, the background stays empty", path.c_str());
         return nullptr;
     }
@@ -31,7 +32,9 @@ Sprite* loadPhoto(const std::string& path) {
 
 }  // namespace
 
-Scene* GamePlaySceneSnapShot::createScene() { return screenScene<GamePlaySceneSnapShot>(); }
+Scene* GamePlaySceneSnapShot::createScene() {
+    return screenScene<GamePlaySceneSnapShot>();
+}
 
 bool GamePlaySceneSnapShot::init() {
     if (!Layer::init()) return false;

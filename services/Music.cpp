@@ -16,21 +16,28 @@ void Music::playbackGroundMusic(const std::string& file) {
     if (musicOn) AudioEngine::getInstance()->playBackgroundMusic(file, true);
 }
 
-void Music::setbackGroundMusicVolume(float volume) { AudioEngine::getInstance()->setBackgroundMusicVolume(volume); }
+void Music::setbackGroundMusicVolume(float volume) {
+    AudioEngine::getInstance()->setBackgroundMusicVolume(volume);
+}
 
 unsigned Music::playEffect(const std::string& file, bool loop) {
     if (!effectsOn) return 0;
     return AudioEngine::getInstance()->playEffect(file, loop, 1.0f, 0.0f, 1.0f);
 }
 
-void Music::stopEffect(unsigned id) { AudioEngine::getInstance()->stopEffect(id); }
+void Music::stopEffect(unsigned id) {
+    AudioEngine::getInstance()->stopEffect(id);
+}
 
-void Music::stopAllEffect() { AudioEngine::getInstance()->stopAllEffects(); }
+void Music::stopAllEffect() {
+    AudioEngine::getInstance()->stopAllEffects();
+}
 
 void Music::addSoundButton(float x, float y, engine::Layer* layer) {
     const char* picture = musicOn ? "soundOn.png" : "soundOff.png";
-    soundItem = engine::MenuItemSprite::create(engine::Sprite::create(picture), engine::Sprite::create(picture),
-                                               [this](engine::Ref* sender) { menuSoundCallback(sender); });
+    soundItem =
+        engine::MenuItemSprite::create(engine::Sprite::create(picture), engine::Sprite::create(picture),
+                                       [this](engine::Ref* sender) { menuSoundCallback(sender); });
     soundItem->setPosition(x, y);
     soundMenu = engine::Menu::create(soundItem);
     soundMenu->setPosition(0, 0);

@@ -61,7 +61,8 @@ void PixelCollision::PixelReaderNode::setReadSize(int w, int h) {
 }
 
 void PixelCollision::PixelReaderNode::read(RenderTexture* rt) {
-    std::vector<uint8_t> got = rt->readPixels(int(std::floor(readPoint.x)), int(std::floor(readPoint.y)), width, height);
+    std::vector<uint8_t> got =
+        rt->readPixels(int(std::floor(readPoint.x)), int(std::floor(readPoint.y)), width, height);
     std::fill(pixels.begin(), pixels.end(), 0);
     std::copy_n(got.begin(), std::min(got.size(), pixels.size()), pixels.begin());
 }

@@ -10,8 +10,6 @@
 #include "engine/media/texture.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
 #include "scenes/GamePlayScenceBabyFirstDay.h"
 #include "scenes/GamePlayScenceBabySpa.h"
 #include "scenes/GamePlayScenceBabyTreatment.h"
@@ -20,6 +18,8 @@
 #include "scenes/GamePlayScencePark.h"
 #include "scenes/GamePlayScenceShoping.h"
 #include "scenes/GamePlayScenceZoo.h"
+#include "scenes/GamePlaySceneBirthday.h"
+#include "scenes/GamePlayScenePicking.h"
 #include "shell/MainMenu.h"
 
 using namespace engine;
@@ -31,11 +31,11 @@ constexpr const char* kMapFile = "SelectionScene.csb";
 // The story scene of each place, by index ("btnClick" + n is index n - 1). The map's own order:
 // the last three places differ from the level numbers of the router.
 Scene* (*const kPlaceScenes[])() = {
-    &GamePlayScencePark::createScene,          &GamePlayScenceChildBirth::createScene,
-    &GamePlayScenceBabyFirstDay::createScene,  &GamePlayScenceBabySpa::createScene,
-    &GamePlayScenceShoping::createScene,       &GamePlayScenceBabyTreatment::createScene,
-    &GamePlayScenceKindergarden::createScene,  &GamePlaySceneBirthday::createScene,
-    &GamePlayScenePicking::createScene,        &GamePlayScenceZoo::createScene,
+    &GamePlayScencePark::createScene,         &GamePlayScenceChildBirth::createScene,
+    &GamePlayScenceBabyFirstDay::createScene, &GamePlayScenceBabySpa::createScene,
+    &GamePlayScenceShoping::createScene,      &GamePlayScenceBabyTreatment::createScene,
+    &GamePlayScenceKindergarden::createScene, &GamePlaySceneBirthday::createScene,
+    &GamePlayScenePicking::createScene,       &GamePlayScenceZoo::createScene,
 };
 constexpr int kPlaces = int(std::size(kPlaceScenes));
 
@@ -49,7 +49,9 @@ Timeline* animate(Node* node, const char* file, const char* animation) {
 
 }  // namespace
 
-Scene* GamePlaySceneSelection::createScene() { return screenScene<GamePlaySceneSelection>(); }
+Scene* GamePlaySceneSelection::createScene() {
+    return screenScene<GamePlaySceneSelection>();
+}
 
 bool GamePlaySceneSelection::init() {
     if (!Layer::init()) return false;
@@ -78,8 +80,8 @@ bool GamePlaySceneSelection::init() {
     arrow->setOpacity(0);
     boatTimeline->play("boatAnim", true);
     for (int k = 1; k <= 3; ++k)
-        animate(seek(birds, "Bird" + std::to_string(k)), ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(),
-                "animation0");
+        animate(seek(birds, "Bird" + std::to_string(k)),
+                ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0");
 
     // A place the map lacks cannot be picked; the others still work.
     for (int n = 1; n <= kPlaces; ++n) {

@@ -10,8 +10,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
 #include "scenes/GamePlayScenceBabyFirstDay.h"
 #include "scenes/GamePlayScenceBabySpa.h"
 #include "scenes/GamePlayScenceBabyTreatment.h"
@@ -20,6 +18,8 @@
 #include "scenes/GamePlayScencePark.h"
 #include "scenes/GamePlayScenceShoping.h"
 #include "scenes/GamePlayScenceZoo.h"
+#include "scenes/GamePlaySceneBirthday.h"
+#include "scenes/GamePlayScenePicking.h"
 #include "scenes/Steps.h"
 #include "shell/GamePlaySceneSelection.h"
 
@@ -69,17 +69,19 @@ void LevelUp::showLevel() {
             playEffect("congratulation.mp3", false);
             timeline->play("enter", false);
         })
-        .after(0, [this] {
-            active = true;
-            long s = lrand48() % 2 + 1;
-            timeline->play("star" + std::to_string(s), false);
-            Steps(this)
-                .then([this] { stars[0]->resetSystem(); })
-                .after(0, [this, s] {
-                    if (s == 2) stars[1]->resetSystem();
-                })
-                .run();
-        })
+        .after(0,
+               [this] {
+                   active = true;
+                   long s = lrand48() % 2 + 1;
+                   timeline->play("star" + std::to_string(s), false);
+                   Steps(this)
+                       .then([this] { stars[0]->resetSystem(); })
+                       .after(0,
+                              [this, s] {
+                                  if (s == 2) stars[1]->resetSystem();
+                              })
+                       .run();
+               })
         .run();
 }
 
@@ -111,11 +113,11 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
 void LevelUp::runSceneNumber(int n) {
     using Factory = Scene* (*)();
     static const Factory kScenes[10] = {
-        GamePlayScencePark::createScene,          GamePlayScenceChildBirth::createScene,
-        GamePlayScenceBabyFirstDay::createScene,  GamePlayScenceBabySpa::createScene,
-        GamePlayScenceShoping::createScene,       GamePlayScenceBabyTreatment::createScene,
-        GamePlayScenceKindergarden::createScene,  GamePlayScenceZoo::createScene,
-        GamePlayScenePicking::createScene,        GamePlaySceneBirthday::createScene,
+        GamePlayScencePark::createScene,         GamePlayScenceChildBirth::createScene,
+        GamePlayScenceBabyFirstDay::createScene, GamePlayScenceBabySpa::createScene,
+        GamePlayScenceShoping::createScene,      GamePlayScenceBabyTreatment::createScene,
+        GamePlayScenceKindergarden::createScene, GamePlayScenceZoo::createScene,
+        GamePlayScenePicking::createScene,       GamePlaySceneBirthday::createScene,
     };
     if (!isSceneNumber(n)) {
         log("level up: no scene for level %d", n);

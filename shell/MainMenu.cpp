@@ -26,7 +26,9 @@ Timeline* attachTimeline(Node* node, const char* file) {
 }
 }  // namespace
 
-Scene* MainMenu::createScene() { return screenScene<MainMenu>(true); }
+Scene* MainMenu::createScene() {
+    return screenScene<MainMenu>(true);
+}
 
 bool MainMenu::init() {
     if (!Layer::init()) return false;

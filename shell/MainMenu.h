@@ -11,7 +11,7 @@ class Touch;
 }  // namespace engine
 
 class MainMenu : public loadAd {
-  public:
+public:
     static engine::Scene* createScene();
     bool init();
     void onEnter() override;
@@ -21,7 +21,7 @@ class MainMenu : public loadAd {
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);
 
-  private:
+private:
     // Turns both eye lenses toward the point (layer coordinates).
     void lookAt(engine::Vec2 p);
     bool hits(engine::Node* button, engine::Vec2 p);

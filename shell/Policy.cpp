@@ -7,7 +7,9 @@
 
 using namespace engine;
 
-Scene* Policy::createScene() { return screenScene<Policy>(); }
+Scene* Policy::createScene() {
+    return screenScene<Policy>();
+}
 
 bool Policy::init() {
     if (!Layer::init()) return false;
@@ -31,5 +33,6 @@ bool Policy::init() {
 
 void Policy::onEnterTransitionDidFinish() {
     loadAd::onEnterTransitionDidFinish();
-    runAction(Sequence::create(DelayTime::create(0.4), CallFunc::create([this] { runScene(Splash::createScene()); })));
+    runAction(Sequence::create(DelayTime::create(0.4),
+                               CallFunc::create([this] { runScene(Splash::createScene()); })));
 }

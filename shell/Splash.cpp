@@ -13,7 +13,9 @@
 
 using namespace engine;
 
-Scene* Splash::createScene() { return screenScene<Splash>(); }
+Scene* Splash::createScene() {
+    return screenScene<Splash>();
+}
 
 bool Splash::init() {
     if (!Layer::init()) return false;

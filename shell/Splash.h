@@ -10,14 +10,14 @@ class Timeline;
 }  // namespace engine
 
 class Splash : public loadAd {
-  public:
+public:
     static engine::Scene* createScene();
     bool init();
     void onEnterTransitionDidFinish() override;
     // Starts the one switch to the main menu (1.0 s, then the fade); later calls do nothing.
     void loadNextScene();
 
-  private:
+private:
     engine::Node* splashNode = nullptr;
     engine::Timeline* splashTimeline = nullptr;
     engine::ParticleSystem* burst = nullptr;

@@ -156,9 +156,8 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     return JNI_VERSION_1_6;
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_lumora_Quillonbergstead_AndroidNDKHelper_CPPNativeCallHandler(JNIEnv* env,
-                                                                                                     jclass,
-                                                                                                     jstring json) {
+extern "C" JNIEXPORT void JNICALL
+Java_com_lumora_Quillonbergstead_AndroidNDKHelper_CPPNativeCallHandler(JNIEnv* env, jclass, jstring json) {
     if (!json) {
         engine::log("java bridge: a null message from the Java side, dropped");
         return;

@@ -2,5 +2,6 @@
 #include "app/AppDelegate.h"
 
 int main(int argc, char** argv) {
-    return engine::runMain(argc, argv, [] { return quillonStartupHook(); }, QB_CONTENT_DIR);
+    return engine::runMain(
+        argc, argv, [] { return quillonStartupHook(); }, QB_CONTENT_DIR);
 }

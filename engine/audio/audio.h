@@ -16,7 +16,7 @@
 namespace engine {
 
 class AudioEngine {
-  public:
+public:
     static AudioEngine* getInstance();
     ~AudioEngine();
 
@@ -43,7 +43,7 @@ class AudioEngine {
     void stopAllEffects();
     bool isEffectPlaying(unsigned id) const;
 
-  private:
+private:
     AudioEngine();
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,10 +1,10 @@
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 
@@ -29,7 +29,9 @@ double checkedDuration(double d, const char* what) {
 }
 
 // Linear blend whose end value is exactly b.
-float blend(float a, float b, double t) { return t == 1.0 ? b : float(a + (double(b) - a) * t); }
+float blend(float a, float b, double t) {
+    return t == 1.0 ? b : float(a + (double(b) - a) * t);
+}
 
 // A missing inner action of a composite is an empty delay: the composite still runs and ends.
 template <class T>
@@ -43,9 +45,13 @@ T* orEmpty(T* inner, const char* what) {
 
 // --- Base classes ------------------------------------------------------------------------------
 
-void Action::startWithTarget(Node* target) { target_ = target; }
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+}
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop() {
+    target_ = nullptr;
+}
 
 void ActionInstant::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
@@ -73,7 +79,9 @@ void ActionInterval::step(double dt) {
     update(progress());
 }
 
-bool ActionInterval::isDone() const { return elapsed_ >= duration_ - kTimeEpsilon; }
+bool ActionInterval::isDone() const {
+    return elapsed_ >= duration_ - kTimeEpsilon;
+}
 
 void ActionChild::begin(Node* target) {
     action->startWithTarget(target);
@@ -136,7 +144,9 @@ void Sequence::step(double dt) {
     advanceTo(elapsed_);
 }
 
-void Sequence::update(double t) { advanceTo(t * duration_); }
+void Sequence::update(double t) {
+    advanceTo(t * duration_);
+}
 
 // Runs the steps due by time t of the sequence's clock. A step starts at its nominal start (the
 // sum of the durations before it), so the overshoot of the step before carries into it.
@@ -155,7 +165,9 @@ void Sequence::advanceTo(double t) {
     }
 }
 
-bool Sequence::isDone() const { return current_ >= steps_.size() && !yielded_; }
+bool Sequence::isDone() const {
+    return current_ >= steps_.size() && !yielded_;
+}
 
 void Sequence::stop() {
     if (current_ < steps_.size()) steps_[current_].end();
@@ -219,7 +231,9 @@ void Repeat::update(double t) {
     }
 }
 
-bool Repeat::isDone() const { return done_ >= times_; }
+bool Repeat::isDone() const {
+    return done_ >= times_;
+}
 
 void Repeat::stop() {
     inner_.end();
@@ -268,19 +282,25 @@ void CallFunc::update(double) {
     if (fn_) fn_();
 }
 
-Show* Show::create() { return autoreleased(new Show); }
+Show* Show::create() {
+    return autoreleased(new Show);
+}
 
 void Show::update(double) {
     target_->setVisible(true);
 }
 
-Hide* Hide::create() { return autoreleased(new Hide); }
+Hide* Hide::create() {
+    return autoreleased(new Hide);
+}
 
 void Hide::update(double) {
     target_->setVisible(false);
 }
 
-RemoveSelf* RemoveSelf::create() { return autoreleased(new RemoveSelf); }
+RemoveSelf* RemoveSelf::create() {
+    return autoreleased(new RemoveSelf);
+}
 
 void RemoveSelf::update(double) {
     target_->removeFromParentAndCleanup(true);
@@ -313,7 +333,9 @@ void MoveTo::update(double t) {
     target_->setPosition(blend(start_.x, end_.x, t), blend(start_.y, end_.y, t));
 }
 
-ScaleTo* ScaleTo::create(double d, float s) { return create(d, s, s); }
+ScaleTo* ScaleTo::create(double d, float s) {
+    return create(d, s, s);
+}
 
 ScaleTo* ScaleTo::create(double d, float sx, float sy) {
     auto* a = new ScaleTo;
@@ -323,7 +345,9 @@ ScaleTo* ScaleTo::create(double d, float sx, float sy) {
     return autoreleased(a);
 }
 
-ScaleBy* ScaleBy::create(double d, float s) { return create(d, s, s); }
+ScaleBy* ScaleBy::create(double d, float s) {
+    return create(d, s, s);
+}
 
 ScaleBy* ScaleBy::create(double d, float sx, float sy) {
     auto* a = new ScaleBy;
@@ -450,7 +474,9 @@ void ActionEase::startWithTarget(Node* target) {
     inner_->startWithTarget(target);
 }
 
-void ActionEase::update(double t) { inner_->update(ease(t)); }
+void ActionEase::update(double t) {
+    inner_->update(ease(t));
+}
 
 void ActionEase::stop() {
     inner_->stop();
@@ -499,7 +525,9 @@ EaseCubicActionIn* EaseCubicActionIn::create(ActionInterval* inner) {
     return autoreleased(e);
 }
 
-double EaseCubicActionIn::curve(double t) const { return t * t * t; }
+double EaseCubicActionIn::curve(double t) const {
+    return t * t * t;
+}
 
 EaseElasticInOut* EaseElasticInOut::create(ActionInterval* inner, double period) {
     auto* e = new EaseElasticInOut;

@@ -27,7 +27,9 @@ void Scheduler::unscheduleUpdate(Node* node) {
     if (it != updates_.end()) *it = nullptr;  // compacted after the current update pass
 }
 
-void Scheduler::performInNextFrame(std::function<void()> fn) { queue_.push_back(std::move(fn)); }
+void Scheduler::performInNextFrame(std::function<void()> fn) {
+    queue_.push_back(std::move(fn));
+}
 
 void Scheduler::runQueued() {
     std::vector<std::function<void()>> now;
@@ -45,7 +47,9 @@ void Scheduler::updateNodes(float dt) {
 
 // --- Director ------------------------------------------------------------------------------------
 
-Director* Director::getInstance() { return g_director; }
+Director* Director::getInstance() {
+    return g_director;
+}
 
 Director::Director()
     : view_(std::make_unique<GLView>()),
@@ -85,15 +89,25 @@ void Director::setOpenGLView(GLView* view) {
     if (view && view != view_.get()) view_.reset(view);
 }
 
-Size Director::getWinSize() const { return view_->getDesignResolutionSize(); }
+Size Director::getWinSize() const {
+    return view_->getDesignResolutionSize();
+}
 Size Director::getWinSizeInPixels() const {
     Size s = getWinSize();
     return {s.width * getContentScaleFactor(), s.height * getContentScaleFactor()};
 }
-Size Director::getVisibleSize() const { return view_->getVisibleSize(); }
-Vec2 Director::getVisibleOrigin() const { return view_->getVisibleOrigin(); }
-Vec2 Director::convertToGL(Vec2 v) const { return view_->viewToDesign(v); }
-Vec2 Director::convertToUI(Vec2 gl) const { return view_->designToView(gl); }
+Size Director::getVisibleSize() const {
+    return view_->getVisibleSize();
+}
+Vec2 Director::getVisibleOrigin() const {
+    return view_->getVisibleOrigin();
+}
+Vec2 Director::convertToGL(Vec2 v) const {
+    return view_->viewToDesign(v);
+}
+Vec2 Director::convertToUI(Vec2 gl) const {
+    return view_->designToView(gl);
+}
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
@@ -160,8 +174,12 @@ Scene* Director::sceneToDraw() const {
     return running_.get();
 }
 
-void Director::stopAnimation() { animating_ = false; }
-void Director::startAnimation() { animating_ = true; }
+void Director::stopAnimation() {
+    animating_ = false;
+}
+void Director::startAnimation() {
+    animating_ = true;
+}
 
 void Director::end(int status) {
     exitStatus_ = status;

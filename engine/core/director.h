@@ -16,7 +16,8 @@ namespace engine {
 // area is stretched to fill the screen, each axis scaled on its own).
 class GLView {
 public:
-    explicit GLView(std::string name = "thisGame", Size frame = {640, 960}) : name_(std::move(name)), frame_(frame) {}
+    explicit GLView(std::string name = "thisGame", Size frame = {640, 960})
+        : name_(std::move(name)), frame_(frame) {}
     virtual ~GLView() = default;
     const std::string& getName() const { return name_; }
     void setFrameSize(Size s) { frame_ = s; }
@@ -28,7 +29,9 @@ public:
     Size getVisibleSize() const { return design_; }
     Vec2 getVisibleOrigin() const { return {}; }
     // Screen pixels (origin top left) to design coordinates (origin bottom left), and back.
-    Vec2 viewToDesign(Vec2 view) const { return {view.x / getScaleX(), design_.height - view.y / getScaleY()}; }
+    Vec2 viewToDesign(Vec2 view) const {
+        return {view.x / getScaleX(), design_.height - view.y / getScaleY()};
+    }
     Vec2 designToView(Vec2 d) const { return {d.x * getScaleX(), (design_.height - d.y) * getScaleY()}; }
 
 private:

@@ -19,9 +19,15 @@ Vec2 toDesign(Vec2 view) {
 }
 }  // namespace
 
-Vec2 Touch::getLocation() const { return toDesign(view_); }
-Vec2 Touch::getPreviousLocation() const { return toDesign(prevView_); }
-Vec2 Touch::getStartLocation() const { return toDesign(startView_); }
+Vec2 Touch::getLocation() const {
+    return toDesign(view_);
+}
+Vec2 Touch::getPreviousLocation() const {
+    return toDesign(prevView_);
+}
+Vec2 Touch::getStartLocation() const {
+    return toDesign(startView_);
+}
 
 void Touch::setTouchInfo(int id, Vec2 view) {
     id_ = id;
@@ -35,21 +41,30 @@ const char* keyName(KeyCode k) {
     switch (k) {
         case KeyCode::Escape:
         case KeyCode::Back:
-        case KeyCode::Backspace: return "back";
-        case KeyCode::Enter: return "enter";
-        case KeyCode::Space: return "space";
-        case KeyCode::None: return "none";
-        case KeyCode::Other: break;
+        case KeyCode::Backspace:
+            return "back";
+        case KeyCode::Enter:
+            return "enter";
+        case KeyCode::Space:
+            return "space";
+        case KeyCode::None:
+            return "none";
+        case KeyCode::Other:
+            break;
     }
     return "other";
 }
 
 const char* touchPhaseName(TouchPhase p) {
     switch (p) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Ended: return "ended";
-        case TouchPhase::Cancelled: break;
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            break;
     }
     return "cancelled";
 }
@@ -86,7 +101,8 @@ EventListenerPhysicsContact* EventListenerPhysicsContact::create() {
 namespace {
 
 bool deliverable(const EventListener* l) {
-    return l->isRegistered() && l->isEnabled() && (!l->getAssociatedNode() || l->getAssociatedNode()->isRunning());
+    return l->isRegistered() && l->isEnabled() &&
+           (!l->getAssociatedNode() || l->getAssociatedNode()->isRunning());
 }
 
 // A node draws its children of negative local z first, then itself, then the rest.
@@ -106,8 +122,9 @@ std::vector<std::pair<const Node*, long>> drawRanks() {
         if (Scene* s = d->getRunningScene()) collectDrawOrder(s, order);
         if (Scene* s = d->getIncomingScene()) collectDrawOrder(s, order);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Node* a, const Node* b) { return a->getGlobalZOrder() < b->getGlobalZOrder(); });
+    std::stable_sort(order.begin(), order.end(), [](const Node* a, const Node* b) {
+        return a->getGlobalZOrder() < b->getGlobalZOrder();
+    });
     std::vector<std::pair<const Node*, long>> ranks(order.size());
     for (size_t i = 0; i < order.size(); ++i) ranks[i] = {order[i], long(i)};
     std::sort(ranks.begin(), ranks.end());
@@ -246,7 +263,8 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
             bound.push_back(l.get());
     }
     std::sort(fixed.begin(), fixed.end(), [](const EventListener* a, const EventListener* b) {
-        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_ : a->order_ < b->order_;
+        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_
+                                                      : a->order_ < b->order_;
     });
     if (!bound.empty()) {
         auto ranks = drawRanks();
@@ -262,7 +280,8 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
         });
         for (size_t i = 0; i < keyed.size(); ++i) bound[i] = keyed[i].second;
     }
-    auto firstAfter = std::find_if(fixed.begin(), fixed.end(), [](const EventListener* l) { return l->fixedPriority_ > 0; });
+    auto firstAfter = std::find_if(fixed.begin(), fixed.end(),
+                                   [](const EventListener* l) { return l->fixedPriority_ > 0; });
     std::vector<EventListener*> out(fixed.begin(), firstAfter);
     out.insert(out.end(), bound.begin(), bound.end());
     out.insert(out.end(), firstAfter, fixed.end());
@@ -288,7 +307,8 @@ void EventDispatcher::deliver(const TouchState& state, TouchPhase phase) {
 void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
     recordTouch(id, phase, toDesign(viewPos));
     auto find = [this, id] {
-        return std::find_if(touches_.begin(), touches_.end(), [id](const TouchState& s) { return s.touch.id_ == id; });
+        return std::find_if(touches_.begin(), touches_.end(),
+                            [id](const TouchState& s) { return s.touch.id_ == id; });
     };
     auto it = find();
     if (phase != TouchPhase::Began) {
@@ -335,7 +355,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
 }
 
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
-    Trace::get().record("key", {{"key", json_string(keyName(key))}, {"phase", json_string(pressed ? "pressed" : "released")}});
+    Trace::get().record("key", {{"key", json_string(keyName(key))},
+                                {"phase", json_string(pressed ? "pressed" : "released")}});
     if (!enabled_) return;
     Dispatching scope(*this);
     Event ev(Event::Type::Keyboard);
@@ -378,7 +399,11 @@ namespace {
 bool g_accelerometer = false;
 }  // namespace
 
-void setAccelerometerEnabled(bool on) { g_accelerometer = on; }
-bool isAccelerometerEnabled() { return g_accelerometer; }
+void setAccelerometerEnabled(bool on) {
+    g_accelerometer = on;
+}
+bool isAccelerometerEnabled() {
+    return g_accelerometer;
+}
 
 }  // namespace engine

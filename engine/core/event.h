@@ -70,10 +70,10 @@ protected:
 private:
     friend class EventDispatcher;
     Type type_;
-    Node* node_ = nullptr;        // scene-graph priority when set
-    int fixedPriority_ = 0;       // fixed priority otherwise (< 0 before nodes, > 0 after)
+    Node* node_ = nullptr;   // scene-graph priority when set
+    int fixedPriority_ = 0;  // fixed priority otherwise (< 0 before nodes, > 0 after)
     bool registered_ = false;
-    bool removed_ = false;        // removed while a dispatch runs; dropped when it ends
+    bool removed_ = false;  // removed while a dispatch runs; dropped when it ends
     bool enabled_ = true;
     unsigned order_ = 0;
 };

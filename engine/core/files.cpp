@@ -33,7 +33,7 @@ void FileUtils::addSearchPath(const std::string& path) {
 }
 
 bool FileUtils::isFileExist(const std::string& path) const {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

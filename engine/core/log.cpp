@@ -42,7 +42,9 @@ void logTag(const char* tag, const char* fmt, ...) {
     va_end(ap);
 }
 
-void setLogToStderr(bool on) { g_stderr = on; }
+void setLogToStderr(bool on) {
+    g_stderr = on;
+}
 
 }  // namespace engine
 
@@ -61,10 +63,15 @@ void reportMissing(const std::string& kind, const std::string& name, const std::
     for (auto& m : missing()) seen = seen || m == line;
     if (!seen) missing().push_back(line);
     log("missing %s \"%s\" in %s", kind.c_str(), name.c_str(), where.c_str());
-    Trace::get().record("missing", {{"kind", jsonText(kind)}, {"name", jsonText(name)}, {"where", jsonText(where)}});
+    Trace::get().record("missing",
+                        {{"kind", jsonText(kind)}, {"name", jsonText(name)}, {"where", jsonText(where)}});
 }
 
-const std::vector<std::string>& missingReports() { return missing(); }
-void clearMissingReports() { missing().clear(); }
+const std::vector<std::string>& missingReports() {
+    return missing();
+}
+void clearMissingReports() {
+    missing().clear();
+}
 
 }  // namespace engine

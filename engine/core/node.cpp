@@ -23,7 +23,9 @@ Node* Node::create() {
     return n;
 }
 
-Node::Node() { ++g_liveNodes; }
+Node::Node() {
+    ++g_liveNodes;
+}
 
 Node::~Node() {
     --g_liveNodes;
@@ -37,7 +39,9 @@ Node::~Node() {
     if (body_) body_->node_ = nullptr;
 }
 
-long Node::liveNodes() { return g_liveNodes; }
+long Node::liveNodes() {
+    return g_liveNodes;
+}
 
 bool Node::isVisibleInTree() const {
     for (const Node* n = this; n; n = n->parent_)
@@ -51,9 +55,13 @@ uint8_t Node::getDisplayedOpacity() const {
     return static_cast<uint8_t>(std::lround(o * 255.0f));
 }
 
-void Node::setLocalZOrder(int z) { localZ_ = z; }
+void Node::setLocalZOrder(int z) {
+    localZ_ = z;
+}
 
-void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->localZ_ : 0);
+}
 
 void Node::addChild(Node* child, int localZOrder) {
     if (!child) return;
@@ -74,7 +82,8 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::removeChild(Node* child, bool cleanupChild) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const RefPtr<Node>& c) { return c.get() == child; });
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const RefPtr<Node>& c) { return c.get() == child; });
     if (it == children_.end()) return;
     RefPtr<Node> keep = *it;  // alive until we are done with it
     if (running_) {
@@ -84,11 +93,14 @@ void Node::removeChild(Node* child, bool cleanupChild) {
     if (cleanupChild) child->cleanup();
     child->parent_ = nullptr;
     // onExit callbacks may have changed the children; find it again.
-    it = std::find_if(children_.begin(), children_.end(), [&](const RefPtr<Node>& c) { return c.get() == child; });
+    it = std::find_if(children_.begin(), children_.end(),
+                      [&](const RefPtr<Node>& c) { return c.get() == child; });
     if (it != children_.end()) children_.erase(it);
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool cleanupChildren) {
     while (!children_.empty()) removeChild(children_.back().get(), cleanupChildren);
@@ -167,7 +179,9 @@ Action* Node::runAction(Action* action) {
     return action;
 }
 
-void Node::stopAllActions() { Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this); }
+void Node::stopAllActions() {
+    Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this);
+}
 
 void Node::stopAction(Action* action) {
     if (action) Director::getInstance()->getActionManager()->removeAction(action);
@@ -191,7 +205,9 @@ void Node::unscheduleUpdate() {
 
 namespace {
 // Children may be added or removed by lifecycle callbacks: walk a snapshot, kept alive.
-std::vector<RefPtr<Node>> snapshot(const std::vector<RefPtr<Node>>& c) { return c; }
+std::vector<RefPtr<Node>> snapshot(const std::vector<RefPtr<Node>>& c) {
+    return c;
+}
 }  // namespace
 
 void Node::onEnter() {
@@ -264,7 +280,9 @@ Scene::Scene() {
     if (Director* d = Director::getInstance()) size_ = d->getWinSize();
 }
 
-Scene::~Scene() { delete world_; }
+Scene::~Scene() {
+    delete world_;
+}
 
 std::string Scene::screenName() const {
     for (auto& c : children_) {
@@ -280,7 +298,8 @@ std::string Scene::screenName() const {
     return "Scene";
 }
 
-PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial& material, float border, Vec2 offset) {
+PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial& material, float border,
+                                        Vec2 offset) {
     auto* b = new PhysicsBody();
     b->size_ = size;
     b->material_ = material;

@@ -48,7 +48,10 @@ public:
     virtual void setContentSize(const Size& s) { size_ = s; }
     const Size& getContentSize() const { return size_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float s) { scaleX_ = s; }
     void setScaleY(float s) { scaleY_ = s; }
     float getScale() const { return scaleX_; }
@@ -130,7 +133,9 @@ public:
 
     // Drawing: the renderer calls draw() on every visible node in drawing order.
     virtual void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) {
-        (void)ctx; (void)toWorld; (void)opacity;
+        (void)ctx;
+        (void)toWorld;
+        (void)opacity;
     }
 
     // How many nodes exist right now (leak checks in tests).
@@ -192,7 +197,8 @@ inline constexpr PhysicsMaterial PHYSICSBODY_MATERIAL_DEFAULT{};
 
 class PhysicsBody : public Ref {
 public:
-    static PhysicsBody* createEdgeBox(const Size& size, const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+    static PhysicsBody* createEdgeBox(const Size& size,
+                                      const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
                                       float border = 1, Vec2 offset = {});
     const Size& boxSize() const { return size_; }
     const PhysicsMaterial& material() const { return material_; }

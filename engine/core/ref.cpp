@@ -12,7 +12,9 @@ std::vector<Ref*>& pool() {
 }
 }  // namespace
 
-Ref::Ref() { ++g_live; }
+Ref::Ref() {
+    ++g_live;
+}
 
 Ref::~Ref() {
     --g_live;
@@ -33,9 +35,13 @@ const std::shared_ptr<bool>& Ref::aliveFlag() {
     return alive_;
 }
 
-long Ref::liveObjects() { return g_live; }
+long Ref::liveObjects() {
+    return g_live;
+}
 
-void AutoreleasePool::add(Ref* r) { pool().push_back(r); }
+void AutoreleasePool::add(Ref* r) {
+    pool().push_back(r);
+}
 
 void AutoreleasePool::drain() {
     // Releasing can destroy objects whose destructors autorelease others: drain until empty.

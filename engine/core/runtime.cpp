@@ -16,7 +16,9 @@ Runtime* g_runtime = nullptr;
 Director* g_ownedDirector = nullptr;
 }  // namespace
 
-Runtime* Runtime::current() { return g_runtime; }
+Runtime* Runtime::current() {
+    return g_runtime;
+}
 
 Runtime::Runtime(const RuntimeOptions& opts) : opts_(opts) {
     g_runtime = this;

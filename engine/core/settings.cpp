@@ -27,10 +27,14 @@ enum class Kind { Bool, Int, Float, String };
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Bool: return "bool";
-        case Kind::Int: return "int";
-        case Kind::Float: return "float";
-        case Kind::String: return "string";
+        case Kind::Bool:
+            return "bool";
+        case Kind::Int:
+            return "int";
+        case Kind::Float:
+            return "float";
+        case Kind::String:
+            return "string";
     }
     return "";
 }
@@ -116,7 +120,8 @@ struct UserDefault::Impl {
     }
 
     bool prepare(const char* sql, sqlite3_stmt** stmt, Failure& fail) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK)
+            return true;
         fail = {sqlite3_errmsg(db), true};
         return false;
     }
@@ -148,7 +153,8 @@ struct UserDefault::Impl {
             return nullptr;
         }
         std::string columns, objects;
-        if (!s->queryText("SELECT group_concat(name) FROM (SELECT name FROM pragma_table_info('settings') ORDER BY cid)",
+        if (!s->queryText("SELECT group_concat(name) FROM (SELECT name FROM pragma_table_info('settings') "
+                          "ORDER BY cid)",
                           columns, fail) ||
             !s->queryText("SELECT count(*) FROM sqlite_master", objects, fail))
             return nullptr;
@@ -157,16 +163,18 @@ struct UserDefault::Impl {
             return nullptr;
         }
         if (!s->queryText("PRAGMA journal_mode=WAL", text, fail)) return nullptr;
-        if (s->file && text != "wal") log("settings: %s keeps journal mode \"%s\" (no WAL here)", path.c_str(), text.c_str());
+        if (s->file && text != "wal")
+            log("settings: %s keeps journal mode \"%s\" (no WAL here)", path.c_str(), text.c_str());
         if (!s->queryText("PRAGMA synchronous=NORMAL", text, fail)) return nullptr;
-        if (objects == "0" &&
-            !s->queryText("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value) WITHOUT ROWID",
-                          text, fail))
+        if (objects == "0" && !s->queryText("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind TEXT "
+                                            "NOT NULL, value) WITHOUT ROWID",
+                                            text, fail))
             return nullptr;
         sqlite3_db_config(s->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (!s->prepare("SELECT value FROM settings WHERE key = ?1 AND kind = ?2", &s->get, fail) ||
             !s->prepare("SELECT 1 FROM settings WHERE key = ?1", &s->has, fail) ||
-            !s->prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES (?1, ?2, ?3)", &s->put, fail) ||
+            !s->prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES (?1, ?2, ?3)", &s->put,
+                        fail) ||
             !s->prepare("BEGIN IMMEDIATE", &s->begin, fail) || !s->prepare("COMMIT", &s->end, fail))
             return nullptr;
         return s;
@@ -191,7 +199,8 @@ struct UserDefault::Impl {
         // The frame's transaction starts at its first write and ends at commit().
         if (sqlite3_get_autocommit(db)) {
             std::string err = run(begin);
-            if (!err.empty()) log("settings: cannot begin a transaction (%s); writing \"%s\" on its own", err.c_str(), key);
+            if (!err.empty())
+                log("settings: cannot begin a transaction (%s); writing \"%s\" on its own", err.c_str(), key);
         }
         sqlite3_bind_text(put, 1, key, -1, SQLITE_STATIC);
         sqlite3_bind_text(put, 2, kindName(kind), -1, SQLITE_STATIC);
@@ -239,13 +248,16 @@ UserDefault* UserDefault::getInstance() {
 }
 
 UserDefault::UserDefault() = default;
-UserDefault::~UserDefault() { close(); }
+UserDefault::~UserDefault() {
+    close();
+}
 
 UserDefault::Impl* UserDefault::store() {
     if (!impl_) {
         Impl::Failure fail;
         impl_ = Impl::connect(":memory:", fail);
-        if (!impl_) log("settings: cannot make the in-memory store (%s); settings are not kept", fail.why.c_str());
+        if (!impl_)
+            log("settings: cannot make the in-memory store (%s); settings are not kept", fail.why.c_str());
     }
     return impl_.get();
 }
@@ -259,8 +271,8 @@ bool UserDefault::open(const std::string& path) {
         if (aside.empty()) {
             log("settings: %s is unreadable (%s) and cannot be moved aside", path.c_str(), fail.why.c_str());
         } else {
-            log("settings: %s is unreadable (%s); moved it to %s and starting empty", path.c_str(), fail.why.c_str(),
-                aside.c_str());
+            log("settings: %s is unreadable (%s); moved it to %s and starting empty", path.c_str(),
+                fail.why.c_str(), aside.c_str());
             impl_ = Impl::connect(path, fail);
         }
     }
@@ -275,7 +287,9 @@ void UserDefault::close() {
     impl_.reset();
 }
 
-bool UserDefault::isOpen() const { return impl_ && impl_->file; }
+bool UserDefault::isOpen() const {
+    return impl_ && impl_->file;
+}
 
 void UserDefault::commit() {
     if (impl_) impl_->commit();
@@ -291,7 +305,9 @@ bool UserDefault::hasKey(const char* key) {
 }
 
 bool UserDefault::getBoolForKey(const char* key, bool def) {
-    if (Impl* s = store()) s->read(key, Kind::Bool, SQLITE_INTEGER, [&](sqlite3_stmt* q) { def = sqlite3_column_int64(q, 0) != 0; });
+    if (Impl* s = store())
+        s->read(key, Kind::Bool, SQLITE_INTEGER,
+                [&](sqlite3_stmt* q) { def = sqlite3_column_int64(q, 0) != 0; });
     return def;
 }
 
@@ -306,7 +322,8 @@ int UserDefault::getIntegerForKey(const char* key, int def) {
 
 float UserDefault::getFloatForKey(const char* key, float def) {
     if (Impl* s = store())
-        s->read(key, Kind::Float, SQLITE_FLOAT, [&](sqlite3_stmt* q) { def = static_cast<float>(sqlite3_column_double(q, 0)); });
+        s->read(key, Kind::Float, SQLITE_FLOAT,
+                [&](sqlite3_stmt* q) { def = static_cast<float>(sqlite3_column_double(q, 0)); });
     return def;
 }
 
@@ -322,27 +339,35 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
 
 void UserDefault::setBoolForKey(const char* key, bool v) {
     if (Impl* s = store())
-        s->write(key, Kind::Bool, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v ? 1 : 0); }, json_boolean(v));
+        s->write(
+            key, Kind::Bool, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v ? 1 : 0); }, json_boolean(v));
 }
 
 void UserDefault::setIntegerForKey(const char* key, int v) {
-    if (Impl* s = store()) s->write(key, Kind::Int, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v); }, json_integer(v));
+    if (Impl* s = store())
+        s->write(
+            key, Kind::Int, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v); }, json_integer(v));
 }
 
 void UserDefault::setFloatForKey(const char* key, float v) {
     if (!std::isfinite(v)) {
-        log("settings: \"%s\" cannot be %g; it keeps its previous value", key ? key : "", static_cast<double>(v));
+        log("settings: \"%s\" cannot be %g; it keeps its previous value", key ? key : "",
+            static_cast<double>(v));
         return;
     }
     double d = shortestDouble(v);
-    if (Impl* s = store()) s->write(key, Kind::Float, [&](sqlite3_stmt* q) { sqlite3_bind_double(q, 3, d); }, json_real(d));
+    if (Impl* s = store())
+        s->write(
+            key, Kind::Float, [&](sqlite3_stmt* q) { sqlite3_bind_double(q, 3, d); }, json_real(d));
 }
 
 void UserDefault::setStringForKey(const char* key, const std::string& v) {
     if (Impl* s = store())
         s->write(
             key, Kind::String,
-            [&](sqlite3_stmt* q) { sqlite3_bind_text(q, 3, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); },
+            [&](sqlite3_stmt* q) {
+                sqlite3_bind_text(q, 3, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+            },
             jsonText(v));
 }
 

@@ -23,7 +23,9 @@ std::string TraceEvent::field(const char* key) const {
     return out;
 }
 
-bool TraceEvent::has(const char* key) const { return fields && json_object_get(fields, key); }
+bool TraceEvent::has(const char* key) const {
+    return fields && json_object_get(fields, key);
+}
 
 bool TraceEvent::matches(const std::string& key, const std::string& valueText) const {
     json_t* v = fields ? json_object_get(fields, key.c_str()) : nullptr;

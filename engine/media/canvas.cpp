@@ -66,8 +66,12 @@ Canvas::~Canvas() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
-Canvas* Canvas::current() { return g_current; }
-void Canvas::makeCurrent() { g_current = this; }
+Canvas* Canvas::current() {
+    return g_current;
+}
+void Canvas::makeCurrent() {
+    g_current = this;
+}
 
 int Canvas::pixelsWide() const {
     int w = 0, h = 0;
@@ -133,8 +137,9 @@ void Canvas::completeCaptures(const std::vector<uint8_t>& pixels) {
             log("capture: refused \"%s\": not a name inside the writable folder", c.filename.c_str());
         else
             ok = !pixels.empty() && writePng(path, pixelsWide(), pixelsHigh(), pixels);
-        Trace::get().record("capture", {{"path", json_string(path.empty() ? c.filename.c_str() : path.c_str())},
-                                        {"ok", json_boolean(ok)}});
+        Trace::get().record("capture",
+                            {{"path", json_string(path.empty() ? c.filename.c_str() : path.c_str())},
+                             {"ok", json_boolean(ok)}});
         if (c.done) c.done(ok, path);
     }
 }

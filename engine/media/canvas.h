@@ -63,8 +63,8 @@ private:
     };
     std::vector<uint8_t> readPixels() const;
     void completeCaptures(const std::vector<uint8_t>& pixels);
-    SDL_Surface* surface_ = nullptr;   // headless only
-    SDL_Window* window_ = nullptr;     // window only, not owned
+    SDL_Surface* surface_ = nullptr;  // headless only
+    SDL_Window* window_ = nullptr;    // window only, not owned
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::vector<Capture> captures_;

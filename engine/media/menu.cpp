@@ -24,7 +24,9 @@ EventDispatcher* dispatcher() {
 
 // --- Items -------------------------------------------------------------------------------------
 
-MenuItem::MenuItem() { setAnchorPoint({0.5f, 0.5f}); }
+MenuItem::MenuItem() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 void MenuItem::activate() {
     if (!enabled_ || !callback_) return;
@@ -47,7 +49,9 @@ void MenuItemSprite::setNormalImage(Sprite* s) {
     setContentSize(s ? s->getContentSize() : Size{});
 }
 
-void MenuItemSprite::setSelectedImage(Sprite* s) { replaceImage(pressed_, s); }
+void MenuItemSprite::setSelectedImage(Sprite* s) {
+    replaceImage(pressed_, s);
+}
 
 void MenuItemSprite::replaceImage(RefPtr<Sprite>& slot, Sprite* s) {
     if (slot.get() == s) return;
@@ -77,7 +81,8 @@ void MenuItemSprite::unselected() {
     showImages();
 }
 
-MenuItemImage* MenuItemImage::create(const std::string& normalPicture, const std::string& pressedPicture, Callback cb) {
+MenuItemImage* MenuItemImage::create(const std::string& normalPicture, const std::string& pressedPicture,
+                                     Callback cb) {
     auto* item = new MenuItemImage();
     item->setNormalImage(Sprite::create(normalPicture));
     if (!pressedPicture.empty()) item->setSelectedImage(Sprite::create(pressedPicture));

@@ -18,14 +18,17 @@ double PlistValue::num(const std::string& key, double def) const {
     const PlistValue* v = get(key);
     if (!v) return def;
     switch (v->type) {
-        case Type::Number: return v->number;
-        case Type::Bool: return v->boolean ? 1 : 0;
+        case Type::Number:
+            return v->number;
+        case Type::Bool:
+            return v->boolean ? 1 : 0;
         case Type::String: {
             char* end = nullptr;
             double d = std::strtod(v->text.c_str(), &end);
             return end != v->text.c_str() ? d : def;
         }
-        default: return def;
+        default:
+            return def;
     }
 }
 
@@ -39,7 +42,8 @@ bool PlistValue::flag(const std::string& key, bool def) const {
     if (!v) return def;
     if (v->type == Type::Bool) return v->boolean;
     if (v->type == Type::Number) return v->number != 0;
-    if (v->type == Type::String) return v->text == "true" || v->text == "YES" || std::atof(v->text.c_str()) != 0;
+    if (v->type == Type::String)
+        return v->text == "true" || v->text == "YES" || std::atof(v->text.c_str()) != 0;
     return def;
 }
 
@@ -104,14 +108,20 @@ struct Parser {
                 continue;
             }
             std::string e = t.substr(k + 1, semi - k - 1);
-            if (e == "lt") out += '<';
-            else if (e == "gt") out += '>';
-            else if (e == "amp") out += '&';
-            else if (e == "quot") out += '"';
-            else if (e == "apos") out += '\'';
+            if (e == "lt")
+                out += '<';
+            else if (e == "gt")
+                out += '>';
+            else if (e == "amp")
+                out += '&';
+            else if (e == "quot")
+                out += '"';
+            else if (e == "apos")
+                out += '\'';
             else if (!e.empty() && e[0] == '#') {
-                unsigned long cp = e.size() > 1 && (e[1] == 'x' || e[1] == 'X') ? std::strtoul(e.c_str() + 2, nullptr, 16)
-                                                                                  : std::strtoul(e.c_str() + 1, nullptr, 10);
+                unsigned long cp = e.size() > 1 && (e[1] == 'x' || e[1] == 'X')
+                                       ? std::strtoul(e.c_str() + 2, nullptr, 16)
+                                       : std::strtoul(e.c_str() + 1, nullptr, 10);
                 if (cp < 0x80) {
                     out += char(cp);
                 } else if (cp < 0x800) {
@@ -212,7 +222,8 @@ bool parsePlist(const std::string& xml, PlistValue& root, std::string& error) {
     if (ok && p.startsWith("<plist")) {
         std::string name;
         bool sc = false;
-        ok = p.readTag(name, sc) && !sc && p.value(root, 0) && (p.closes("plist") || p.fail("missing </plist>"));
+        ok = p.readTag(name, sc) && !sc && p.value(root, 0) &&
+             (p.closes("plist") || p.fail("missing </plist>"));
     } else if (ok) {
         ok = p.value(root, 0);
     }

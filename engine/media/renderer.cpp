@@ -51,12 +51,15 @@ void DrawContext::drawRect(Texture2D* tex, const Rect& t, const Rect& l, const A
 namespace {
 
 // Straight-alpha pictures: "premultiplied" sprites are composited as normal alpha.
-SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+SDL_BlendMode sdlBlend(BlendMode m) {
+    return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
 
 }  // namespace
 
 // Children with local z below 0, the node itself, then the rest; opacity multiplies down.
-void Renderer::visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld, float parentOpacity) {
+void Renderer::visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld,
+                     float parentOpacity) {
     if (!node->isVisible()) return;
     AffineTransform toWorld = parentToWorld * node->getNodeToParentTransform();
     float opacity = parentOpacity * float(node->getOpacity()) / 255.0f;
@@ -86,8 +89,8 @@ AffineTransform Renderer::exactFit(Size design, int pixelsWide, int pixelsHigh) 
     return {sx, 0, 0, -sy, 0, float(pixelsHigh)};
 }
 
-void Renderer::drawTree(Node* root, const AffineTransform& worldToTarget, const AffineTransform& parentToWorld,
-                        float parentOpacity) {
+void Renderer::drawTree(Node* root, const AffineTransform& worldToTarget,
+                        const AffineTransform& parentToWorld, float parentOpacity) {
     if (!root || !r_) return;
     DrawContext ctx;
     ctx.worldToTarget_ = worldToTarget;
@@ -119,8 +122,8 @@ namespace {
 // SDL's software renderer draws textured triangles pixel by pixel through a slow general path.
 // A quad that is a turned rectangle (no shear) with the picture's rectangle upright in it and one
 // colour is the same as SDL's rotating copy, which is many times faster; this finds its figures.
-bool asTurnedCopy(const DrawContext::Vertex* q, int texW, int texH, SDL_Rect& src, SDL_FRect& dst, double& angle,
-                  SDL_RendererFlip& flip) {
+bool asTurnedCopy(const DrawContext::Vertex* q, int texW, int texH, SDL_Rect& src, SDL_FRect& dst,
+                  double& angle, SDL_RendererFlip& flip) {
     const DrawContext::Vertex &bl = q[0], &br = q[1], &tl = q[2], &tr = q[5];
     if (!(bl.color == br.color && bl.color == tl.color && bl.color == tr.color)) return false;
     if (br.v != bl.v || tl.u != bl.u) return false;  // the picture turned inside the quad
@@ -153,8 +156,8 @@ void Renderer::flush(DrawContext& ctx) {
     std::stable_sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
     auto submit = [this](SDL_Texture* t) {
         if (!batch_.empty())
-            SDL_RenderGeometry(r_, t, reinterpret_cast<const SDL_Vertex*>(batch_.data()), int(batch_.size()), nullptr,
-                               0);
+            SDL_RenderGeometry(r_, t, reinterpret_cast<const SDL_Vertex*>(batch_.data()), int(batch_.size()),
+                               nullptr, 0);
         batch_.clear();
     };
     for (size_t i = 0; i < draws.size();) {
@@ -184,7 +187,8 @@ void Renderer::flush(DrawContext& ctx) {
             SDL_RendererFlip flip = SDL_FLIP_NONE;
             bool upright = q[0].y == q[1].y && q[0].x == q[2].x;
             if (software_ && t && !upright &&
-                asTurnedCopy(q, first.tex->getPixelsWide(), first.tex->getPixelsHigh(), src, dst, angle, flip)) {
+                asTurnedCopy(q, first.tex->getPixelsWide(), first.tex->getPixelsHigh(), src, dst, angle,
+                             flip)) {
                 submit(t);
                 SDL_SetTextureColorMod(t, q[0].color.r, q[0].color.g, q[0].color.b);
                 SDL_SetTextureAlphaMod(t, q[0].color.a);
@@ -219,8 +223,9 @@ SDL_Texture* Renderer::textureFor(Texture2D* tex, bool solid) {
         for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
     std::vector<uint8_t> argb(rgba.size());
     slot = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!slot || SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                                   argb.data(), w * 4) != 0 ||
+    if (!slot ||
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
+                          argb.data(), w * 4) != 0 ||
         SDL_UpdateTexture(slot, nullptr, argb.data(), w * 4) != 0) {
         log("renderer: cannot upload %s (%dx%d): %s", tex->key().c_str(), w, h, SDL_GetError());
         if (slot) SDL_DestroyTexture(slot);

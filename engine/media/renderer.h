@@ -88,7 +88,8 @@ public:
     size_t cachedTextures() const { return copies_.size(); }
 
 private:
-    static void visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld, float parentOpacity);
+    static void visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld,
+                      float parentOpacity);
     void flush(DrawContext& ctx);
     struct Copy {
         WeakRef<Texture2D> tex;

@@ -12,7 +12,9 @@ namespace engine {
 
 // --- Sprite ------------------------------------------------------------------------------------
 
-Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
+Sprite::Sprite() {
+    anchor_ = {0.5f, 0.5f};
+}
 
 Sprite* Sprite::create() {
     auto* s = new Sprite();
@@ -41,7 +43,9 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& frame) {
     return s;
 }
 
-void Sprite::setTexture(const std::string& nameOrPath) { setTexture(TextureCache::getInstance()->addImage(nameOrPath)); }
+void Sprite::setTexture(const std::string& nameOrPath) {
+    setTexture(TextureCache::getInstance()->addImage(nameOrPath));
+}
 
 void Sprite::setTexture(Texture2D* tex) {
     tex_ = tex;
@@ -69,13 +73,15 @@ void Sprite::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opac
     drawRegion(ctx, toWorld, opacity, {0, 0, 1, 1});
 }
 
-void Sprite::drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity, const Rect& unit) const {
+void Sprite::drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity,
+                        const Rect& unit) const {
     if (!tex_ || opacity == 0 || rect_.isEmpty() || frameSize_.width <= 0 || frameSize_.height <= 0) return;
     // Where the rectangle's picture lies in the content box (trimmed frames sit off centre).
     float sx = size_.width / frameSize_.width, sy = size_.height / frameSize_.height;
     float offX = flipX_ ? -trimOffset_.x : trimOffset_.x, offY = flipY_ ? -trimOffset_.y : trimOffset_.y;
     float rw = rect_.size.width, rh = rect_.size.height;
-    Rect quad(((frameSize_.width - rw) / 2 + offX) * sx, ((frameSize_.height - rh) / 2 + offY) * sy, rw * sx, rh * sy);
+    Rect quad(((frameSize_.width - rw) / 2 + offX) * sx, ((frameSize_.height - rh) / 2 + offY) * sy, rw * sx,
+              rh * sy);
     float x0 = std::max(quad.getMinX(), unit.getMinX() * size_.width);
     float x1 = std::min(quad.getMaxX(), unit.getMaxX() * size_.width);
     float y0 = std::max(quad.getMinY(), unit.getMinY() * size_.height);
@@ -123,7 +129,9 @@ bool numbers(const std::string& text, float* out, int n) {
 
 }  // namespace
 
-SpriteFrameCache* SpriteFrameCache::getInstance() { return runtimeSingleton(g_frames); }
+SpriteFrameCache* SpriteFrameCache::getInstance() {
+    return runtimeSingleton(g_frames);
+}
 
 // Reads the sprite-sheet layouts of format 2 and 3:
 //   frames/<name>/frame or textureRect          "{{x,y},{w,h}}"  texture pixels, origin top left
@@ -168,7 +176,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         }
         numbers(f.str("offset", f.str("spriteOffset")), o, 2);
         numbers(f.str("sourceSize", f.str("spriteSourceSize")), s, 2);
-        SpriteFrame sf{tex, {r[0], r[1], r[2], r[3]}, f.flag("rotated", f.flag("textureRotated")), {o[0], o[1]},
+        SpriteFrame sf{tex,
+                       {r[0], r[1], r[2], r[3]},
+                       f.flag("rotated", f.flag("textureRotated")),
+                       {o[0], o[1]},
                        {s[0], s[1]}};
         frames_[name] = sf;
         if (const PlistValue* aliases = f.get("aliases"))

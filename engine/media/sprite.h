@@ -34,7 +34,10 @@ public:
     void setBlendMode(BlendMode m) { blend_ = m; }
     BlendMode getBlendMode() const { return blend_; }
     // Solid-colour mode: every covered texel is drawn in this colour (alpha from the texture).
-    void setSolidColor(bool on, Color3B c = {}) { solid_ = on; solidColor_ = c; }
+    void setSolidColor(bool on, Color3B c = {}) {
+        solid_ = on;
+        solidColor_ = c;
+    }
     bool isSolidColor() const { return solid_; }
     Color3B solidColor() const { return solidColor_; }
     void setFlippedX(bool f) { flipX_ = f; }
@@ -43,7 +46,8 @@ public:
     void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
     // Draws the part of the sprite inside `unit`, a rectangle in fractions of the content size
     // (origin bottom left), with the node-to-world transform of whoever draws it.
-    void drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity, const Rect& unit) const;
+    void drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity,
+                    const Rect& unit) const;
 
 protected:
     RefPtr<Texture2D> tex_;
@@ -59,7 +63,7 @@ protected:
 
 struct SpriteFrame {
     RefPtr<Texture2D> texture;
-    Rect rect;  // texture pixels, origin top left; the size is the upright picture's
+    Rect rect;             // texture pixels, origin top left; the size is the upright picture's
     bool rotated = false;  // stored in the sheet turned 90 degrees clockwise (occupying h x w)
     Vec2 offset;           // trimmed frames: centre of the rectangle from the untrimmed centre (y up)
     Size sourceSize;       // the untrimmed size (the sprite's content size); rect.size when empty

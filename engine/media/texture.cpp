@@ -49,7 +49,9 @@ struct Sink {
     std::vector<uint8_t>* out;
     size_t pos = 0;
 };
-Sint64 sinkSize(SDL_RWops* rw) { return Sint64(static_cast<Sink*>(rw->hidden.unknown.data1)->out->size()); }
+Sint64 sinkSize(SDL_RWops* rw) {
+    return Sint64(static_cast<Sink*>(rw->hidden.unknown.data1)->out->size());
+}
 Sint64 sinkSeek(SDL_RWops* rw, Sint64 off, int whence) {
     Sink* s = static_cast<Sink*>(rw->hidden.unknown.data1);
     Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Sint64(s->pos) : Sint64(s->out->size());
@@ -57,7 +59,9 @@ Sint64 sinkSeek(SDL_RWops* rw, Sint64 off, int whence) {
     s->pos = size_t(base + off);
     return Sint64(s->pos);
 }
-size_t sinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t sinkRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
 size_t sinkWrite(SDL_RWops* rw, const void* p, size_t size, size_t n) {
     Sink* s = static_cast<Sink*>(rw->hidden.unknown.data1);
     size_t bytes = size * n;
@@ -180,7 +184,8 @@ void Texture2D::makePlaceholder(const std::string& name) {
             p[2] = magenta ? 255 : 128;
             p[3] = 255;
         }
-    std::string label = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+    std::string label =
+        name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     int tw = 0, th = 0;
     std::vector<uint8_t> glyphs;
     if (!label.empty() && FileUtils::getInstance()->isFileExist(kFallbackFont) &&
@@ -201,7 +206,8 @@ Texture2D* Texture2D::createWithPixels(int w, int h, std::vector<uint8_t> rgba, 
     if (w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4) {
         t->assign(w, h, std::move(rgba));
     } else {
-        log("texture: %s: %zu bytes do not make %dx%d pixels, using a placeholder", key.c_str(), rgba.size(), w, h);
+        log("texture: %s: %zu bytes do not make %dx%d pixels, using a placeholder", key.c_str(), rgba.size(),
+            w, h);
         t->makePlaceholder(key);
     }
     t->key_ = key;
@@ -215,7 +221,9 @@ namespace {
 std::unique_ptr<TextureCache> g_cache;
 }
 
-TextureCache* TextureCache::getInstance() { return runtimeSingleton(g_cache); }
+TextureCache* TextureCache::getInstance() {
+    return runtimeSingleton(g_cache);
+}
 
 TextureCache::~TextureCache() = default;
 
@@ -232,15 +240,21 @@ Texture2D* TextureCache::addImage(const std::string& nameOrPath) {
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
     const char* why = nullptr;
-    if (full.empty()) why = "not found";
-    else if (!files->readBytes(full, bytes)) why = "unreadable";
-    else if (headerSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide)) why = "too large";
-    else if (!decodeImage(bytes, w, h, rgba)) why = "not a picture";
-    else if (w > kMaxSide || h > kMaxSide) why = "too large";
+    if (full.empty())
+        why = "not found";
+    else if (!files->readBytes(full, bytes))
+        why = "unreadable";
+    else if (headerSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide))
+        why = "too large";
+    else if (!decodeImage(bytes, w, h, rgba))
+        why = "not a picture";
+    else if (w > kMaxSide || h > kMaxSide)
+        why = "too large";
 
     auto* t = new Texture2D();
     if (why) {
-        if (!full.empty()) log("texture cache: %s is %s (%dx%d), drawing a placeholder", full.c_str(), why, w, h);
+        if (!full.empty())
+            log("texture cache: %s is %s (%dx%d), drawing a placeholder", full.c_str(), why, w, h);
         reportMissing("picture", nameOrPath, "texture cache");
         t->makePlaceholder(nameOrPath);
     } else {
@@ -258,7 +272,9 @@ Texture2D* TextureCache::getTextureForKey(const std::string& nameOrPath) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+}
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();)

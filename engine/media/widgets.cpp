@@ -38,7 +38,9 @@ void Label::setString(const std::string& s) {
     rebuild();
 }
 
-void Label::setTextColor(const Color4B& c) { textColor_ = c; }
+void Label::setTextColor(const Color4B& c) {
+    textColor_ = c;
+}
 
 void Label::rebuild() {
     int w = 0, h = 0;
@@ -56,7 +58,8 @@ void Label::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opaci
     if (!tex_) return;
     Color4B c{uint8_t(textColor_.r * color_.r / 255), uint8_t(textColor_.g * color_.g / 255),
               uint8_t(textColor_.b * color_.b / 255), uint8_t(textColor_.a * opacity / 255)};
-    ctx.drawRect(tex_.get(), Rect({}, tex_->getContentSize()), Rect({}, getContentSize()), toWorld, c, BlendMode::Alpha);
+    ctx.drawRect(tex_.get(), Rect({}, tex_->getContentSize()), Rect({}, getContentSize()), toWorld, c,
+                 BlendMode::Alpha);
 }
 
 // --- ProgressTimer -----------------------------------------------------------------------------
@@ -70,7 +73,9 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
     return p;
 }
 
-void ProgressTimer::setPercentage(float pct) { pct_ = std::clamp(pct, 0.0f, 100.0f); }
+void ProgressTimer::setPercentage(float pct) {
+    pct_ = std::clamp(pct, 0.0f, 100.0f);
+}
 
 void ProgressTimer::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) {
     if (!sprite_) return;
@@ -134,7 +139,9 @@ void ParticleSystem::load(const std::string& path) {
     c.startSizeVar = f("startParticleSizeVariance", 0);
     c.endSize = f("finishParticleSize", -1);
     c.endSizeVar = f("finishParticleSizeVariance", 0);
-    c.emissionRate = d.get("emissionRate") ? f("emissionRate", 0) : c.life > 0 ? float(c.maxParticles) / c.life : 0;
+    c.emissionRate = d.get("emissionRate") ? f("emissionRate", 0)
+                     : c.life > 0          ? float(c.maxParticles) / c.life
+                                           : 0;
     c.additive = int(f("blendFuncDestination", 771)) == 1;  // GL_ONE
     c.texture = d.str("textureFileName");
     if (!c.texture.empty()) {
@@ -144,7 +151,9 @@ void ParticleSystem::load(const std::string& path) {
     }
 }
 
-float ParticleSystem::spread() { return std::uniform_real_distribution<float>(-1, 1)(rng_); }
+float ParticleSystem::spread() {
+    return std::uniform_real_distribution<float>(-1, 1)(rng_);
+}
 
 void ParticleSystem::emit() {
     const Config& c = cfg_;
@@ -191,7 +200,8 @@ void ParticleSystem::update(float dt) {
 void ParticleSystem::stopSystem() {
     if (!active_) return;
     active_ = false;
-    Trace::get().record("particles", {{"file", json_string(file_.c_str())}, {"state", json_string("stopped")}});
+    Trace::get().record("particles",
+                        {{"file", json_string(file_.c_str())}, {"state", json_string("stopped")}});
 }
 
 void ParticleSystem::resetSystem() {
@@ -250,7 +260,8 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
 void RenderTexture::visitNode(Node* node) {
     if (!node) return;
     if (!begun_) log("render texture: visitNode outside begin and end");
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w_, h_, 32, w_ * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w_, h_, 32, w_ * 4, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* sr = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
     if (!sr) {
         log("render texture: cannot draw: %s", SDL_GetError());
@@ -262,7 +273,8 @@ void RenderTexture::visitNode(Node* node) {
     {
         Renderer r(sr);
         Node* parent = node->getParent();
-        r.drawTree(node, {1, 0, 0, -1, 0, float(h_)}, parent ? parent->getNodeToWorldTransform() : AffineTransform(),
+        r.drawTree(node, {1, 0, 0, -1, 0, float(h_)},
+                   parent ? parent->getNodeToWorldTransform() : AffineTransform(),
                    parent ? float(parent->getDisplayedOpacity()) / 255 : 1);
     }
     SDL_DestroyRenderer(sr);
@@ -272,7 +284,9 @@ void RenderTexture::visitNode(Node* node) {
             if (!mask_[i % 4]) pixels_[i] = before[i];
 }
 
-void RenderTexture::end() { begun_ = false; }
+void RenderTexture::end() {
+    begun_ = false;
+}
 
 void RenderTexture::setColorMask(bool r, bool g, bool b, bool a) {
     mask_[0] = r;

@@ -22,7 +22,7 @@ struct DownloadUnit {
 };
 
 class Downloader {
-  public:
+public:
     Downloader();
     ~Downloader();
     Downloader(const Downloader&) = delete;
@@ -41,7 +41,7 @@ class Downloader {
 
     struct Unit;
 
-  private:
+private:
     void finish(unsigned long transfer, long status, bool completed, std::string error);
     void drop(unsigned long transfer);
 

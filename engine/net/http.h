@@ -59,7 +59,7 @@ struct TransferSink {
 };
 
 class HttpClient {
-  public:
+public:
     static HttpClient* getInstance();
     // Cancels everything in flight (completions never run) and frees the client.
     static void destroyInstance();
@@ -81,7 +81,7 @@ class HttpClient {
 
     struct Transfer;
 
-  private:
+private:
     HttpClient();
     ~HttpClient();
     bool deliverProgress(unsigned long generation);

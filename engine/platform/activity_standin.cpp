@@ -143,8 +143,8 @@ void ActivityStandIn::draw(Renderer& renderer, int w, int h) {
     if (isInterstitialShown()) {
         SDL_SetRenderDrawColor(sdl, 232, 232, 232, 255);
         SDL_RenderFillRect(sdl, nullptr);
-        drawLabel(renderer, interstitialText_, "interstitial ad (desktop stand-in)", std::max(12.0f, w / 22.0f),
-                  {40, 40, 40, 255}, {w / 2.0f, h / 2.0f}, h);
+        drawLabel(renderer, interstitialText_, "interstitial ad (desktop stand-in)",
+                  std::max(12.0f, w / 22.0f), {40, 40, 40, 255}, {w / 2.0f, h / 2.0f}, h);
     }
 }
 

@@ -97,15 +97,25 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
 }
 }  // namespace
 
-Application::Application() { g_app = this; }
+Application::Application() {
+    g_app = this;
+}
 Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
-Application* Application::getInstance() { return g_app; }
-void Application::setGLContextAttrs(const GLContextAttrs& a) { g_attrs = a; }
-GLContextAttrs Application::getGLContextAttrs() { return g_attrs; }
+Application* Application::getInstance() {
+    return g_app;
+}
+void Application::setGLContextAttrs(const GLContextAttrs& a) {
+    g_attrs = a;
+}
+GLContextAttrs Application::getGLContextAttrs() {
+    return g_attrs;
+}
 
-void setBridgeEntry(std::function<void(const std::string&)> entry) { g_bridge = std::move(entry); }
+void setBridgeEntry(std::function<void(const std::string&)> entry) {
+    g_bridge = std::move(entry);
+}
 void deliverBridgeMessage(const std::string& json) {
     if (g_bridge)
         g_bridge(json);
@@ -113,7 +123,9 @@ void deliverBridgeMessage(const std::string& json) {
         log("bridge message dropped: no entry registered");
 }
 
-void setJavaSide(std::function<void(const std::string&)> side) { g_javaSide = std::move(side); }
+void setJavaSide(std::function<void(const std::string&)> side) {
+    g_javaSide = std::move(side);
+}
 void sendToJavaSide(const std::string& json) {
     if (g_javaSide)
         g_javaSide(json);
@@ -121,7 +133,8 @@ void sendToJavaSide(const std::string& json) {
         log("message to the Java side dropped: no Java side installed");
 }
 
-int runMain(int argc, char** argv, const std::function<Application*()>& makeApp, const std::string& defaultContent) {
+int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
+            const std::string& defaultContent) {
     LaunchOptions o;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {

@@ -46,7 +46,8 @@ struct LaunchOptions {
 
 // Parses the options, sets the engine up (window or headless), creates the application through
 // makeApp, runs it until the game quits or the script ends, and returns the process's exit status.
-int runMain(int argc, char** argv, const std::function<Application*()>& makeApp, const std::string& defaultContent);
+int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
+            const std::string& defaultContent);
 
 // Messages from the Java side enter the game through this one entry (the game registers it);
 // the driver's "bridge" command and the desktop stand-in for the Java side deliver through it.

@@ -113,7 +113,9 @@ std::string Driver::dumpTree() {
     return out;
 }
 
-void Driver::frame() { Director::getInstance()->step(); }
+void Driver::frame() {
+    Director::getInstance()->step();
+}
 
 void Driver::touch(int phase, Vec2 design) {
     Director* d = Director::getInstance();
@@ -204,7 +206,8 @@ bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
 
 bool Driver::runCommand(const std::string& raw, std::string& error) {
     std::string line = raw;
-    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("bridge", 0) != 0) line.resize(hash);
+    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("bridge", 0) != 0)
+        line.resize(hash);
     std::vector<std::string> a = split(line);
     if (a.empty()) return true;
     const std::string& cmd = a[0];

@@ -30,7 +30,9 @@ Size windowSizeFor(const LaunchOptions& o) {
 }
 }  // namespace
 
-const LaunchOptions& LaunchOptions::current() { return g_launch; }
+const LaunchOptions& LaunchOptions::current() {
+    return g_launch;
+}
 
 Host::Host(const LaunchOptions& opts) : opts_(opts) {
     g_launch = opts;
@@ -48,8 +50,9 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
             std::fprintf(stderr, "no window: %s\n", SDL_GetError());
         } else {
             ro.frameSize = windowSizeFor(opts);
-            window_ = SDL_CreateWindow("Quillonbergstead", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       int(ro.frameSize.width), int(ro.frameSize.height), SDL_WINDOW_RESIZABLE);
+            window_ =
+                SDL_CreateWindow("Quillonbergstead", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 int(ro.frameSize.width), int(ro.frameSize.height), SDL_WINDOW_RESIZABLE);
         }
     }
     if (opts.dataDir.empty()) ro.dataDir = FileUtils::defaultWritablePath();
@@ -107,7 +110,9 @@ bool Host::launch(Application* app) {
     return app->applicationDidFinishLaunching();
 }
 
-void Host::step() { Director::getInstance()->step(); }
+void Host::step() {
+    Director::getInstance()->step();
+}
 
 bool Host::pollWindowEvents() {
     Director* d = Director::getInstance();
@@ -125,7 +130,8 @@ bool Host::pollWindowEvents() {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (mouseDown_) ev->dispatchTouch(TouchPhase::Moved, 0, {float(e.motion.x), float(e.motion.y)});
+                if (mouseDown_)
+                    ev->dispatchTouch(TouchPhase::Moved, 0, {float(e.motion.x), float(e.motion.y)});
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {

@@ -13,7 +13,7 @@ namespace engine {
 // A bone of a skeleton. Its sub-bones and the plain nodes it carries (an eye lens under the last
 // bone of a chain) are ordinary children.
 class BoneNode : public Node {
-  public:
+public:
     static BoneNode* create();
     const char* kind() const override { return "bone"; }
     // The direct child bone of that name, or null.
@@ -22,7 +22,7 @@ class BoneNode : public Node {
 
 // The root of a skeleton; its bones are ordinary children.
 class SkeletonNode : public Node {
-  public:
+public:
     static SkeletonNode* create();
     const char* kind() const override { return "skeleton"; }
     // The first bone of that name at any depth below the skeleton (depth first), or null.
@@ -39,7 +39,7 @@ struct TimelineData;
 //
 // A play asked before the timeline runs on a node takes effect when it starts.
 class Timeline : public Action {
-  public:
+public:
     // Plays a named animation from its first frame. Played once it stops on the range's last
     // frame (held there); looping wraps to the range's first frame. An unknown name only logs and
     // reports the animation missing.
@@ -66,7 +66,7 @@ class Timeline : public Action {
     // A timeline lives until it is stopped.
     bool isDone() const override { return false; }
 
-  private:
+private:
     friend class CSLoader;
     explicit Timeline(std::shared_ptr<const TimelineData> data);
     void setRange(int start, int end, bool loop);
@@ -88,7 +88,7 @@ class Timeline : public Action {
 };
 
 class CSLoader {
-  public:
+public:
     // A fresh node tree from a scene file (resolved through the search paths); the root carries
     // the file name (Node::getSourceFile). A missing or unreadable file gives an empty node and a
     // "missing" event; never null.

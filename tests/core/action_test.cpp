@@ -11,7 +11,6 @@
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
-
 #include "tests/support/engine_test.h"
 
 namespace {
@@ -72,10 +71,8 @@ struct ChainCase {
 // The k-th call of a chain of delays runs on the first frame at or after k delays.
 TEST_F(ActionTest, LongDelayChainsKeepExactTime) {
     const ChainCase cases[] = {
-        {"600 x 0.1 s at 30 fps", 0.1, 600, 1.0 / 30},
-        {"600 x 0.1 s at 60 fps", 0.1, 600, 1.0 / 60},
-        {"300 x 1/3 s at 30 fps", 1.0 / 3, 300, 1.0 / 30},
-        {"400 x 0.05 s at 24 fps", 0.05, 400, 1.0 / 24},
+        {"600 x 0.1 s at 30 fps", 0.1, 600, 1.0 / 30},     {"600 x 0.1 s at 60 fps", 0.1, 600, 1.0 / 60},
+        {"300 x 1/3 s at 30 fps", 1.0 / 3, 300, 1.0 / 30}, {"400 x 0.05 s at 24 fps", 0.05, 400, 1.0 / 24},
         {"200 x 0.7 s at 30 fps", 0.7, 200, 1.0 / 30},
     };
     for (const auto& c : cases) {

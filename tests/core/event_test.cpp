@@ -11,7 +11,6 @@
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
-
 #include "tests/support/engine_test.h"
 
 namespace {
@@ -137,7 +136,7 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
     struct ListenerSetup {
         std::string name;
         bool claims = false, swallows = false, hasBegan = true;
-        char removeOn = 0;        // phase letter of the callback that removes
+        char removeOn = 0;         // phase letter of the callback that removes
         std::string removes = "";  // a listener's name, or "*" for all
     };
     struct Case {
@@ -151,16 +150,24 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
          {{"a", true}, {"b"}, {"c", true, true}, {"d", true}},
          "a:b1 b:b1 c:b1 a:m1 c:m1 a:e1 c:e1"},
         {"no one claims", {{"a"}, {"b"}}, "a:b1 b:b1"},
-        {"a listener without a began handler never claims", {{"a", true, true, false}, {"b", true}},
+        {"a listener without a began handler never claims",
+         {{"a", true, true, false}, {"b", true}},
          "b:b1 b:m1 b:e1"},
-        {"removing all in began delivers nothing more", {{"a", true, false, true, 'b', "*"}, {"b", true}}, "a:b1"},
-        {"removing a later listener in began", {{"a", false, false, true, 'b', "b"}, {"b", true}, {"c", true}},
+        {"removing all in began delivers nothing more",
+         {{"a", true, false, true, 'b', "*"}, {"b", true}},
+         "a:b1"},
+        {"removing a later listener in began",
+         {{"a", false, false, true, 'b', "b"}, {"b", true}, {"c", true}},
          "a:b1 c:b1 c:m1 c:e1"},
-        {"a listener removing itself in began does not claim", {{"a", true, false, true, 'b', "a"}, {"b", true}},
+        {"a listener removing itself in began does not claim",
+         {{"a", true, false, true, 'b', "a"}, {"b", true}},
          "a:b1 b:b1 b:m1 b:e1"},
-        {"a claimant removed in moved gets no end", {{"a", true, false, true, 'm', "a"}, {"b", true}},
+        {"a claimant removed in moved gets no end",
+         {{"a", true, false, true, 'm', "a"}, {"b", true}},
          "a:b1 b:b1 a:m1 b:m1 b:e1"},
-        {"a later claimant removed in moved", {{"a", true, false, true, 'm', "b"}, {"b", true}}, "a:b1 b:b1 a:m1 a:e1"},
+        {"a later claimant removed in moved",
+         {{"a", true, false, true, 'm', "b"}, {"b", true}},
+         "a:b1 b:b1 a:m1 a:e1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,8 +362,11 @@ TEST_F(EventTest, KeysReachEveryKeyboardListenerAndTheBackKeyHasOneName) {
     const struct {
         KeyCode key;
         const char* name;
-    } keys[] = {{KeyCode::Escape, "back"}, {KeyCode::Backspace, "back"}, {KeyCode::Back, "back"},
-                {KeyCode::Enter, "enter"}, {KeyCode::Other, "other"}};
+    } keys[] = {{KeyCode::Escape, "back"},
+                {KeyCode::Backspace, "back"},
+                {KeyCode::Back, "back"},
+                {KeyCode::Enter, "enter"},
+                {KeyCode::Other, "other"}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
         got.clear();

@@ -15,7 +15,6 @@
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
-
 #include "tests/support/engine_test.h"
 
 namespace {
@@ -43,8 +42,12 @@ TEST(SceneGraph, BoundingBoxFollowsAnchorScaleAndRotation) {
         {"anchor bottom left", {0, 0}, 1, 1, 0, {100, 200, 20, 40}},
         {"scaled about the anchor", {0.5f, 0.5f}, 2, 0.5f, 0, {80, 190, 40, 20}},
         {"turned a quarter clockwise", {0.5f, 0.5f}, 1, 1, 90, {80, 190, 40, 20}},
-        {"turned 45 degrees", {0, 0}, 1, 1, 45, {100, 200 - 20 * std::sqrt(2.0f) / 2, 30 * std::sqrt(2.0f),
-                                                 30 * std::sqrt(2.0f)}},
+        {"turned 45 degrees",
+         {0, 0},
+         1,
+         1,
+         45,
+         {100, 200 - 20 * std::sqrt(2.0f) / 2, 30 * std::sqrt(2.0f), 30 * std::sqrt(2.0f)}},
         {"mirrored", {0, 0}, -1, 1, 0, {80, 200, 20, 40}},
     };
     for (auto& c : cases) {
@@ -56,7 +59,8 @@ TEST(SceneGraph, BoundingBoxFollowsAnchorScaleAndRotation) {
         n->setScale(c.sx, c.sy);
         n->setRotation(c.rotation);
         Rect r = n->getBoundingBox();
-        expectRect(r, c.expected.origin.x, c.expected.origin.y, c.expected.size.width, c.expected.size.height);
+        expectRect(r, c.expected.origin.x, c.expected.origin.y, c.expected.size.width,
+                   c.expected.size.height);
     }
     // A node scaled to 0 has an empty box that contains nothing, not even its own position.
     Node* gone = Node::create();
@@ -152,8 +156,8 @@ TEST(Director, FadeEntersTheNewSceneAtOnceAndKeepsTheOldOneRunningUntilTheEnd) {
 
     // The old scene's pending step keeps running during the fade.
     int oldSteps = 0;
-    d->getRunningScene()->runAction(
-        RepeatForever::create(Sequence::create(DelayTime::create(0.1), CallFunc::create([&] { ++oldSteps; }))));
+    d->getRunningScene()->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(0.1), CallFunc::create([&] { ++oldSteps; }))));
     int touches = 0;
     auto* l = EventListenerTouchOneByOne::create();
     l->onTouchBegan = [&](Touch*, Event*) { return ++touches, true; };
@@ -195,7 +199,8 @@ TEST(Director, AHundredSwitchesLeaveNoNodeBehind) {
         Node* tree = Node::create();
         for (int k = 0; k < 20; ++k) tree->addChild(Node::create());
         s->getChildren()[0]->addChild(tree);
-        tree->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.05), CallFunc::create([] {}))));
+        tree->runAction(
+            RepeatForever::create(Sequence::create(DelayTime::create(0.05), CallFunc::create([] {}))));
         d->replaceScene(s, i % 2 ? 0.5f : 0.0f);
         rt.advance(0.6);
     }
@@ -210,7 +215,8 @@ TEST(Director, TimeStandsStillInTheBackground) {
     Director* d = Director::getInstance();
     d->runWithScene(Scene::create());
     int fired = 0;
-    d->getRunningScene()->runAction(Sequence::create(DelayTime::create(1.0), CallFunc::create([&] { ++fired; })));
+    d->getRunningScene()->runAction(
+        Sequence::create(DelayTime::create(1.0), CallFunc::create([&] { ++fired; })));
     rt.advance(0.5);
     d->stopAnimation();
     for (int i = 0; i < 100; ++i) d->step();
@@ -260,8 +266,12 @@ TEST(Files, SearchPathsInOrderAndWritableFolderStaysClosed) {
     struct Case {
         const char* name;
         std::string expected;
-    } cases[] = {{"exitImage.png", w + "exitImage.png"}, {"gallery/1.png", w + "gallery/1.png"},
-                 {"../escape.png", ""}, {"a/../../b.png", ""}, {"/etc/passwd", ""}, {"", ""}};
+    } cases[] = {{"exitImage.png", w + "exitImage.png"},
+                 {"gallery/1.png", w + "gallery/1.png"},
+                 {"../escape.png", ""},
+                 {"a/../../b.png", ""},
+                 {"/etc/passwd", ""},
+                 {"", ""}};
     for (auto& c : cases) EXPECT_EQ(f->writablePathFor(c.name), c.expected) << c.name;
 
     // An atomic write into a folder that does not exist fails and leaves nothing behind.

@@ -143,7 +143,8 @@ TEST_F(SettingsTest, AbsentKeysAndKeysOfAnotherKindReadAsTheDefault) {
         put(s, "touchState", w);
         for (const Value& r : kinds) {
             Value want = w.index() == r.index() ? w : other(r);
-            EXPECT_EQ(getLike(s, "touchState", other(r)), want) << "written as " << w.index() << ", read as " << r.index();
+            EXPECT_EQ(getLike(s, "touchState", other(r)), want)
+                << "written as " << w.index() << ", read as " << r.index();
         }
     }
     EXPECT_TRUE(s.hasKey("touchState"));
@@ -252,15 +253,18 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
              writeBytes(path, junk);
          }},
         {"another program's database",
-         [&](const std::string& path) { sqlite(path, "CREATE TABLE settings(a, b); INSERT INTO settings VALUES(1, 2);"); }},
+         [&](const std::string& path) {
+             sqlite(path, "CREATE TABLE settings(a, b); INSERT INTO settings VALUES(1, 2);");
+         }},
         {"a foreign table still in its WAL",
          [](const std::string& path) {
              // A snapshot taken while the writer is still open: the table lives only in the -wal.
              std::string live = path + ".live";
              sqlite3* db = nullptr;
              sqlite3_open(live.c_str(), &db);
-             sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores(x); INSERT INTO scores VALUES(1);", nullptr,
-                          nullptr, nullptr);
+             sqlite3_exec(db,
+                          "PRAGMA journal_mode=WAL; CREATE TABLE scores(x); INSERT INTO scores VALUES(1);",
+                          nullptr, nullptr, nullptr);
              fs::copy_file(live, path);
              fs::copy_file(live + "-wal", path + "-wal");
              sqlite3_close(db);
@@ -269,7 +273,8 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
          [](const std::string& path) {
              UserDefault s;
              s.open(path);
-             for (int i = 0; i < 300; ++i) s.setStringForKey(("key" + std::to_string(i)).c_str(), std::string(100, 'v'));
+             for (int i = 0; i < 300; ++i)
+                 s.setStringForKey(("key" + std::to_string(i)).c_str(), std::string(100, 'v'));
              s.close();
              std::string bytes = readBytes(path);
              ASSERT_GT(bytes.size(), 3 * 4096u);
@@ -305,10 +310,8 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
 
 TEST_F(SettingsTest, KeysAndValuesAreStoredLiterally) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"'); DROP TABLE settings;--", "x"},
-        {"k", "'); DROP TABLE settings;--"},
-        {"o'brien", "it's \"quoted\""},
-        {"?1", "?2 :key @value $x"},
+        {"'); DROP TABLE settings;--", "x"}, {"k", "'); DROP TABLE settings;--"},
+        {"o'brien", "it's \"quoted\""},      {"?1", "?2 :key @value $x"},
         {"%s%n", "\\' OR 1=1 --"},
     };
     {
@@ -318,7 +321,8 @@ TEST_F(SettingsTest, KeysAndValuesAreStoredLiterally) {
     }
     UserDefault s;
     ASSERT_TRUE(s.open(path_));
-    for (const auto& [key, value] : cases) EXPECT_EQ(s.getStringForKey(key.c_str(), "<absent>"), value) << key;
+    for (const auto& [key, value] : cases)
+        EXPECT_EQ(s.getStringForKey(key.c_str(), "<absent>"), value) << key;
 }
 
 TEST_F(SettingsTest, WithoutAFileTheStoreLivesInMemory) {

@@ -41,8 +41,9 @@ struct Bridge : ::testing::Test {
     Probe* screen = showProbe(run);
     std::vector<JavaBridge::Params> replies;
     void listen(const std::string& group, const std::string& name, engine::Node* target) {
-        JavaBridge::addSelector(group, name, [this](engine::Node*, const JavaBridge::Params& p) { replies.push_back(p); },
-                                target);
+        JavaBridge::addSelector(
+            group, name, [this](engine::Node*, const JavaBridge::Params& p) { replies.push_back(p); },
+            target);
     }
 };
 
@@ -53,14 +54,19 @@ TEST_F(Bridge, EnvelopesAreCompactAndAsciiEscaped) {
         std::string json;
     } cases[] = {
         {"hideAd", {}, R"({"calling_method_name":"hideAd"})"},
-        {"loadAdMobBanner", {{"bundleid", "loadADMob"}},
+        {"loadAdMobBanner",
+         {{"bundleid", "loadADMob"}},
          R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})"},
-        {"savePhoto", {{"b", "say \"hi\"\\\n"}, {"a", "1"}},
+        {"savePhoto",
+         {{"b", "say \"hi\"\\\n"}, {"a", "1"}},
          R"({"calling_method_name":"savePhoto","calling_method_params":{"a":"1","b":"say \"hi\"\\\n"}})"},
-        {"savePhoto", {{"who", "Zo\xc3\xab \xf0\x9f\x91\xb6"}},
+        {"savePhoto",
+         {{"who", "Zo\xc3\xab \xf0\x9f\x91\xb6"}},
          R"({"calling_method_name":"savePhoto","calling_method_params":{"who":"Zo\u00EB \uD83D\uDC76"}})"},
         // Bytes that are not UTF-8 cannot travel as JSON text.
-        {"savePhoto", {{"who", "a\xff"}}, R"({"calling_method_name":"savePhoto","calling_method_params":{"who":"a?"}})"},
+        {"savePhoto",
+         {{"who", "a\xff"}},
+         R"({"calling_method_name":"savePhoto","calling_method_params":{"who":"a?"}})"},
     };
     size_t mark = run.trace().size();
     for (const Case& c : cases) JavaBridge::sendMessage(c.name, c.params);
@@ -86,7 +92,8 @@ TEST_F(Bridge, TextThatIsNotJsonIsReportedOnStderrAndDropped) {
         testing::internal::CaptureStderr();
         engine::deliverBridgeMessage(c.text);
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(std::regex_match(err, std::regex("error: on line " + std::to_string(c.line) + ": [^\n]+\n")))
+        EXPECT_TRUE(
+            std::regex_match(err, std::regex("error: on line " + std::to_string(c.line) + ": [^\n]+\n")))
             << c.text << " -> " << err;
     }
     run.advance(0.2);
@@ -117,9 +124,12 @@ TEST_F(Bridge, HandlersRunOnTheNextFrameAndOnlyWhileTheirScreenExists) {
 TEST_F(Bridge, ARegistrationReplacesItsGroupAndTheFirstMatchingHandlerDecides) {
     std::vector<std::string> ran;
     auto add = [&](const std::string& group, const std::string& name) {
-        JavaBridge::addSelector(group, name, [&ran, group, name](engine::Node*, const JavaBridge::Params&) {
-            ran.push_back(group + "/" + name);
-        }, screen);
+        JavaBridge::addSelector(
+            group, name,
+            [&ran, group, name](engine::Node*, const JavaBridge::Params&) {
+                ran.push_back(group + "/" + name);
+            },
+            screen);
     };
     add("AdSelectors", "returnFromAD");
     add("AdSelectors", "onCloseReturn");  // replaces returnFromAD
@@ -142,8 +152,8 @@ TEST(ActivityStandIn, AnswersAsTheActivityDoesOnALaterFrame) {
         std::string reply;  // "" = none, ever
         double after;       // game time from the message to the reply, at least one frame
     } cases[] = {
-        {"loadAdMobBanner", 100, R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})",
-         frame},
+        {"loadAdMobBanner", 100,
+         R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})", frame},
         {"loadAdMobBanner", 0, "", 0},
         {"requestAdMobInterstitial", 0, R"({"calling_method_name":"returnFromAD"})", frame},
         {"loadAdMobInterstitial", 0, R"({"calling_method_name":"onCloseReturn"})",
@@ -176,7 +186,9 @@ TEST(ActivityStandIn, SavesEachPhotoUnderANewNameAndNeverOverAnEarlierOne) {
     std::string dir = engine::FileUtils::getInstance()->getWritablePath();
     std::vector<uint8_t> png;
     ASSERT_TRUE(engine::encodePng(2, 2, std::vector<uint8_t>(16, 200), png));
-    auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
     auto read = [](const std::string& path) {
         std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
@@ -235,8 +247,8 @@ TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {
     }
     std::vector<std::string> shown;
     for (auto* e : run.trace().find("activity")) shown.push_back(e->field("what"));
-    EXPECT_EQ(shown, (std::vector<std::string>{"banner-shown", "banner-hidden", "banner-shown", "interstitial-shown",
-                                               "interstitial-closed"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"banner-shown", "banner-hidden", "banner-shown",
+                                               "interstitial-shown", "interstitial-closed"}));
     canvas->setOverlay(nullptr);
 }
 

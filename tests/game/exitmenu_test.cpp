@@ -1,7 +1,8 @@
 // The exit dialog on a screen of its own: opening and closing with the back key, the banner around
 // it, the plain and the promotion dialog, its buttons and tiles, and "yes".
-#include "ads/JavaBridge.h"
 #include "ads/exitMenu.h"
+
+#include "ads/JavaBridge.h"
 #include "engine/core/log.h"
 #include "engine/media/menu.h"
 #include "engine/media/sprite.h"
@@ -51,9 +52,15 @@ std::string lastMessage(GameRun& run, size_t from) {
     auto sent = run.trace().find("bridge-out", {}, from);
     return sent.empty() ? "" : sent.back()->field("json");
 }
-std::string message(const char* name) { return JavaBridge::envelope(name, {}); }
-bool gateOpen() { return UserDefault::getInstance()->getBoolForKey("touchState", true); }
-engine::Sprite* tile(int i) { return dynamic_cast<engine::Sprite*>(Driver::findPath("text/exitAd_" + std::to_string(i))); }
+std::string message(const char* name) {
+    return JavaBridge::envelope(name, {});
+}
+bool gateOpen() {
+    return UserDefault::getInstance()->getBoolForKey("touchState", true);
+}
+engine::Sprite* tile(int i) {
+    return dynamic_cast<engine::Sprite*>(Driver::findPath("text/exitAd_" + std::to_string(i)));
+}
 
 TEST(ExitMenu, BackBackOpensAndClosesThePlainDialogAndTheGateOpensHalfASecondLater) {
     GameRun run({.launch = false});
@@ -74,7 +81,8 @@ TEST(ExitMenu, BackBackOpensAndClosesThePlainDialogAndTheGateOpensHalfASecondLat
     double closed = run.timeOf("anim", {{"name", "exitOut"}}, mark);
     ASSERT_GE(closed, 0);
     EXPECT_TRUE(screen.menu->isEnabled());
-    EXPECT_NEAR(run.timeOf("setting", {{"key", "touchState"}, {"value", "true"}}, mark) - closed, 0.5, 1.0 / 30 + 1e-6);
+    EXPECT_NEAR(run.timeOf("setting", {{"key", "touchState"}, {"value", "true"}}, mark) - closed, 0.5,
+                1.0 / 30 + 1e-6);
     EXPECT_TRUE(gateOpen());
 
     // Without the network the stored promotion keys keep what the launch wrote.
@@ -106,7 +114,9 @@ struct BannerCase {
     float scaleAfterClose;
     const char* lastAfterClose;
 };
-void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class ExitMenuBanner : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(ExitMenuBanner, HidesWhileOpenAndComesBackWhereScreensShrink) {
@@ -181,7 +191,8 @@ TEST(ExitMenu, WithThePromotionDownloadedShowsTilesWhoseTapsOpenTheirApps) {
         ASSERT_TRUE(run.run(std::string("tap ") + t.target + "\nwait 0.6"));
         EXPECT_EQ(run.trace().count("anim", {{"name", "exitOut"}}, mark), 1u) << t.target;
         std::string want = t.opens(row);
-        EXPECT_EQ(urlsSince(run, mark), want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want})
+        EXPECT_EQ(urlsSince(run, mark),
+                  want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want})
             << t.target << " row " << row;
         EXPECT_TRUE(gateOpen());
     }
@@ -195,7 +206,9 @@ struct RulesCase {
     const char* rules;
     const char* ids[4];
 };
-void PrintTo(const RulesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RulesCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class ExitMenuRules : public ::testing::TestWithParam<RulesCase> {};
 
 TEST_P(ExitMenuRules, TileTapsOpenOnlyWellFormedIds) {
@@ -214,15 +227,16 @@ TEST_P(ExitMenuRules, TileTapsOpenOnlyWellFormedIds) {
         size_t mark = run.trace().size();
         ASSERT_TRUE(run.run("tap text/exitAd_" + std::to_string(which) + "\nwait 0.6"));
         std::string id = c.ids[row * 2 + which];
-        EXPECT_EQ(urlsSince(run, mark),
-                  id.empty() ? std::vector<std::string>{} : std::vector<std::string>{"market://details?id=" + id})
+        EXPECT_EQ(urlsSince(run, mark), id.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"market://details?id=" + id})
             << "tile " << which << " row " << row;
     }
 }
 
 const RulesCase kRules[] = {
     {"WithoutCommas", "<ids>com.only.one", {"com.only.one", "", "", ""}},
-    {"NotPackageNames", "<ids>com.good.one,bad id;x,market://details?id=y,com.fine_4</ids><img>http://h/p.png</img>",
+    {"NotPackageNames",
+     "<ids>com.good.one,bad id;x,market://details?id=y,com.fine_4</ids><img>http://h/p.png</img>",
      {"com.good.one", "", "", "com.fine_4"}},
 };
 INSTANTIATE_TEST_SUITE_P(Stored, ExitMenuRules, ::testing::ValuesIn(kRules),
@@ -233,13 +247,16 @@ struct FailCase {
     const char* name;
     int host;  // 0 the site, 1 a port nobody listens on, 2 offline
 };
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class ExitMenuRequestFails : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(ExitMenuRequestFails, LeavesThePlainDialog) {
     MakerSite site;
     site.serve(kExitPath, "not here", 404);
-    const std::string hosts[] = {site.host(), "http://127.0.0.1:" + std::to_string(TestServer::closedPort()), ""};
+    const std::string hosts[] = {site.host(), "http://127.0.0.1:" + std::to_string(TestServer::closedPort()),
+                                 ""};
     GameRun run({.launch = false, .promoHost = hosts[GetParam().host]});
     resetPromotionKeys();
     exitPromotionReady("<ids>a.b,c.d,e.f,g.h</ids><img>http://h/p.png</img>");
@@ -252,7 +269,8 @@ TEST_P(ExitMenuRequestFails, LeavesThePlainDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, ExitMenuRequestFails,
-                         ::testing::Values(FailCase{"NotFound", 0}, FailCase{"Refused", 1}, FailCase{"Offline", 2}),
+                         ::testing::Values(FailCase{"NotFound", 0}, FailCase{"Refused", 1},
+                                           FailCase{"Offline", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExitMenu, IgnoresTheBackKeyUntilTheDialogIsBuilt) {

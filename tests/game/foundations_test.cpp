@@ -228,9 +228,11 @@ TEST_F(Banner, AHundredPixelBannerOnA1920PixelScreenShrinksTheScreenTo0948) {
     size_t mark = run.trace().size();
     menu->loadBannerAd(menu);
     run.advance(0.2);
-    EXPECT_EQ(sent(mark), (std::vector<std::string>{
-                              R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})",
-                              R"({"calling_method_name":"hideAd"})"}));
+    EXPECT_EQ(
+        sent(mark),
+        (std::vector<std::string>{
+            R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})",
+            R"({"calling_method_name":"hideAd"})"}));
     EXPECT_EQ(run.settings()->getIntegerForKey("adData", 0), 100);
     EXPECT_TRUE(run.settings()->getBoolForKey("scaleY", false));
     EXPECT_EQ(menu->getScaleY(), 1.0f);  // the report only stores the height
@@ -241,7 +243,8 @@ TEST_F(Banner, AHundredPixelBannerOnA1920PixelScreenShrinksTheScreenTo0948) {
     EXPECT_EQ(sent(mark), (std::vector<std::string>{R"({"calling_method_name":"showAd"})"}));
     EXPECT_NEAR(scene->getScaleY(), 0.948, 5e-4);
     EXPECT_EQ(scene->getAnchorPoint(), Vec2(0, 0));
-    for (const char* line : {"ad size form java 100.000000", "device scene height 1920", "scale of scene 0.947917"})
+    for (const char* line :
+         {"ad size form java 100.000000", "device scene height 1920", "scale of scene 0.947917"})
         EXPECT_EQ(run.trace().count("log", {{"text", line}}, mark), 1u) << line;
     run.advance(0.1);
     EXPECT_TRUE(run.host().activity()->isBannerShown());
@@ -277,20 +280,34 @@ TEST_F(Banner, AReportedHeightThatIsNoSaneHeightIsIgnored) {
         const char* bundleid;  // as it stands in the JSON
         bool taken;
     } cases[] = {
-        {R"("100")", true},  {R"("0")", true},      {"250", true},          {R"("1919")", true},
-        {R"("-5")", false},  {"-5", false},         {R"("abc")", false},    {R"("12.5")", false},
-        {"12.5", false},     {R"("1920")", false},  {R"("99999999999")", false}, {R"(" 100")", false},
-        {R"("")", false},    {R"("+100")", false},  {"null", false},
+        {R"("100")", true},
+        {R"("0")", true},
+        {"250", true},
+        {R"("1919")", true},
+        {R"("-5")", false},
+        {"-5", false},
+        {R"("abc")", false},
+        {R"("12.5")", false},
+        {"12.5", false},
+        {R"("1920")", false},
+        {R"("99999999999")", false},
+        {R"(" 100")", false},
+        {R"("")", false},
+        {R"("+100")", false},
+        {"null", false},
     };
     Probe* screen = show<Probe>(run);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bundleid);
         run.settings()->setBoolForKey("scaleY", false);
         run.settings()->setIntegerForKey("adData", 7);
-        JavaBridge::addSelector("bannerSel", "returnFromBanner", [](Node*, const JavaBridge::Params&) {}, screen);
+        JavaBridge::addSelector(
+            "bannerSel", "returnFromBanner", [](Node*, const JavaBridge::Params&) {}, screen);
         size_t mark = run.trace().size();
-        ASSERT_TRUE(run.run(std::string(R"(bridge {"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)") +
-                            c.bundleid + "}}"));
+        ASSERT_TRUE(run.run(
+            std::string(
+                R"(bridge {"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)") +
+            c.bundleid + "}}"));
         EXPECT_EQ(run.settings()->getBoolForKey("scaleY", false), c.taken);
         EXPECT_EQ(run.settings()->getIntegerForKey("adData", 0) != 7, c.taken);
         EXPECT_EQ(sent(mark).size(), c.taken ? 1u : 0u);  // "hideAd"
@@ -310,14 +327,14 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
         double interstitialAt, loadingOffAt, goneAt;  // seconds after the cover went up
     } cases[] = {
         {2, 5, 1, 2.0, 6.0, 6.2},  // the defaults
-        {1, 3, 0, 1.0, 4.0, 4.2},
-        {3, 5, 1, 0.2, 0.4, 0.4},
-        {7, 5, 1, 2.0, 6.0, 6.2},     // no such policy: the default one, not a cover up for good
+        {1, 3, 0, 1.0, 4.0, 4.2},      {3, 5, 1, 0.2, 0.4, 0.4},
+        {7, 5, 1, 2.0, 6.0, 6.2},       // no such policy: the default one, not a cover up for good
         {2, 100000, 1, 2.0, 6.0, 6.2},  // neither a cover for more than a day
     };
     setJavaSide([](const std::string&) {});  // a Java side that never answers
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "useCase " << c.useCase << " load " << c.load << " show " << c.show);
+        SCOPED_TRACE(testing::Message()
+                     << "useCase " << c.useCase << " load " << c.load << " show " << c.show);
         run.settings()->setIntegerForKey("useCase", c.useCase);
         run.settings()->setIntegerForKey("load", c.load);
         run.settings()->setIntegerForKey("show", c.show);
@@ -334,11 +351,13 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
         EXPECT_FALSE(run.settings()->getBoolForKey("isOnLoading", true));
         run.advance(3);
 
-        EXPECT_EQ(sent(mark), (std::vector<std::string>{
-                                  R"({"calling_method_name":"hideAd"})",
-                                  R"({"calling_method_name":"requestAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
-                                  R"({"calling_method_name":"loadAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
-                                  R"({"calling_method_name":"showAd"})"}));
+        EXPECT_EQ(
+            sent(mark),
+            (std::vector<std::string>{
+                R"({"calling_method_name":"hideAd"})",
+                R"({"calling_method_name":"requestAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
+                R"({"calling_method_name":"loadAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
+                R"({"calling_method_name":"showAd"})"}));
         double interstitial = run.timeOf("bridge-out", {{"json", sent(mark)[2]}}, mark);
         EXPECT_NEAR(interstitial - start, c.interstitialAt, kFrame + 1e-6);
         double loadingOff = run.timeOf("setting", {{"key", "isOnLoading"}, {"value", "false"}}, mark);
@@ -357,8 +376,9 @@ TEST_F(Banner, TheInterstitialsCloseReplyTakesTheCoverDownAndShrinksTheScreen) {
     run.advance(2.0 + ActivityStandIn::kInterstitialSeconds + 3 * kFrame);
     EXPECT_FALSE(screen->coverUp());
     EXPECT_TRUE(screen->menu->isEnabled());
-    EXPECT_NEAR(run.timeOf("bridge-in", {{"json", R"({"calling_method_name":"onCloseReturn"})"}}, mark) - start,
-                2.0 + ActivityStandIn::kInterstitialSeconds, 2 * kFrame);
+    EXPECT_NEAR(
+        run.timeOf("bridge-in", {{"json", R"({"calling_method_name":"onCloseReturn"})"}}, mark) - start,
+        2.0 + ActivityStandIn::kInterstitialSeconds, 2 * kFrame);
     EXPECT_NEAR(screen->getScaleY(), 1 - 100.0 / 1920, 1e-4);
     run.advance(6);  // the stopped bar's own end never comes
     EXPECT_EQ(run.trace().count("setting", {{"key", "isOnLoading"}, {"value", "false"}}, mark), 1u);
@@ -404,9 +424,9 @@ TEST_F(PixelHitTest, APointInsideTheHoleIsTransparentAndOnTheOpaquePartIsNot) {
         Vec2 point;
         bool transparent;
     } cases[] = {
-        {{200, 300}, true},  {{190, 310}, true},   // in the hole
+        {{200, 300}, true},  {{190, 310}, true},                        // in the hole
         {{172, 300}, false}, {{200, 330}, false}, {{230, 270}, false},  // the frame around it
-        {{160, 300}, true},  {{250, 300}, true},    // beside the sprite
+        {{160, 300}, true},  {{250, 300}, true},                        // beside the sprite
     };
     for (const Case& c : cases) {
         EXPECT_EQ(screen->isPixelTransparentAtLocation(c.point, sprite), c.transparent)

@@ -17,10 +17,10 @@
 #include "engine/platform/host.h"
 
 struct GameOptions {
-    bool launch = true;      // start through the application object (policy screen first)
-    std::string dataDir;     // "" = a fresh folder, removed at the end
-    std::string promoHost;   // the maker's web server; "" = offline
-    int bannerPx = 0;        // what the stand-in for the Java side reports (0 = no answer)
+    bool launch = true;     // start through the application object (policy screen first)
+    std::string dataDir;    // "" = a fresh folder, removed at the end
+    std::string promoHost;  // the maker's web server; "" = offline
+    int bannerPx = 0;       // what the stand-in for the Java side reports (0 = no answer)
     engine::Size frame{640, 960};
     long seed = 1;
 };

@@ -1,8 +1,6 @@
 // The Java bridge against a real JVM: the JNI glue library is loaded by a Java class of the app's
 // name, com.lumora.Quillonbergstead.AndroidNDKHelper, compiled here at test time. The class records
 // every envelope the game sends and calls back into the native handler, as the activity does.
-#include "tests/game/game_harness.h"
-
 #include <dlfcn.h>
 
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "ads/JavaBridge.h"
 #include "ads/loadAd.h"
 #include "engine/core/log.h"
+#include "tests/game/game_harness.h"
 
 #ifdef QB_JNI_GLUE
 #include <jni.h>
@@ -25,7 +24,9 @@ namespace {
 
 #ifndef QB_JNI_GLUE
 
-TEST(JavaSide, NeedsAJvm) { GTEST_SKIP() << "no JNI headers were found when this was built"; }
+TEST(JavaSide, NeedsAJvm) {
+    GTEST_SKIP() << "no JNI headers were found when this was built";
+}
 
 #else
 
@@ -90,7 +91,8 @@ struct Jvm {
         std::filesystem::create_directories(dir + "/src/com/lumora/Quillonbergstead");
         std::ofstream(dir + "/src/com/lumora/Quillonbergstead/AndroidNDKHelper.java") << kHelperSource;
         std::string javac = std::filesystem::exists(QB_JAVAC) ? QB_JAVAC : "javac";
-        std::string cmd = javac + " -d " + dir + "/classes " + dir + "/src/com/lumora/Quillonbergstead/AndroidNDKHelper.java";
+        std::string cmd = javac + " -d " + dir + "/classes " + dir +
+                          "/src/com/lumora/Quillonbergstead/AndroidNDKHelper.java";
         if (std::system(cmd.c_str()) != 0) {
             j.why = "javac failed: " + cmd;
             return j;
@@ -115,7 +117,8 @@ struct Jvm {
         }
         j.helper = static_cast<jclass>(j.env->NewGlobalRef(local));
         jstring path = j.env->NewStringUTF(QB_JNI_GLUE);
-        j.env->CallStaticVoidMethod(j.helper, j.env->GetStaticMethodID(j.helper, "load", "(Ljava/lang/String;)V"), path);
+        j.env->CallStaticVoidMethod(
+            j.helper, j.env->GetStaticMethodID(j.helper, "load", "(Ljava/lang/String;)V"), path);
         if (j.env->ExceptionCheck()) {
             j.env->ExceptionDescribe();
             j.why = "System.load of the glue failed";
@@ -132,7 +135,9 @@ struct Jvm {
         reinterpret_cast<OnLoad>(dlsym(glue, "JNI_OnLoad"))(vm, nullptr);
     }
 
-    jstring str(const std::u16string& s) { return env->NewString(reinterpret_cast<const jchar*>(s.data()), jsize(s.size())); }
+    jstring str(const std::u16string& s) {
+        return env->NewString(reinterpret_cast<const jchar*>(s.data()), jsize(s.size()));
+    }
 
     void call(const char* method, const char* sig, jstring a, jstring b = nullptr) {
         env->CallStaticVoidMethod(helper, env->GetStaticMethodID(helper, method, sig), a, b);
@@ -142,8 +147,8 @@ struct Jvm {
 
     // Everything the Java side received since the last call (and no answers set any more).
     std::vector<std::u16string> drain() {
-        auto* all = static_cast<jobjectArray>(
-            env->CallStaticObjectMethod(helper, env->GetStaticMethodID(helper, "drain", "()[Ljava/lang/String;")));
+        auto* all = static_cast<jobjectArray>(env->CallStaticObjectMethod(
+            helper, env->GetStaticMethodID(helper, "drain", "()[Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
         std::vector<std::u16string> out;
         for (jsize i = 0; i < env->GetArrayLength(all); ++i) {
@@ -158,7 +163,9 @@ struct Jvm {
     }
 };
 
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string u16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // A screen of the game's chain that asks for a banner.
 class BannerScreen : public loadAd {
@@ -190,10 +197,12 @@ TEST_F(JavaSide, EveryEnvelopeReachesRecieveCppMessageAsTheBridgeSentIt) {
         std::u16string java;  // what the Java side must receive
     } cases[] = {
         {"showAd", {}, u16(R"({"calling_method_name":"showAd"})")},
-        {"loadAdMobInterstitial", {{"bundleid", "loadADMob"}},
+        {"loadAdMobInterstitial",
+         {{"bundleid", "loadADMob"}},
          u16(R"({"calling_method_name":"loadAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})")},
         // Text beyond ASCII travels escaped; the Java side's JSON reader turns it back.
-        {"savePhoto", {{"title", "Caf\xc3\xa9 \xf0\x9f\x98\x80"}},
+        {"savePhoto",
+         {{"title", "Caf\xc3\xa9 \xf0\x9f\x98\x80"}},
          u16(R"({"calling_method_name":"savePhoto","calling_method_params":{"title":"Caf\u00E9 \uD83D\uDE00"}})")},
     };
     for (const Case& c : cases) JavaBridge::sendMessage(c.name, c.params);
@@ -215,11 +224,13 @@ TEST_F(JavaSide, JavaTextEntersThroughTheNativeHandlerAndRunsOnTheNextFrame) {
     engine::RefPtr<Target> target(new Target);
     target->release();
     std::vector<JavaBridge::Params> got;
-    JavaBridge::addSelector("AdSelectors", "onCloseReturn",
-                            [&](engine::Node*, const JavaBridge::Params& p) { got.push_back(p); }, target.get());
+    JavaBridge::addSelector(
+        "AdSelectors", "onCloseReturn", [&](engine::Node*, const JavaBridge::Params& p) { got.push_back(p); },
+        target.get());
     // UTF-16 from Java, with a character outside the BMP: the handler gets exact UTF-8.
     jvm.call("deliver", "(Ljava/lang/String;)V",
-             jvm.str(u"{\"calling_method_name\":\"onCloseReturn\",\"calling_method_params\":{\"who\":\"Zo\u00eb \U0001F476\"}}"));
+             jvm.str(u"{\"calling_method_name\":\"onCloseReturn\",\"calling_method_params\":{\"who\":"
+                     u"\"Zo\u00eb \U0001F476\"}}"));
     EXPECT_TRUE(got.empty());
     run->host().step();
     ASSERT_EQ(got.size(), 1u);
@@ -236,7 +247,8 @@ TEST_F(JavaSide, JavaTextEntersThroughTheNativeHandlerAndRunsOnTheNextFrame) {
 
 TEST_F(JavaSide, ABannerReportAnsweredAtOnceIsHeard) {
     jvm.call("answer", "(Ljava/lang/String;Ljava/lang/String;)V", jvm.str(u"loadAdMobBanner"),
-             jvm.str(u"{\"calling_method_name\":\"returnFromBanner\",\"calling_method_params\":{\"bundleid\":\"100\"}}"));
+             jvm.str(u"{\"calling_method_name\":\"returnFromBanner\",\"calling_method_params\":{\"bundleid\":"
+                     u"\"100\"}}"));
     BannerScreen* screen = createScreen<BannerScreen>();
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(screen);
@@ -244,9 +256,11 @@ TEST_F(JavaSide, ABannerReportAnsweredAtOnceIsHeard) {
     testing::internal::CaptureStderr();  // the JVM's JNI checks report misuse there
     screen->loadBannerAd(screen);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(jvm.drain(), (std::vector<std::u16string>{
-                               u16(R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})"),
-                               u16(R"({"calling_method_name":"hideAd"})")}));
+    EXPECT_EQ(
+        jvm.drain(),
+        (std::vector<std::u16string>{
+            u16(R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})"),
+            u16(R"({"calling_method_name":"hideAd"})")}));
     EXPECT_EQ(run->settings()->getIntegerForKey("adData", 0), 100);
     EXPECT_TRUE(run->settings()->getBoolForKey("scaleY", false));
     screen->setSceneScale(screen);
@@ -256,12 +270,14 @@ TEST_F(JavaSide, ABannerReportAnsweredAtOnceIsHeard) {
 TEST_F(JavaSide, AJavaExceptionIsLoggedAndTheNextMessageStillGoes) {
     testing::internal::CaptureStderr();  // the exception's stack trace
     JavaBridge::sendMessage("throwFromJava");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("IllegalStateException: from Java"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("IllegalStateException: from Java"),
+              std::string::npos);
     EXPECT_FALSE(jvm.env->ExceptionCheck());
     JavaBridge::sendMessage("hideAd");
     EXPECT_EQ(jvm.drain(), (std::vector<std::u16string>{u16(R"({"calling_method_name":"throwFromJava"})"),
                                                         u16(R"({"calling_method_name":"hideAd"})")}));
-    EXPECT_EQ(run->trace().count("log", {{"text", "java bridge: a Java exception during RecieveCppMessage"}}), 1u);
+    EXPECT_EQ(run->trace().count("log", {{"text", "java bridge: a Java exception during RecieveCppMessage"}}),
+              1u);
 }
 
 #endif

@@ -4,11 +4,11 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kDefaults = {
-    {"scaleY", "false"},      {"adData", "0"},         {"totalCoins", "20"}, {"currentLevel", "0"},
-    {"soundState", "true"},   {"effectState", "true"}, {"touchState", "true"}, {"bannerAllowed", "false"},
-    {"scene_0", "true"},      {"scene_1", "false"},    {"scene_2", "false"},  {"scene_3", "false"},
-    {"scene_4", "false"},     {"scene_5", "false"},    {"scene_6", "false"},  {"scene_7", "false"},
-    {"scene_8", "false"},     {"scene_9", "false"},    {"useCase", "2"},      {"load", "5"},
+    {"scaleY", "false"},    {"adData", "0"},         {"totalCoins", "20"},   {"currentLevel", "0"},
+    {"soundState", "true"}, {"effectState", "true"}, {"touchState", "true"}, {"bannerAllowed", "false"},
+    {"scene_0", "true"},    {"scene_1", "false"},    {"scene_2", "false"},   {"scene_3", "false"},
+    {"scene_4", "false"},   {"scene_5", "false"},    {"scene_6", "false"},   {"scene_7", "false"},
+    {"scene_8", "false"},   {"scene_9", "false"},    {"useCase", "2"},       {"load", "5"},
     {"show", "1"}};
 
 // The policy screen's writes, in order, as the trace recorded them.

@@ -1,6 +1,8 @@
 // The level-up overlay and the scene router: taps before the overlay is active, the selection sound
 // on any tap, the three buttons, the router table, a level the router does not know, and the star
 // choice under a fixed seed.
+#include "shell/LevelUp.h"
+
 #include <set>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "scenes/GamePlayScenceZoo.h"
 #include "scenes/GamePlaySceneBirthday.h"
 #include "scenes/GamePlayScenePicking.h"
-#include "shell/LevelUp.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -20,7 +21,8 @@ using engine::Driver;
 // A story scene that has just finished: its overlay is created and about to be shown.
 class Finished {
 public:
-    Finished(engine::Scene* (*make)(), const char* name, long seed = 1) : run({.launch = false, .seed = seed}) {
+    Finished(engine::Scene* (*make)(), const char* name, long seed = 1)
+        : run({.launch = false, .seed = seed}) {
         run.settings()->setBoolForKey("effectState", true);
         run.director()->runWithScene(make());
         EXPECT_TRUE(run.run(std::string("wait-for scene ") + name + " 5\nwait 1"));
@@ -39,7 +41,9 @@ public:
     engine::ParticleSystem* particle(const std::string& name) {
         return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("levelUpMenu/bg/" + name));
     }
-    size_t selections(size_t from) { return run.trace().count("effect", {{"file", "sounds/selection.mp3"}}, from); }
+    size_t selections(size_t from) {
+        return run.trace().count("effect", {{"file", "sounds/selection.mp3"}}, from);
+    }
     std::string screen() { return run.director()->getRunningScene()->screenName(); }
 
     GameRun run;
@@ -88,7 +92,8 @@ TEST(LevelUp, EachButtonLeadsOn) {
     };
     const Case cases[] = {
         // Level 2 is the baby's check-up, whose router number belongs to the mother's check-up.
-        {GamePlayScenceChildBirth1::createScene, "GamePlayScenceChildBirth1", "refresh", "GamePlayScenceChildBirth"},
+        {GamePlayScenceChildBirth1::createScene, "GamePlayScenceChildBirth1", "refresh",
+         "GamePlayScenceChildBirth"},
         {GamePlayScenePicking::createScene, "GamePlayScenePicking", "next", "GamePlaySceneBirthday"},
         {GamePlayScenePicking::createScene, "GamePlayScenePicking", "refresh", "GamePlayScenePicking"},
         {GamePlayScenceZoo::createScene, "GamePlayScenceZoo", "home", "GamePlaySceneSelection"},

@@ -1,8 +1,9 @@
 // The start-up promotion panel over a stand-in for the main menu: the privacy notice, the
 // promotion picture and the new-apps thumbnail by the start file's switches, the back key's order,
 // and the touch gate around every panel animation.
-#include "ads/JavaBridge.h"
 #include "ads/mainAd.h"
+
+#include "ads/JavaBridge.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
 #include "tests/game/promo_site.h"
@@ -42,9 +43,15 @@ engine::Node* node(const std::string& path) {
     EXPECT_NE(n, nullptr) << path;
     return n;
 }
-bool gateOpen() { return UserDefault::getInstance()->getBoolForKey("touchState", true); }
-bool adShowing() { return UserDefault::getInstance()->getBoolForKey("isAdShowing", false); }
-size_t anims(GameRun& run, const char* name, size_t from = 0) { return run.trace().count("anim", {{"name", name}}, from); }
+bool gateOpen() {
+    return UserDefault::getInstance()->getBoolForKey("touchState", true);
+}
+bool adShowing() {
+    return UserDefault::getInstance()->getBoolForKey("isAdShowing", false);
+}
+size_t anims(GameRun& run, const char* name, size_t from = 0) {
+    return run.trace().count("anim", {{"name", name}}, from);
+}
 
 // From trace index `from` on: the gate closes, the animation plays while it is closed, and the gate
 // opens again half a second after it closed.
@@ -180,7 +187,9 @@ struct SwitchCase {
     const char* comesIn;  // "" = nothing
     bool privacyButton, adShowing;
 };
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class MainAdSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(MainAdSwitches, ChooseThePictureTheNoticeOrNothing) {
@@ -230,7 +239,9 @@ struct AdExit {
     const char* adId;
     const char* opens;  // "" = nothing
 };
-void PrintTo(const AdExit& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AdExit& c, std::ostream* os) {
+    *os << c.name;
+}
 class MainAdPicture : public ::testing::TestWithParam<AdExit> {};
 
 TEST_P(MainAdPicture, GoesOut) {
@@ -251,7 +262,8 @@ TEST_P(MainAdPicture, GoesOut) {
     EXPECT_EQ(anims(run, "adOutGoing", mark), 1u);
     expectGateClosedAround(run, "adOutGoing", mark);
     std::string opens = c.opens;
-    EXPECT_EQ(urlsSince(run, mark), opens.empty() ? std::vector<std::string>{} : std::vector<std::string>{opens});
+    EXPECT_EQ(urlsSince(run, mark),
+              opens.empty() ? std::vector<std::string>{} : std::vector<std::string>{opens});
     EXPECT_FALSE(adShowing());
 
     mark = run.trace().size();
@@ -292,7 +304,8 @@ TEST(MainAd, TheThumbnailOpensTheAppOfTheTileShownAtThatMoment) {
         shown.push_back(index);
         size_t mark = run.trace().size();
         ASSERT_TRUE(run.run("press newImg\nrelease newImg"));
-        EXPECT_EQ(urlsSince(run, mark), std::vector<std::string>{std::string("market://details?id=") + ids[index]});
+        EXPECT_EQ(urlsSince(run, mark),
+                  std::vector<std::string>{std::string("market://details?id=") + ids[index]});
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 0, 1})) << "the tiles cycle every 0.7 s";
 }

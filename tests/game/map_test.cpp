@@ -39,11 +39,11 @@ protected:
 
 TEST(Map, EveryPlaceStartsTheSceneOfTheMapsOwnOrder) {
     const std::pair<const char*, const char*> places[] = {
-        {"btnClick1", "GamePlayScencePark"},          {"btnClick2", "GamePlayScenceChildBirth"},
-        {"btnClick3", "GamePlayScenceBabyFirstDay"},  {"btnClick4", "GamePlayScenceBabySpa"},
-        {"btnClick5", "GamePlayScenceShoping"},       {"btnClick6", "GamePlayScenceBabyTreatment"},
-        {"btnClick7", "GamePlayScenceKindergarden"},  {"btnClick8", "GamePlaySceneBirthday"},
-        {"btnClick9", "GamePlayScenePicking"},        {"btnClick10", "GamePlayScenceZoo"},
+        {"btnClick1", "GamePlayScencePark"},         {"btnClick2", "GamePlayScenceChildBirth"},
+        {"btnClick3", "GamePlayScenceBabyFirstDay"}, {"btnClick4", "GamePlayScenceBabySpa"},
+        {"btnClick5", "GamePlayScenceShoping"},      {"btnClick6", "GamePlayScenceBabyTreatment"},
+        {"btnClick7", "GamePlayScenceKindergarden"}, {"btnClick8", "GamePlaySceneBirthday"},
+        {"btnClick9", "GamePlayScenePicking"},       {"btnClick10", "GamePlayScenceZoo"},
     };
     for (auto [area, scene] : places) {
         SCOPED_TRACE(area);
@@ -122,7 +122,8 @@ TEST_F(MapTest, HomeFadesToTheMainMenu) {
     ASSERT_TRUE(run.run("tap 80,60\nwait-for scene MainMenu 5"));
     EXPECT_EQ(run.trace().count("effect", {{"file", "sounds/selection.mp3"}}), 1u);
     double enter = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}});
-    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5, 1.0 / 30 + 1e-6);
+    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5,
+                1.0 / 30 + 1e-6);
     EXPECT_EQ(taps(), 0u);
 }
 

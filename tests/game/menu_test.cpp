@@ -34,10 +34,9 @@ struct Counts {
     bool operator==(const Counts&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const Counts& c) {
-    return o << "selection " << c.selection << ", stop-all " << c.stopAll << ", gate closed "
-             << c.gateCloses << ", banner " << c.banner
-             << ", showAd " << c.showAd << ", map entries " << c.mapEntries << ", panel animations "
-             << c.panelAnims;
+    return o << "selection " << c.selection << ", stop-all " << c.stopAll << ", gate closed " << c.gateCloses
+             << ", banner " << c.banner << ", showAd " << c.showAd << ", map entries " << c.mapEntries
+             << ", panel animations " << c.panelAnims;
 }
 
 // A touch straight into the dispatcher, between frames (as two fingers within one frame arrive).

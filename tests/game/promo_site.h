@@ -32,7 +32,7 @@ inline std::string tiledPng(int w, int h, int n) {
 
 struct MakerSite {
     TestServer server;
-    std::string exitPicture = tiledPng(400, 400, 2);  // four 200 x 200 tiles
+    std::string exitPicture = tiledPng(400, 400, 2);   // four 200 x 200 tiles
     std::string thumbPicture = tiledPng(240, 240, 2);  // four 120 x 120 tiles
     std::string adPicture = tiledPng(560, 800, 1);
 
@@ -53,7 +53,8 @@ struct MakerSite {
     }
 
     std::string exitFile() const {
-        return "<ids>com.exit.zero,com.exit.one,com.exit.two,com.exit.three</ids><img>" + pic("exit.png") + "</img>";
+        return "<ids>com.exit.zero,com.exit.one,com.exit.two,com.exit.three</ids><img>" + pic("exit.png") +
+               "</img>";
     }
     // The nine entries; the ad cover's policy 3, 4, 2.
     std::string startFile(bool first, bool second, const std::string& adId = "com.ad.app") const {
@@ -66,10 +67,12 @@ struct MakerSite {
 // What the splash does at every launch: the promotion state reset, then the downloader asked.
 inline void resetPromotionKeys() {
     engine::UserDefault* s = engine::UserDefault::getInstance();
-    for (const char* key : {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
+    for (const char* key :
+         {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
         s->setStringForKey(key, "NULL");
     s->setBoolForKey("laodingImages", true);
-    for (const char* key : {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
+    for (const char* key :
+         {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
         s->setBoolForKey(key, false);
 }
 inline void startPromotion() {
@@ -91,7 +94,8 @@ inline void settle(GameRun& run, size_t open = 0) {
 // A file in the writable folder ("" when absent).
 inline std::string writableFile(const std::string& name) {
     std::vector<uint8_t> bytes;
-    if (!engine::FileUtils::getInstance()->readBytes(engine::FileUtils::getInstance()->getWritablePath() + name, bytes))
+    if (!engine::FileUtils::getInstance()->readBytes(
+            engine::FileUtils::getInstance()->getWritablePath() + name, bytes))
         return "";
     return std::string(bytes.begin(), bytes.end());
 }

@@ -9,9 +9,15 @@ namespace {
 
 using engine::UserDefault;
 
-std::string text(const char* key) { return UserDefault::getInstance()->getStringForKey(key, "?"); }
-bool flag(const char* key) { return UserDefault::getInstance()->getBoolForKey(key, false); }
-int number(const char* key) { return UserDefault::getInstance()->getIntegerForKey(key, -1); }
+std::string text(const char* key) {
+    return UserDefault::getInstance()->getStringForKey(key, "?");
+}
+bool flag(const char* key) {
+    return UserDefault::getInstance()->getBoolForKey(key, false);
+}
+int number(const char* key) {
+    return UserDefault::getInstance()->getIntegerForKey(key, -1);
+}
 
 TEST(Promotion, OfflineSendsNothingAndFailsOnTheNextFrame) {
     GameRun run({.launch = false});
@@ -23,7 +29,8 @@ TEST(Promotion, OfflineSendsNothingAndFailsOnTheNextFrame) {
     EXPECT_EQ(run.trace().count("download"), 0u);
     for (const char* key : {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath"})
         EXPECT_EQ(text(key), "NULL") << key;
-    for (const char* key : {"downloadExitImageComplete", "downloadAdImageComplete", "downloadThumbImageComplete"})
+    for (const char* key :
+         {"downloadExitImageComplete", "downloadAdImageComplete", "downloadThumbImageComplete"})
         EXPECT_FALSE(flag(key)) << key;
 }
 
@@ -44,9 +51,10 @@ TEST(Promotion, StoresBothFilesAndDownloadsTheThreePictures) {
         const char *file, *pathKey, *doneKey;
         const std::string& bytes;
     };
-    for (const Picture& p : {Picture{"exitImage.png", "exitImagePath", "downloadExitImageComplete", site.exitPicture},
-                             Picture{"adImage.png", "adImagePath", "downloadAdImageComplete", site.adPicture},
-                             Picture{"newImage.png", "newImagePath", "downloadThumbImageComplete", site.thumbPicture}}) {
+    for (const Picture& p :
+         {Picture{"exitImage.png", "exitImagePath", "downloadExitImageComplete", site.exitPicture},
+          Picture{"adImage.png", "adImagePath", "downloadAdImageComplete", site.adPicture},
+          Picture{"newImage.png", "newImagePath", "downloadThumbImageComplete", site.thumbPicture}}) {
         EXPECT_EQ(writableFile(p.file), p.bytes) << p.file;
         EXPECT_EQ(text(p.pathKey), dir + p.file);
         EXPECT_TRUE(flag(p.doneKey)) << p.doneKey;
@@ -65,7 +73,9 @@ struct Fault {
     bool refuse = false;  // the host is a port nobody listens on
     size_t stalled = 0;   // requests left hanging
 };
-void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Fault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PromotionFault : public ::testing::TestWithParam<Fault> {};
 
@@ -73,7 +83,8 @@ TEST_P(PromotionFault, LeavesOnlyWhatDidNotFail) {
     const Fault& f = GetParam();
     MakerSite site;
     f.setUp(site);
-    std::string host = f.refuse ? "http://127.0.0.1:" + std::to_string(TestServer::closedPort()) : site.host();
+    std::string host =
+        f.refuse ? "http://127.0.0.1:" + std::to_string(TestServer::closedPort()) : site.host();
     GameRun run({.launch = false, .promoHost = host});
     startPromotion();
     settle(run, f.stalled);
@@ -91,19 +102,34 @@ TEST_P(PromotionFault, LeavesOnlyWhatDidNotFail) {
 
 const Fault kFaults[] = {
     {"Refused", [](MakerSite&) {}, {false, false, false, false, false}, true},
-    {"ExitFileMissing", [](MakerSite& s) { s.serve(kExitPath, "not here", 404); }, {false, true, true, false, true}},
-    {"StartFileMissing", [](MakerSite& s) { s.serve(kStartPath, "not here", 404); }, {true, false, false, true, false}},
-    {"ExitFileStalls", [](MakerSite& s) { s.server.stallPath(kExitPath); }, {false, true, true, false, true}, false, 1},
-    {"ExitPictureMissing", [](MakerSite& s) { s.serve("/pics/exit.png", "gone", 404); }, {false, true, true, false, true}},
-    {"AdPictureCutShort", [](MakerSite& s) { s.cut("/pics/ad.png", s.adPicture); }, {true, false, true, true, false}},
-    {"ThumbnailMissing", [](MakerSite& s) { s.serve("/pics/new.png", "gone", 404); }, {true, true, false, true, true}},
+    {"ExitFileMissing",
+     [](MakerSite& s) { s.serve(kExitPath, "not here", 404); },
+     {false, true, true, false, true}},
+    {"StartFileMissing",
+     [](MakerSite& s) { s.serve(kStartPath, "not here", 404); },
+     {true, false, false, true, false}},
+    {"ExitFileStalls",
+     [](MakerSite& s) { s.server.stallPath(kExitPath); },
+     {false, true, true, false, true},
+     false,
+     1},
+    {"ExitPictureMissing",
+     [](MakerSite& s) { s.serve("/pics/exit.png", "gone", 404); },
+     {false, true, true, false, true}},
+    {"AdPictureCutShort",
+     [](MakerSite& s) { s.cut("/pics/ad.png", s.adPicture); },
+     {true, false, true, true, false}},
+    {"ThumbnailMissing",
+     [](MakerSite& s) { s.serve("/pics/new.png", "gone", 404); },
+     {true, true, false, true, true}},
     {"LinksThatAreNotHttp",
      [](MakerSite& s) {
          s.serve(kExitPath, "<ids>a.b,c.d,e.f,g.h</ids><img>file:///etc/passwd</img>");
          s.serve(kStartPath, "on|off|2|5|1|a.b,c.d,e.f,g.h|ftp://127.0.0.1/new.png|a.b|javascript:alert(1)");
      },
      {false, false, false, true, true}},
-    {"ExitFileWithoutCommas", [](MakerSite& s) { s.serve(kExitPath, "<ids>com.only.one"); },
+    {"ExitFileWithoutCommas",
+     [](MakerSite& s) { s.serve(kExitPath, "<ids>com.only.one"); },
      {false, true, true, true, true}},
 };
 
@@ -116,7 +142,9 @@ struct PolicyCase {
     const char* start;
     int useCase, load, show;
 };
-void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class StartFilePolicy : public ::testing::TestWithParam<PolicyCase> {};
 
 TEST_P(StartFilePolicy, TakesOnlyDecimalIntegers) {
@@ -155,7 +183,8 @@ TEST(Promotion, DownloadsEachPictureOnceWhenAskedTwice) {
     Promotion::instance()->callForLinks();  // both requests go out twice
     settle(run);
     EXPECT_EQ(site.server.hits(kExitPath), 2);
-    for (const char* pic : {"/pics/exit.png", "/pics/ad.png", "/pics/new.png"}) EXPECT_EQ(site.server.hits(pic), 1) << pic;
+    for (const char* pic : {"/pics/exit.png", "/pics/ad.png", "/pics/new.png"})
+        EXPECT_EQ(site.server.hits(pic), 1) << pic;
     EXPECT_TRUE(flag("downloadExitImageComplete"));
     EXPECT_EQ(writableFile("exitImage.png"), site.exitPicture);
 }

@@ -18,7 +18,9 @@ using Pixel = std::array<int, 3>;
 
 // The photo the birthday party would have left: four quarters of different colours.
 constexpr int kPhotoW = 160, kPhotoH = 240;
-Pixel photoColour(int x, int y) { return {x < kPhotoW / 2 ? 230 : 40, y < kPhotoH / 2 ? 210 : 30, 120}; }
+Pixel photoColour(int x, int y) {
+    return {x < kPhotoW / 2 ? 230 : 40, y < kPhotoH / 2 ? 210 : 30, 120};
+}
 
 struct Picture {
     int w = 0, h = 0;
@@ -32,7 +34,8 @@ struct Picture {
 std::optional<Picture> readPicture(const std::string& path) {
     std::vector<uint8_t> bytes;
     Picture p;
-    if (!engine::FileUtils::getInstance()->readBytes(path, bytes) || !engine::decodeImage(bytes, p.w, p.h, p.rgba))
+    if (!engine::FileUtils::getInstance()->readBytes(path, bytes) ||
+        !engine::decodeImage(bytes, p.w, p.h, p.rgba))
         return std::nullopt;
     return p;
 }
@@ -43,7 +46,9 @@ bool near(Pixel a, Pixel b) {
     return true;
 }
 
-std::string photoPath() { return engine::FileUtils::getInstance()->getWritablePath() + "GalleryImageName.png"; }
+std::string photoPath() {
+    return engine::FileUtils::getInstance()->getWritablePath() + "GalleryImageName.png";
+}
 
 class SnapshotTest : public ::testing::Test {
 protected:
@@ -68,15 +73,20 @@ protected:
         return p.at(int(x * p.w / 640), int((960 - y) * p.h / 960));
     }
     // What the stretched photo shows at a design point.
-    static Pixel photoAt(float x, float y) { return photoColour(int(x * kPhotoW / 640), int((960 - y) * kPhotoH / 960)); }
-    size_t saves() { return run.trace().count("bridge-out", {{"json", R"({"calling_method_name":"savePhoto"})"}}); }
+    static Pixel photoAt(float x, float y) {
+        return photoColour(int(x * kPhotoW / 640), int((960 - y) * kPhotoH / 960));
+    }
+    size_t saves() {
+        return run.trace().count("bridge-out", {{"json", R"({"calling_method_name":"savePhoto"})"}});
+    }
 
     // A window of another size than the design and the photo, so the stretch is tested.
     GameRun run{{.launch = false, .frame = {320, 480}}};
 };
 
 // Points of the design area: under the home and save buttons, and one in each quarter.
-const engine::Vec2 kSamples[] = {{84, 220}, {84, 80}, {49, 255}, {49, 115}, {160, 700}, {480, 700}, {480, 240}};
+const engine::Vec2 kSamples[] = {{84, 220},  {84, 80},   {49, 255}, {49, 115},
+                                 {160, 700}, {480, 700}, {480, 240}};
 // A point on the save button's picture, clear of its label: where the button shows when drawn.
 const engine::Vec2 kOnSave{49, 115};
 
@@ -88,7 +98,8 @@ TEST(Coins, CreationCountsTheLevelUpAndKeepsTheCoinTotal) {
         int coinsAfter;
     };
     const Case cases[] = {
-        {std::nullopt, 1, std::nullopt, 20}, {-5, 1, 7, 7}, {0, 1, 0, 0}, {4, 5, 120, 120}, {INT_MAX, INT_MAX, 20, 20},
+        {std::nullopt, 1, std::nullopt, 20}, {-5, 1, 7, 7}, {0, 1, 0, 0}, {4, 5, 120, 120},
+        {INT_MAX, INT_MAX, 20, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level ? std::to_string(*c.level) : "absent");
@@ -166,7 +177,8 @@ TEST_F(SnapshotTest, AnUnreadablePhotoAndAFailedCapture) {
               1u);
     EXPECT_EQ(engine::missingReports(), std::vector<std::string>{});
 
-    ASSERT_TRUE(run.run("tap 84,80\nwait-for event capture ok=false 2\nshot " + run.dataDir() + "/after.png"));
+    ASSERT_TRUE(
+        run.run("tap 84,80\nwait-for event capture ok=false 2\nshot " + run.dataDir() + "/after.png"));
     EXPECT_EQ(saves(), 0u);
     auto after = readPicture(run.dataDir() + "/after.png");
     ASSERT_TRUE(after);
@@ -180,7 +192,8 @@ TEST_F(SnapshotTest, HomeFadesToTheMainMenu) {
     ASSERT_TRUE(run.run("tap 84,220\nwait-for scene MainMenu 5"));
     EXPECT_EQ(run.trace().count("effect", {{"file", "sounds/selection.mp3"}}), 1u);
     double enter = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}});
-    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5, 1.0 / 30 + 1e-6);
+    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5,
+                1.0 / 30 + 1e-6);
     EXPECT_EQ(saves(), 0u);
 }
 

@@ -36,49 +36,142 @@ struct Story {
     const char* name;
     engine::Scene* (*make)();
     const char* prompt;
-    const char* next;        // the screen the next button leads to
+    const char* next;  // the screen the next button leads to
     Vec2 nextPlace;
-    bool nextSound;          // the next button plays "selection.mp3"
-    const char* ambience;    // "" for none
+    bool nextSound;        // the next button plays "selection.mp3"
+    const char* ambience;  // "" for none
     int ambienceCount;
-    int level;               // of the level-up overlay; 0 for none
+    int level;                        // of the level-up overlay; 0 for none
     std::vector<std::string> lenses;  // driver paths
 };
 
-std::string lens(const char* owner, const char* chain) { return std::string(owner) + "/" + chain; }
+std::string lens(const char* owner, const char* chain) {
+    return std::string(owner) + "/" + chain;
+}
 
 const std::vector<Story>& stories() {
     static const std::vector<Story> all = {
-        {"GamePlayScencePark", GamePlayScencePark::createScene, "invitation-card/speaking/start.mp3",
-         "GamePlayScenceChildBirth", {300, 900}, false, "ex_", 10, 0, {}},
-        {"GamePlayScenceChildBirth", GamePlayScenceChildBirth::createScene, "mommy-treatment-scene/speaking/start.mp3",
-         "GamePlayScenceBabyFirstDay", {210, 900}, false, "expr/exp", 9, 0, {lens("momy", kMother)}},
-        {"GamePlayScenceChildBirth1", GamePlayScenceChildBirth1::createScene, "sounds/startSP.mp3",
-         "GamePlayScenceBabyFirstDay", {210, 900}, true, "ex_", 10, 2, {lens("baby", kBaby)}},
-        {"GamePlayScenceBabyFirstDay", GamePlayScenceBabyFirstDay::createScene, "sounds/startSP.mp3",
-         "GamePlayScenceBabySpa", {210, 900}, false, "ex_", 10, 3, {lens("Girl", kMother), lens("dady", kFather)}},
-        {"GamePlayScenceBabySpa", GamePlayScenceBabySpa::createScene, "spa-scene/speaking/start.mp3",
-         "GamePlayScenceShoping", {210, 900}, true, "ex_", 10, 4, {lens("baby", kBaby)}},
-        {"GamePlayScenceShoping", GamePlayScenceShoping::createScene, "eating-scene/speaking/start.mp3",
-         "GamePlayScenceBabyTreatment", {210, 900}, false, "ex_", 10, 5,
+        {"GamePlayScencePark",
+         GamePlayScencePark::createScene,
+         "invitation-card/speaking/start.mp3",
+         "GamePlayScenceChildBirth",
+         {300, 900},
+         false,
+         "ex_",
+         10,
+         0,
+         {}},
+        {"GamePlayScenceChildBirth",
+         GamePlayScenceChildBirth::createScene,
+         "mommy-treatment-scene/speaking/start.mp3",
+         "GamePlayScenceBabyFirstDay",
+         {210, 900},
+         false,
+         "expr/exp",
+         9,
+         0,
+         {lens("momy", kMother)}},
+        {"GamePlayScenceChildBirth1",
+         GamePlayScenceChildBirth1::createScene,
+         "sounds/startSP.mp3",
+         "GamePlayScenceBabyFirstDay",
+         {210, 900},
+         true,
+         "ex_",
+         10,
+         2,
+         {lens("baby", kBaby)}},
+        {"GamePlayScenceBabyFirstDay",
+         GamePlayScenceBabyFirstDay::createScene,
+         "sounds/startSP.mp3",
+         "GamePlayScenceBabySpa",
+         {210, 900},
+         false,
+         "ex_",
+         10,
+         3,
+         {lens("Girl", kMother), lens("dady", kFather)}},
+        {"GamePlayScenceBabySpa",
+         GamePlayScenceBabySpa::createScene,
+         "spa-scene/speaking/start.mp3",
+         "GamePlayScenceShoping",
+         {210, 900},
+         true,
+         "ex_",
+         10,
+         4,
+         {lens("baby", kBaby)}},
+        {"GamePlayScenceShoping",
+         GamePlayScenceShoping::createScene,
+         "eating-scene/speaking/start.mp3",
+         "GamePlayScenceBabyTreatment",
+         {210, 900},
+         false,
+         "ex_",
+         10,
+         5,
          {lens("girl", kMother), lens("kitchenL/bg/girl", kMother), lens("eatingL/bg/Baby", kBaby)}},
-        {"GamePlayScenceBabyTreatment", GamePlayScenceBabyTreatment::createScene,
-         "first-visit-to-doctor/speaking/start.mp3", "GamePlayScenceKindergarden", {210, 900}, true, "ex_", 10, 6,
+        {"GamePlayScenceBabyTreatment",
+         GamePlayScenceBabyTreatment::createScene,
+         "first-visit-to-doctor/speaking/start.mp3",
+         "GamePlayScenceKindergarden",
+         {210, 900},
+         true,
+         "ex_",
+         10,
+         6,
          {lens("baby", kBaby)}},
-        {"GamePlayScenceKindergarden", GamePlayScenceKindergarden::createScene,
-         "first-day-in-school/speaking/start.mp3", "GamePlayScenceZoo", {210, 900}, false, "ex_", 10, 7,
+        {"GamePlayScenceKindergarden",
+         GamePlayScenceKindergarden::createScene,
+         "first-day-in-school/speaking/start.mp3",
+         "GamePlayScenceZoo",
+         {210, 900},
+         false,
+         "ex_",
+         10,
+         7,
          {lens("baby", kBaby)}},
-        {"GamePlayScenceZoo", GamePlayScenceZoo::createScene, "trip-to-zoo/speaking/start.mp3", "GamePlayScenePicking",
-         {210, 900}, false, "ex_", 10, 8,
-         {lens("mommy", kMother), lens("dad", kFather), lens("zoo/girl", kMother), lens("zoo/dady", kFather)}},
-        {"GamePlayScenePicking", GamePlayScenePicking::createScene, "vacations-on-mountain/speaking/start-packing.mp3",
-         "GamePlaySceneBirthday", {210, 900}, false, "ex_", 10, 9,
+        {"GamePlayScenceZoo",
+         GamePlayScenceZoo::createScene,
+         "trip-to-zoo/speaking/start.mp3",
+         "GamePlayScenePicking",
+         {210, 900},
+         false,
+         "ex_",
+         10,
+         8,
+         {lens("mommy", kMother), lens("dad", kFather), lens("zoo/girl", kMother),
+          lens("zoo/dady", kFather)}},
+        {"GamePlayScenePicking",
+         GamePlayScenePicking::createScene,
+         "vacations-on-mountain/speaking/start-packing.mp3",
+         "GamePlaySceneBirthday",
+         {210, 900},
+         false,
+         "ex_",
+         10,
+         9,
          {lens("child", kBaby), lens("mommy", kMother), lens("dady", kFather)}},
-        {"GamePlaySceneBirthday", GamePlaySceneBirthday::createScene, "birthday-scene/speaking/start.mp3",
-         "GamePlaySceneBirthday", {500, 900}, false, "ex_", 10, 0,
-         {lens("bg/girl", kMother), lens("deco/mommy", kMother), lens("deco/dady", kFather), lens("deco/baby", kBaby)}},
-        {"GamePlayScenceCallingFriend", GamePlayScenceCallingFriend::createScene, "sounds/startSP.mp3",
-         "GamePlayScenceCallingFriend", {210, 900}, false, "", 0, 0,
+        {"GamePlaySceneBirthday",
+         GamePlaySceneBirthday::createScene,
+         "birthday-scene/speaking/start.mp3",
+         "GamePlaySceneBirthday",
+         {500, 900},
+         false,
+         "ex_",
+         10,
+         0,
+         {lens("bg/girl", kMother), lens("deco/mommy", kMother), lens("deco/dady", kFather),
+          lens("deco/baby", kBaby)}},
+        {"GamePlayScenceCallingFriend",
+         GamePlayScenceCallingFriend::createScene,
+         "sounds/startSP.mp3",
+         "GamePlayScenceCallingFriend",
+         {210, 900},
+         false,
+         "",
+         0,
+         0,
          {lens("girl", "MainCenterBone/faceBone/eyelensBone/eyelens")}},
     };
     return all;
@@ -100,7 +193,9 @@ public:
         return nullptr;
     }
     std::string screen() { return run.director()->getRunningScene()->screenName(); }
-    engine::ParticleSystem* sparkle() { return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle")); }
+    engine::ParticleSystem* sparkle() {
+        return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
+    }
     std::vector<engine::Node*> lenses() {
         std::vector<engine::Node*> out;
         for (auto& p : story.lenses) out.push_back(Driver::findPath(p));
@@ -165,7 +260,9 @@ TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
 size_t interstitials(engine::Trace& t, double from, double to) {
     size_t n = 0;
     for (auto* e : t.find("bridge-out"))
-        if (e->t >= from && e->t <= to && e->field("json").find("\"loadAdMobInterstitial\"") != std::string::npos) ++n;
+        if (e->t >= from && e->t <= to &&
+            e->field("json").find("\"loadAdMobInterstitial\"") != std::string::npos)
+            ++n;
     return n;
 }
 
@@ -191,7 +288,8 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
         EXPECT_LT(selection, tapped + 0.1);
 
         ASSERT_TRUE(r.run.run("wait-for scene GamePlaySceneSelection 2"));
-        double mapReady = r.run.timeOf("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "ready"}}, mark);
+        double mapReady =
+            r.run.timeOf("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "ready"}}, mark);
         EXPECT_LE(mapReady - tapped, 0.5 + 1.0 / 30 + 1e-6);
         // The old scene's interstitial request, due 2 s after it was built, never goes out.
         EXPECT_EQ(interstitials(r.run.trace(), tapped, mapReady), 0u);
@@ -204,7 +302,9 @@ TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
     // Its camera picture lies beneath the next and home buttons.
     std::vector<std::string> order;
     for (auto& c : r.layer()->getChildren()) order.push_back(c->getName());
-    auto place = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    auto place = [&](const char* name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
     ASSERT_LT(place("camera"), ptrdiff_t(order.size()));
     EXPECT_LT(place("camera"), place("next"));
     EXPECT_LT(place("camera"), place("home"));
@@ -248,8 +348,8 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
         auto* burst = dynamic_cast<engine::ParticleSystem*>(Driver::findPath("burst"));
         ASSERT_NE(burst, nullptr);
         EXPECT_TRUE(burst->isActive());
-        ASSERT_TRUE(r.run.run("tap home\ntap " + r.at(s.nextPlace) + "\nwait 1\ntap home\ntap " + r.at(s.nextPlace) +
-                              "\nwait 1"));
+        ASSERT_TRUE(r.run.run("tap home\ntap " + r.at(s.nextPlace) + "\nwait 1\ntap home\ntap " +
+                              r.at(s.nextPlace) + "\nwait 1"));
         EXPECT_EQ(r.screen(), s.name);
         EXPECT_FALSE(r.run.director()->isInTransition());
         EXPECT_EQ(r.run.trace().count("effect", {{"file", "selection.mp3"}}, mark), 0u);
@@ -270,7 +370,8 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
         auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
         ASSERT_NE(number, nullptr);
         std::string picture = "levelupNumebrs/" + std::to_string(s.level) + ".png";
-        EXPECT_EQ(number->getTexture()->key().substr(number->getTexture()->key().size() - picture.size()), picture);
+        EXPECT_EQ(number->getTexture()->key().substr(number->getTexture()->key().size() - picture.size()),
+                  picture);
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
 }
@@ -302,7 +403,8 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
         bool park = std::strcmp(s.name, "GamePlayScencePark") == 0;
         bool calling = std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0;
         EXPECT_EQ(r.run.trace().count("effect", {{"file", s.prompt}}), 1u);
-        EXPECT_NEAR(r.run.timeOf("effect", {{"file", s.prompt}}) - r.ready, park ? 0.2 : 0.0, 1.0 / 30 + 1e-6);
+        EXPECT_NEAR(r.run.timeOf("effect", {{"file", s.prompt}}) - r.ready, park ? 0.2 : 0.0,
+                    1.0 / 30 + 1e-6);
         EXPECT_EQ(r.run.trace().count("effect-stop-all"), calling ? 0u : 1u);
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }

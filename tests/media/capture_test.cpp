@@ -149,7 +149,8 @@ TEST_F(CaptureTest, AWindowIsDrawnEveryFrame) {
         std::vector<uint8_t> file = decodeFile(r.path, w, h);
         EXPECT_EQ(w, 320);
         EXPECT_EQ(h, 480);
-        EXPECT_NE(at(file, 320, 50, 380), kBlack) << "the sprite at design (100, 200), exact fit at half size";
+        EXPECT_NE(at(file, 320, 50, 380), kBlack)
+            << "the sprite at design (100, 200), exact fit at half size";
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

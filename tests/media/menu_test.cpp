@@ -10,7 +10,6 @@
 #include "engine/core/files.h"
 #include "engine/core/runtime.h"
 #include "engine/media/texture.h"
-
 #include "tests/support/engine_test.h"
 
 namespace {
@@ -71,24 +70,52 @@ TEST_F(MenuTest, AnItemFiresWhenATouchBeginsAndEndsOnIt) {
         {"began and ended on the item", none, {160, 290}, {240, 310}, "a"},
         {"ended off the item", none, {200, 300}, {200, 330}, ""},
         {"began off the item", none, {200, 330}, {200, 300}, ""},
-        {"disabled menu", [](MenuTest&, Menu* m, MenuItem*) { m->setEnabled(false); }, {200, 300}, {200, 300}, ""},
-        {"disabled item", [](MenuTest&, Menu*, MenuItem* i) { i->setEnabled(false); }, {200, 300}, {200, 300}, ""},
-        {"hidden item", [](MenuTest&, Menu*, MenuItem* i) { i->setVisible(false); }, {200, 300}, {200, 300}, ""},
-        {"hidden ancestor", [](MenuTest& t, Menu*, MenuItem*) { t.layer->setVisible(false); }, {200, 300}, {200, 300},
+        {"disabled menu",
+         [](MenuTest&, Menu* m, MenuItem*) { m->setEnabled(false); },
+         {200, 300},
+         {200, 300},
+         ""},
+        {"disabled item",
+         [](MenuTest&, Menu*, MenuItem* i) { i->setEnabled(false); },
+         {200, 300},
+         {200, 300},
+         ""},
+        {"hidden item",
+         [](MenuTest&, Menu*, MenuItem* i) { i->setVisible(false); },
+         {200, 300},
+         {200, 300},
+         ""},
+        {"hidden ancestor",
+         [](MenuTest& t, Menu*, MenuItem*) { t.layer->setVisible(false); },
+         {200, 300},
+         {200, 300},
          ""},
         {"the menu moved: the item is hit where it is drawn",
-         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); }, {300, 350}, {300, 350}, "a"},
+         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); },
+         {300, 350},
+         {300, 350},
+         "a"},
         {"the menu moved: not where it was",
-         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); }, {200, 300}, {200, 300}, ""},
+         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); },
+         {200, 300},
+         {200, 300},
+         ""},
         {"overlapping items: the front one",
-         [](MenuTest& t, Menu* m, MenuItem*) { m->addChild(t.item("b", {210, 300})); }, {200, 300}, {200, 300}, "b"},
+         [](MenuTest& t, Menu* m, MenuItem*) {
+             m->addChild(t.item("b", {210, 300}));
+         },
+         {200, 300},
+         {200, 300},
+         "b"},
         {"overlapping items: a disabled front one lets the touch through",
          [](MenuTest& t, Menu* m, MenuItem*) {
              MenuItem* b = t.item("b", {210, 300});
              b->setEnabled(false);
              m->addChild(b);
          },
-         {200, 300}, {200, 300}, "a"},
+         {200, 300},
+         {200, 300},
+         "a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +203,12 @@ TEST_F(MenuTest, TouchAreaReportsEveryEventOfATouchThatBeganInIt) {
         {"ended outside still reports the end", none, false, {110, 110}, {400, 400}, "began moved ended "},
         {"callback set before entering", none, true, {110, 110}, {120, 120}, "began moved ended "},
         {"began outside", none, false, {160, 110}, {120, 120}, ""},
-        {"touch disabled", [](TouchArea* a) { a->setTouchEnabled(false); }, false, {110, 110}, {120, 120}, ""},
+        {"touch disabled",
+         [](TouchArea* a) { a->setTouchEnabled(false); },
+         false,
+         {110, 110},
+         {120, 120},
+         ""},
         {"hidden", [](TouchArea* a) { a->setVisible(false); }, false, {110, 110}, {120, 120}, ""},
     };
     for (const auto& c : cases) {

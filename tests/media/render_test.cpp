@@ -23,11 +23,12 @@ struct Sample {
     Color4B want;
 };
 
-void expectSamples(const std::vector<uint8_t>& px, int w, const std::vector<Sample>& samples, const std::string& what) {
+void expectSamples(const std::vector<uint8_t>& px, int w, const std::vector<Sample>& samples,
+                   const std::string& what) {
     for (const Sample& s : samples) {
         Color4B got = at(px, w, s.x, s.y);
-        EXPECT_TRUE(near(got, s.want)) << what << " at (" << s.x << "," << s.y << "): got " << str(got) << " want "
-                                       << str(s.want);
+        EXPECT_TRUE(near(got, s.want))
+            << what << " at (" << s.x << "," << s.y << "): got " << str(got) << " want " << str(s.want);
     }
 }
 
@@ -40,7 +41,8 @@ class RenderTest : public MediaTest {};
 TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
     std::string pic = picture("quad.png", 40, 20, [](int x, int y) { return quadrant(x, y, 40, 20); });
     // The same picture stored in a sheet turned 90 degrees clockwise (20 wide, 40 high).
-    std::string sheetPic = picture("sheet.png", 20, 40, [](int x, int y) { return quadrant(y, 19 - x, 40, 20); });
+    std::string sheetPic =
+        picture("sheet.png", 20, 40, [](int x, int y) { return quadrant(y, 19 - x, 40, 20); });
     std::ofstream(rt.dataDir() + "/sheet.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple Computer//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict>
@@ -78,35 +80,73 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
         };
     };
     const std::vector<Case> cases = {
-        {"plain", centred([](Sprite*) {}), {{310, 475, kRed}, {330, 475, kBlue}, {310, 485, kGreen}, {330, 485, kWhite},
-                                             {345, 480, kBlack}, {320, 465, kBlack}}},
-        {"flipped x", centred([](Sprite* s) { s->setFlippedX(true); }),
+        {"plain",
+         centred([](Sprite*) {}),
+         {{310, 475, kRed},
+          {330, 475, kBlue},
+          {310, 485, kGreen},
+          {330, 485, kWhite},
+          {345, 480, kBlack},
+          {320, 465, kBlack}}},
+        {"flipped x",
+         centred([](Sprite* s) { s->setFlippedX(true); }),
          {{310, 475, kBlue}, {330, 475, kRed}, {310, 485, kWhite}, {330, 485, kGreen}}},
-        {"flipped y", centred([](Sprite* s) { s->setFlippedY(true); }),
+        {"flipped y",
+         centred([](Sprite* s) { s->setFlippedY(true); }),
          {{310, 475, kGreen}, {330, 475, kWhite}, {310, 485, kRed}, {330, 485, kBlue}}},
-        {"turned 180", centred([](Sprite* s) { s->setRotation(180); }),
+        {"turned 180",
+         centred([](Sprite* s) { s->setRotation(180); }),
          {{310, 475, kWhite}, {330, 475, kGreen}, {310, 485, kBlue}, {330, 485, kRed}}},
-        {"turned 90 in a parent scaled 2", turnedInParent(2, 2),  // 40 wide, 80 high: x 300..340, y 440..520
-         {{310, 450, kGreen}, {330, 450, kRed}, {310, 510, kWhite}, {330, 510, kBlue}, {350, 480, kBlack},
+        {"turned 90 in a parent scaled 2",
+         turnedInParent(2, 2),  // 40 wide, 80 high: x 300..340, y 440..520
+         {{310, 450, kGreen},
+          {330, 450, kRed},
+          {310, 510, kWhite},
+          {330, 510, kBlue},
+          {350, 480, kBlack},
           {320, 435, kBlack}}},
-        {"turned 90 in a parent scaled 2 x 1", turnedInParent(2, 1),  // 40 wide, 40 high: y 460..500
-         {{310, 465, kGreen}, {330, 465, kRed}, {310, 495, kWhite}, {330, 495, kBlue}, {320, 455, kBlack},
+        {"turned 90 in a parent scaled 2 x 1",
+         turnedInParent(2, 1),  // 40 wide, 40 high: y 460..500
+         {{310, 465, kGreen},
+          {330, 465, kRed},
+          {310, 495, kWhite},
+          {330, 495, kBlue},
+          {320, 455, kBlack},
           {345, 480, kBlack}}},
-        {"mirrored by a negative scale, turned 90", centred([](Sprite* s) { s->setScaleX(-1); s->setRotation(90); }),
-         {{315, 465, kWhite}, {325, 465, kBlue}, {315, 495, kGreen}, {325, 495, kRed}}},  // x 310..330, y 460..500
-        {"flipped y, turned 90", centred([](Sprite* s) { s->setFlippedY(true); s->setRotation(90); }),
+        {"mirrored by a negative scale, turned 90",
+         centred([](Sprite* s) {
+             s->setScaleX(-1);
+             s->setRotation(90);
+         }),
+         {{315, 465, kWhite},
+          {325, 465, kBlue},
+          {315, 495, kGreen},
+          {325, 495, kRed}}},  // x 310..330, y 460..500
+        {"flipped y, turned 90",
+         centred([](Sprite* s) {
+             s->setFlippedY(true);
+             s->setRotation(90);
+         }),
          {{315, 465, kRed}, {325, 465, kGreen}, {315, 495, kBlue}, {325, 495, kWhite}}},
-        {"turned 45 in a parent scaled 2 x 1 (sheared)", [&] {
+        {"turned 45 in a parent scaled 2 x 1 (sheared)",
+         [&] {
              Node* parent = turnedInParent(2, 1)();
              parent->getChildren()[0]->setRotation(45);
              return parent;
          },
          // The centres of the quadrants, through the 45 degree turn and the 2 x 1 scale.
-         {{313, 469, kRed}, {341, 484, kBlue}, {299, 477, kGreen}, {327, 491, kWhite}, {345, 470, kBlack},
+         {{313, 469, kRed},
+          {341, 484, kBlue},
+          {299, 477, kGreen},
+          {327, 491, kWhite},
+          {345, 470, kBlack},
           {295, 490, kBlack}}},
-        {"sheet frame stored turned", [] { Sprite* s = Sprite::createWithSpriteFrameName("quad");
-                                           s->setPosition(320, 480);
-                                           return s; },
+        {"sheet frame stored turned",
+         [] {
+             Sprite* s = Sprite::createWithSpriteFrameName("quad");
+             s->setPosition(320, 480);
+             return s;
+         },
          {{310, 475, kRed}, {330, 475, kBlue}, {310, 485, kGreen}, {330, 485, kWhite}, {345, 480, kBlack}}},
     };
     Scene* scene = runScene();
@@ -131,8 +171,15 @@ TEST_F(RenderTest, ExactFitCoversTheWholeSurface) {
     s->getParent()->addChild(corner);
     std::vector<uint8_t> px = big->readScreen();
     expectSamples(px, 1080,
-                  {{0, 0, kRed}, {1079, 0, kBlue}, {1079, 1919, kWhite}, {530, 950, kRed}, {550, 950, kBlue},
-                   {530, 970, kGreen}, {15, 1901, kBlack}, {18, 1901, kGreen}, {15, 1898, kGreen}},
+                  {{0, 0, kRed},
+                   {1079, 0, kBlue},
+                   {1079, 1919, kWhite},
+                   {530, 950, kRed},
+                   {550, 950, kBlue},
+                   {530, 970, kGreen},
+                   {15, 1901, kBlack},
+                   {18, 1901, kGreen},
+                   {15, 1898, kGreen}},
                   "1080x1920");
 }
 
@@ -146,10 +193,22 @@ TEST_F(RenderTest, BarTimerShowsTheUncoveredPart) {
         std::vector<Sample> samples;
     };
     const std::vector<Case> cases = {
-        {50, {0, 0.5f}, {1, 0}, {{280, 480, kGreen}, {315, 480, kGreen}, {325, 480, kBlack}, {360, 480, kBlack}}},
-        {50, {1, 0.5f}, {1, 0}, {{280, 480, kBlack}, {315, 480, kBlack}, {325, 480, kBlue}, {360, 480, kBlue}}},
-        {50, {0.5f, 0}, {0, 1}, {{280, 475, kBlack}, {360, 475, kBlack}, {280, 485, kGreen}, {360, 485, kBlue}}},
-        {50, {0.5f, 0.5f}, {1, 0}, {{290, 480, kBlack}, {300, 480, kGreen}, {340, 480, kBlue}, {350, 480, kBlack}}},
+        {50,
+         {0, 0.5f},
+         {1, 0},
+         {{280, 480, kGreen}, {315, 480, kGreen}, {325, 480, kBlack}, {360, 480, kBlack}}},
+        {50,
+         {1, 0.5f},
+         {1, 0},
+         {{280, 480, kBlack}, {315, 480, kBlack}, {325, 480, kBlue}, {360, 480, kBlue}}},
+        {50,
+         {0.5f, 0},
+         {0, 1},
+         {{280, 475, kBlack}, {360, 475, kBlack}, {280, 485, kGreen}, {360, 485, kBlue}}},
+        {50,
+         {0.5f, 0.5f},
+         {1, 0},
+         {{290, 480, kBlack}, {300, 480, kGreen}, {340, 480, kBlue}, {350, 480, kBlack}}},
         {0, {0, 0.5f}, {1, 0}, {{272, 480, kBlack}, {320, 480, kBlack}}},
         {100, {0, 0.5f}, {1, 0}, {{272, 480, kGreen}, {368, 480, kBlue}}},
     };
@@ -162,8 +221,8 @@ TEST_F(RenderTest, BarTimerShowsTheUncoveredPart) {
         t->setPercentage(c.pct);
         scene->addChild(t);
         expectSamples(canvas->readScreen(), canvas->pixelsWide(), c.samples,
-                      "bar at " + std::to_string(int(c.pct)) + "% midpoint (" + std::to_string(c.mid.x) + "," +
-                          std::to_string(c.mid.y) + ")");
+                      "bar at " + std::to_string(int(c.pct)) + "% midpoint (" + std::to_string(c.mid.x) +
+                          "," + std::to_string(c.mid.y) + ")");
         t->removeFromParent();
     }
 }
@@ -181,18 +240,60 @@ TEST_F(RenderTest, BlendingComposites) {
     };
     const Color3B w = Color3B::white();
     const std::vector<Case> cases = {
-        {"additive", {200, 0, 0, 255}, {0, 200, 0, 255}, BlendMode::Additive, 255, w, false, {200, 200, 0, 255},
+        {"additive",
+         {200, 0, 0, 255},
+         {0, 200, 0, 255},
+         BlendMode::Additive,
+         255,
+         w,
+         false,
+         {200, 200, 0, 255},
          {0, 200, 0, 255}},
-        {"additive, half-transparent texels", {200, 0, 0, 255}, {0, 200, 0, 128}, BlendMode::Additive, 255, w, false,
-         {200, 100, 0, 255}, {0, 100, 0, 255}},
-        {"alpha at half opacity", {255, 0, 0, 255}, {0, 0, 255, 255}, BlendMode::Alpha, 128, w, false,
-         {127, 0, 128, 255}, {0, 0, 128, 255}},
-        {"premultiplied mode over straight texels", {255, 0, 0, 255}, {0, 0, 255, 128}, BlendMode::Premultiplied, 255,
-         w, false, {127, 0, 128, 255}, {0, 0, 128, 255}},
-        {"tinted", {0, 0, 0, 255}, {255, 255, 255, 255}, BlendMode::Alpha, 255, {255, 128, 0}, false,
-         {255, 128, 0, 255}, {255, 128, 0, 255}},
-        {"solid colour", {255, 0, 0, 255}, {0, 0, 255, 128}, BlendMode::Alpha, 255, {0, 255, 0}, true,
-         {127, 128, 0, 255}, {0, 128, 0, 255}},
+        {"additive, half-transparent texels",
+         {200, 0, 0, 255},
+         {0, 200, 0, 128},
+         BlendMode::Additive,
+         255,
+         w,
+         false,
+         {200, 100, 0, 255},
+         {0, 100, 0, 255}},
+        {"alpha at half opacity",
+         {255, 0, 0, 255},
+         {0, 0, 255, 255},
+         BlendMode::Alpha,
+         128,
+         w,
+         false,
+         {127, 0, 128, 255},
+         {0, 0, 128, 255}},
+        {"premultiplied mode over straight texels",
+         {255, 0, 0, 255},
+         {0, 0, 255, 128},
+         BlendMode::Premultiplied,
+         255,
+         w,
+         false,
+         {127, 0, 128, 255},
+         {0, 0, 128, 255}},
+        {"tinted",
+         {0, 0, 0, 255},
+         {255, 255, 255, 255},
+         BlendMode::Alpha,
+         255,
+         {255, 128, 0},
+         false,
+         {255, 128, 0, 255},
+         {255, 128, 0, 255}},
+        {"solid colour",
+         {255, 0, 0, 255},
+         {0, 0, 255, 128},
+         BlendMode::Alpha,
+         255,
+         {0, 255, 0},
+         true,
+         {127, 128, 0, 255},
+         {0, 128, 0, 255}},
     };
     Scene* scene = runScene();
     for (const Case& c : cases) {
@@ -210,8 +311,8 @@ TEST_F(RenderTest, BlendingComposites) {
             top->setColor(c.tint);
         scene->addChild(bottom);
         scene->addChild(top);
-        expectSamples(canvas->readScreen(), canvas->pixelsWide(), {{330, 480, c.overlap}, {350, 480, c.topAlone}},
-                      c.name);
+        expectSamples(canvas->readScreen(), canvas->pixelsWide(),
+                      {{330, 480, c.overlap}, {350, 480, c.topAlone}}, c.name);
         bottom->removeFromParent();
         top->removeFromParent();
     }
@@ -254,7 +355,10 @@ TEST_F(RenderTest, DrawingOrderVisibilityAndOpacity) {
     scene->addChild(faded);
 
     expectSamples(canvas->readScreen(), canvas->pixelsWide(),
-                  {{290, 480, kRed}, {350, 480, kBlue}, {320, 510, kWhite}, {100, 860, kBlack},
+                  {{290, 480, kRed},
+                   {350, 480, kBlue},
+                   {320, 510, kWhite},
+                   {100, 860, kBlack},
                    {500, 860, {128, 128, 128, 255}}},
                   "order");
 }
@@ -282,7 +386,8 @@ TEST_F(RenderTest, FadeBlacknessCoversTheFrame) {
 // The renderer's copy of a picture follows the picture: dropped when it dies.
 TEST_F(RenderTest, TextureCopiesAreDroppedWithTheirPictures) {
     Scene* scene = runScene();
-    Sprite* s = Sprite::createWithTexture(Texture2D::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "mem"));
+    Sprite* s =
+        Sprite::createWithTexture(Texture2D::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "mem"));
     s->setPosition(320, 480);
     scene->addChild(s);
     canvas->readScreen();

@@ -128,9 +128,9 @@ TEST_F(TextureTest, PropertyListReader) {
     EXPECT_EQ(v.get("list")->array.size(), 3u);
     EXPECT_EQ(v.get("inner")->str("k"), "v");
 
-    for (const char* bad : {"", "<plist><dict><key>a</key>", "<dict><key>a</key><integer>x</integer></dict>",
-                            "<dict><string>no key</string></dict>", "<dict><key>a</key><blob/></dict>",
-                            "<plist><dict/>"}) {
+    for (const char* bad :
+         {"", "<plist><dict><key>a</key>", "<dict><key>a</key><integer>x</integer></dict>",
+          "<dict><string>no key</string></dict>", "<dict><key>a</key><blob/></dict>", "<plist><dict/>"}) {
         EXPECT_FALSE(parsePlist(bad, v, err)) << bad;
         EXPECT_FALSE(err.empty()) << bad;
     }

@@ -1,8 +1,9 @@
 // Particles, render textures and labels.
+#include "engine/media/widgets.h"
+
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/media/widgets.h"
 #include "media_fixture.h"
 
 using namespace engine;
@@ -29,8 +30,8 @@ class WidgetsTest : public MediaTest {};
 
 TEST_F(WidgetsTest, ParticlesStopAndReset) {
     std::string dir = FileUtils::getInstance()->getWritablePath();
-    ParticleSystem* ps = ParticleSystem::create(
-        particleFile(dir, "sparks.plist", "<key>duration</key><real>-1</real><key>emissionRate</key><real>20</real>"));
+    ParticleSystem* ps = ParticleSystem::create(particleFile(
+        dir, "sparks.plist", "<key>duration</key><real>-1</real><key>emissionRate</key><real>20</real>"));
     EXPECT_TRUE(ps->config().additive);
     EXPECT_EQ(ps->config().maxParticles, 10);
     runScene()->addChild(ps);
@@ -92,7 +93,8 @@ TEST_F(WidgetsTest, ParticlesLeaveTheGameRandomSequenceAlone) {
     srand48(77);
     long first = lrand48();
     srand48(77);
-    ParticleSystem* ps = ParticleSystem::create(particleFile(dir, "r.plist", "<key>emissionRate</key><real>50</real>"));
+    ParticleSystem* ps =
+        ParticleSystem::create(particleFile(dir, "r.plist", "<key>emissionRate</key><real>50</real>"));
     runScene()->addChild(ps);
     rt.advance(0.5);
     ASSERT_GT(ps->liveParticles(), 0u);
@@ -115,7 +117,11 @@ TEST_F(WidgetsTest, RenderTextureSolidColourAndMask) {
     };
     const std::vector<Case> cases = {
         {"all channels", {true, true, true, true}, {255, 0, 0, 255}, {0, 128, 128, 0}, {0, 128, 128, 0}},
-        {"red and alpha only", {true, false, false, true}, {255, 128, 128, 255}, {0, 128, 128, 0}, {0, 128, 128, 0}},
+        {"red and alpha only",
+         {true, false, false, true},
+         {255, 128, 128, 255},
+         {0, 128, 128, 0},
+         {0, 128, 128, 0}},
     };
     for (const Case& c : cases) {
         RenderTexture* rtex = RenderTexture::create(64, 64);
@@ -130,7 +136,10 @@ TEST_F(WidgetsTest, RenderTextureSolidColourAndMask) {
             std::vector<uint8_t> p = rtex->readPixels(x, y, 1, 1);
             return Color4B{p[0], p[1], p[2], p[3]};
         };
-        for (auto [x, y, want] : {std::tuple{8, 8, c.opaque}, {24, 20, c.opaque}, {16, 16, c.hole}, {40, 40, c.outside},
+        for (auto [x, y, want] : {std::tuple{8, 8, c.opaque},
+                                  {24, 20, c.opaque},
+                                  {16, 16, c.hole},
+                                  {40, 40, c.outside},
                                   {8, 40, c.outside}}) {
             EXPECT_TRUE(near(px(x, y), want)) << c.name << " at (" << x << "," << y << "): " << str(px(x, y));
         }

@@ -1,4 +1,6 @@
 // The automation driver and the game binary's run modes, against a small test screen of the pack.
+#include "engine/platform/driver.h"
+
 #include <gtest/gtest.h>
 #include <jansson.h>
 
@@ -15,7 +17,6 @@
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/platform/application.h"
-#include "engine/platform/driver.h"
 #include "engine/platform/host.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
@@ -95,13 +96,14 @@ protected:
     int runScript(const std::string& script, std::vector<std::string> extra = {}, bool lookUpAbsent = false) {
         std::string path = dir + "/test.script";
         std::ofstream(path) << script;
-        std::vector<std::string> args = {"quillonbergstead", "--headless",     "--script", path,
-                                         "--data",           dir + "/data",   "--trace",  dir + "/trace.jsonl"};
+        std::vector<std::string> args = {"quillonbergstead", "--headless",  "--script", path,
+                                         "--data",           dir + "/data", "--trace",  dir + "/trace.jsonl"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         testing::internal::CaptureStderr();
-        int status = runMain(int(argv.size()), argv.data(), [&] { return new TestApp(lookUpAbsent); }, QB_CONTENT_DIR);
+        int status = runMain(
+            int(argv.size()), argv.data(), [&] { return new TestApp(lookUpAbsent); }, QB_CONTENT_DIR);
         err = testing::internal::GetCapturedStderr();
         return status;
     }
@@ -131,7 +133,8 @@ TEST_F(DriverTest, TapsByPathDragsOntoANodeAndWaitsForEvents) {
     auto touches = traceLines("touch");
     ASSERT_GE(touches.size(), 4u);
     // book/book: the inner sprite at (100, 120) inside the outer one (200 x 240 centred on 180, 640).
-    EXPECT_NE(touches[0].find("\"phase\":\"began\",\"x\":180.0,\"y\":640.0"), std::string::npos) << touches[0];
+    EXPECT_NE(touches[0].find("\"phase\":\"began\",\"x\":180.0,\"y\":640.0"), std::string::npos)
+        << touches[0];
     EXPECT_NE(touches[2].find("\"x\":320.0,\"y\":80.0"), std::string::npos) << touches[2];
     auto logs = traceLines("log");
     auto has = [&](const std::string& text) {
@@ -151,15 +154,17 @@ TEST_F(DriverTest, WaitsForEventsAndVisibilityAndFailsATimeOutWithItsReason) {
               0)
         << err;
     EXPECT_EQ(runScript("wait 0.2\nwait-for visible nowhere 0.5\ntap book\n"), 1);
-    EXPECT_NE(err.find("line 2: timed out after 0.5 s waiting for visible nowhere"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 2: timed out after 0.5 s waiting for visible nowhere"), std::string::npos)
+        << err;
     EXPECT_TRUE(traceLines("touch").empty());  // the script stopped at the failure
     EXPECT_EQ(runScript("frobnicate\n"), 1);
     EXPECT_NE(err.find("line 1: unknown command frobnicate"), std::string::npos) << err;
 }
 
 TEST_F(DriverTest, ScreenshotDecodesAndDumpListsTheTree) {
-    ASSERT_EQ(runScript("wait 0.1\nshot " + dir + "/shot.png\ndump " + dir + "/tree.json\n", {"--size", "320x480"}),
-              0)
+    ASSERT_EQ(
+        runScript("wait 0.1\nshot " + dir + "/shot.png\ndump " + dir + "/tree.json\n", {"--size", "320x480"}),
+        0)
         << err;
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;

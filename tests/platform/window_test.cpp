@@ -23,9 +23,9 @@ TEST(Window, DrawsTheSamePictureAsHeadless) {
     auto shoot = [&](const std::string& name, const std::string& prefix, const std::string& options) {
         std::ofstream(dir + "/" + name + ".script")
             << "wait-for scene MainMenu 20\nwait 6\nshot " << dir << "/" << name << ".png\n";
-        std::string cmd = prefix + " " + game + " " + options + " --size 640x960 --seed 3 --data " + dir + "/" +
-                          name + "-data --script " + dir + "/" + name + ".script > " + dir + "/" + name +
-                          ".log 2>&1";
+        std::string cmd = prefix + " " + game + " " + options + " --size 640x960 --seed 3 --data " + dir +
+                          "/" + name + "-data --script " + dir + "/" + name + ".script > " + dir + "/" +
+                          name + ".log 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::vector<uint8_t> bytes, rgba;
         int w = 0, h = 0;
@@ -36,9 +36,9 @@ TEST(Window, DrawsTheSamePictureAsHeadless) {
         return rgba;
     };
     // The X server's client libraries keep allocations to the end: no leak check in the children.
-    auto window = shoot("window",
-                        "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24'",
-                        "");
+    auto window = shoot(
+        "window",
+        "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24'", "");
     auto headless = shoot("headless", "env ASAN_OPTIONS=detect_leaks=0", "--headless");
     ASSERT_EQ(window.size(), headless.size());
     ASSERT_FALSE(window.empty());

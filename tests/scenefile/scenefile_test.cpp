@@ -26,7 +26,7 @@ RuntimeOptions withPack() {
 }
 
 class SceneFileTest : public ::testing::Test {
-  protected:
+protected:
     SceneFileTest() {
         for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
             FileUtils::getInstance()->addSearchPath(p);
@@ -310,7 +310,7 @@ const char* kTimeline = R"({"root": {"name": "top", "children": [{"name": "a"}, 
                  {"name": "fadeB", "start": 30, "end": 40}]}})";
 
 class TimelineTest : public SceneFileTest {
-  protected:
+protected:
     TimelineTest() {
         file_ = write("timeline.csb", kTimeline);
         root_ = show(file_);

@@ -13,6 +13,8 @@ inline engine::RuntimeOptions quiet() {
 }
 
 // View pixels of a design point with the default 640x960 frame.
-inline engine::Vec2 view(float x, float y) { return {x, 960 - y}; }
+inline engine::Vec2 view(float x, float y) {
+    return {x, 960 - y};
+}
 
 }  // namespace enginetest

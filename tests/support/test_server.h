@@ -26,7 +26,7 @@
 #include <vector>
 
 class TestServer {
-  public:
+public:
     struct Route {
         enum class Kind { Answer, Cut };
         Kind kind = Kind::Answer;
@@ -54,7 +54,7 @@ class TestServer {
     // A port on 127.0.0.1 that nothing listens on.
     static int closedPort();
 
-  private:
+private:
     void acceptLoop();
     void serve(int fd);
 
