@@ -95,6 +95,17 @@ void StartRules::storePolicy() const {
     }
 }
 
+void Promotion::resetKeys() {
+    UserDefault* s = UserDefault::getInstance();
+    for (const char* key :
+         {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
+        s->setStringForKey(key, "NULL");
+    s->setBoolForKey("laodingImages", true);
+    for (const char* key :
+         {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
+        s->setBoolForKey(key, false);
+}
+
 Promotion* Promotion::instance() {
     static std::unique_ptr<Promotion> slot;
     return runtimeSingleton(slot);

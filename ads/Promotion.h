@@ -44,6 +44,9 @@ inline constexpr const char* kStartFile = "/lumora_extra/universal/start_univers
 class Promotion {
 public:
     static Promotion* instance();
+    // The promotion state every launch starts from ("NULL" texts and paths, nothing downloaded),
+    // written by the splash before it asks for the links.
+    static void resetKeys();
     Promotion();
 
     // Asks the maker's server for the exit file and the start file (each only while needed).

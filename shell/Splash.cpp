@@ -22,14 +22,7 @@ bool Splash::init() {
     TextureCache::getInstance()->removeAllTextures();
 
     // The promotion state starts empty at every launch; the downloader fills it in as it goes.
-    UserDefault* s = UserDefault::getInstance();
-    for (const char* key :
-         {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
-        s->setStringForKey(key, "NULL");
-    s->setBoolForKey("laodingImages", true);
-    for (const char* key :
-         {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
-        s->setBoolForKey(key, false);
+    Promotion::resetKeys();
 
     burst = ParticleSystem::create("particles/onPodium.plist");
     burst->setPosition(320, 430);

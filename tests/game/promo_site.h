@@ -66,14 +66,7 @@ struct MakerSite {
 
 // What the splash does at every launch: the promotion state reset, then the downloader asked.
 inline void resetPromotionKeys() {
-    engine::UserDefault* s = engine::UserDefault::getInstance();
-    for (const char* key :
-         {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
-        s->setStringForKey(key, "NULL");
-    s->setBoolForKey("laodingImages", true);
-    for (const char* key :
-         {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
-        s->setBoolForKey(key, false);
+    Promotion::resetKeys();
 }
 inline void startPromotion() {
     resetPromotionKeys();
