@@ -73,7 +73,11 @@ void Renderer::visit(DrawContext& ctx, Node* node, const AffineTransform& parent
 
 Renderer::Renderer(SDL_Renderer* target) : r_(target) {
     SDL_RendererInfo info{};
-    if (r_ && SDL_GetRendererInfo(r_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (r_ && SDL_GetRendererInfo(r_, &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            takesRgba_ = takesRgba_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
+    }
 }
 
 Renderer::~Renderer() {
@@ -216,16 +220,43 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     SDL_Texture*& slot = solid ? c.white : c.normal;
     if (slot || c.failed) return slot;
 
+    // The picture is written once, straight into the texture: in the target's own ARGB order for
+    // the software renderer (its copies then need no conversion), as it is where the GPU takes RGBA.
     int w = tex->pixelWidth(), h = tex->pixelHeight();
-    std::vector<uint8_t> rgba = tex->pixels();
-    if (solid)
-        for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
-    std::vector<uint8_t> argb(rgba.size());
-    slot = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!slot ||
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                          argb.data(), w * 4) != 0 ||
-        SDL_UpdateTexture(slot, nullptr, argb.data(), w * 4) != 0) {
+    const std::vector<uint8_t>& rgba = tex->pixels();
+    bool direct = !software_ && takesRgba_ && !solid;
+    Uint32 format = direct ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888;
+    auto write = [&](void* dst, int pitch) {
+        if (!solid)
+            return SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, format, dst, pitch) ==
+                   0;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* in = rgba.data() + size_t(y) * w * 4;
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + size_t(y) * pitch);
+            for (int x = 0; x < w; ++x) out[x] = uint32_t(in[x * 4 + 3]) << 24 | 0xFFFFFFu;
+        }
+        return true;
+    };
+    bool ok = false;
+    if (direct) {
+        slot = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_STATIC, w, h);
+        ok = slot && SDL_UpdateTexture(slot, nullptr, rgba.data(), w * 4) == 0;
+    } else if (software_) {
+        slot = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+        void* dst = nullptr;
+        int pitch = 0;
+        ok = slot && SDL_LockTexture(slot, nullptr, &dst, &pitch) == 0;
+        if (ok) {
+            ok = write(dst, pitch);
+            SDL_UnlockTexture(slot);
+        }
+    } else {
+        std::vector<uint8_t> staged(rgba.size());
+        slot = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_STATIC, w, h);
+        ok = slot && write(staged.data(), w * 4) &&
+             SDL_UpdateTexture(slot, nullptr, staged.data(), w * 4) == 0;
+    }
+    if (!ok) {
         log("renderer: cannot upload %s (%dx%d): %s", tex->key().c_str(), w, h, SDL_GetError());
         if (slot) SDL_DestroyTexture(slot);
         slot = nullptr;

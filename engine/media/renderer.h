@@ -100,6 +100,7 @@ private:
     };
     SDL_Renderer* r_ = nullptr;
     bool software_ = true;
+    bool takesRgba_ = false;  // the renderer takes RGBA byte order as it is
     std::unordered_map<Texture*, Copy> copies_;
     std::vector<DrawContext::Vertex> batch_;
 };

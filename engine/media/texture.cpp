@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <spng.h>
 
 #include <cstring>
 
@@ -44,37 +45,6 @@ bool headerSize(const std::vector<uint8_t>& b, int& w, int& h) {
     return false;
 }
 
-// A growable memory sink for SDL_image's writers.
-struct Sink {
-    std::vector<uint8_t>* out;
-    size_t pos = 0;
-};
-Sint64 sinkSize(SDL_RWops* rw) {
-    return Sint64(static_cast<Sink*>(rw->hidden.unknown.data1)->out->size());
-}
-Sint64 sinkSeek(SDL_RWops* rw, Sint64 off, int whence) {
-    Sink* s = static_cast<Sink*>(rw->hidden.unknown.data1);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Sint64(s->pos) : Sint64(s->out->size());
-    if (base + off < 0) return -1;
-    s->pos = size_t(base + off);
-    return Sint64(s->pos);
-}
-size_t sinkRead(SDL_RWops*, void*, size_t, size_t) {
-    return 0;
-}
-size_t sinkWrite(SDL_RWops* rw, const void* p, size_t size, size_t n) {
-    Sink* s = static_cast<Sink*>(rw->hidden.unknown.data1);
-    size_t bytes = size * n;
-    if (s->out->size() < s->pos + bytes) s->out->resize(s->pos + bytes);
-    std::memcpy(s->out->data() + s->pos, p, bytes);
-    s->pos += bytes;
-    return n;
-}
-int sinkClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
 // Copies a surface's pixels out as straight RGBA8 rows.
 bool surfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& rgba) {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
@@ -114,8 +84,39 @@ std::unique_ptr<Fonts> g_fonts;
 
 }  // namespace
 
+namespace {
+
+bool isPng(const std::vector<uint8_t>& b) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+// PNG straight to RGBA8 (any bit depth, palette and transparency chunk applied) into the buffer
+// the texture keeps. The zlib checksum is not verified (chunk CRCs are): that halves the inflate cost.
+bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
+    if (!ctx) return false;
+    spng_ihdr ihdr{};
+    size_t len = 0;
+    if (spng_set_image_limits(ctx.get(), kMaxSide, kMaxSide) != 0 ||
+        spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_get_ihdr(ctx.get(), &ihdr) != 0 || spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &len) != 0)
+        return false;
+    rgba.resize(len);
+    if (spng_decode_image(ctx.get(), rgba.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
+        rgba.clear();
+        return false;
+    }
+    w = int(ihdr.width);
+    h = int(ihdr.height);
+    return true;
+}
+
+}  // namespace
+
 bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
+    if (isPng(bytes)) return decodePng(bytes, w, h, rgba);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!s) return false;
@@ -124,25 +125,34 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
     return ok;
 }
 
+// A standard 8-bit RGBA PNG made for speed: zlib level 1 and the "up" filter on every row (a
+// 640x960 frame encodes several times faster than at the default settings, a little larger).
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
     out.clear();
     if (w <= 0 || h <= 0 || rgba.size() != size_t(w) * h * 4) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    Sink sink{&out};
-    SDL_RWops* rw = SDL_AllocRW();
-    rw->size = sinkSize;
-    rw->seek = sinkSeek;
-    rw->read = sinkRead;
-    rw->write = sinkWrite;
-    rw->close = sinkClose;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &sink;
-    bool ok = IMG_SavePNG_RW(s, rw, 1) == 0;
-    SDL_FreeSurface(s);
-    if (!ok) out.clear();
-    return ok;
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    if (!ctx) return false;
+    spng_ihdr ihdr{};
+    ihdr.width = uint32_t(w);
+    ihdr.height = uint32_t(h);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    if (spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0 ||
+        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1) != 0 ||
+        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP) != 0 ||
+        spng_set_ihdr(ctx.get(), &ihdr) != 0 ||
+        spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+        return false;
+    int err = 0;
+    size_t len = 0;
+    void* png = spng_get_png_buffer(ctx.get(), &len, &err);
+    if (!png || err) {
+        free(png);
+        return false;
+    }
+    out.assign(static_cast<uint8_t*>(png), static_cast<uint8_t*>(png) + len);
+    free(png);
+    return true;
 }
 
 bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,
@@ -166,9 +176,17 @@ void Texture::assign(int w, int h, std::vector<uint8_t> rgba) {
     w_ = w;
     h_ = h;
     rgba_ = std::move(rgba);
-    opaque_ = true;
-    for (size_t i = 3; i < rgba_.size() && opaque_; i += 4) opaque_ = rgba_[i] == 255;
+    opaque_ = Opacity::Unknown;
     ++version_;
+}
+
+bool Texture::isOpaque() const {
+    if (opaque_ == Opacity::Unknown) {
+        bool all = true;
+        for (size_t i = 3; i < rgba_.size() && all; i += 4) all = rgba_[i] == 255;
+        opaque_ = all ? Opacity::Opaque : Opacity::Translucent;
+    }
+    return opaque_ == Opacity::Opaque;
 }
 
 // 64x64 magenta and grey checker with the picture's file name set in small dark text.

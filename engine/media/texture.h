@@ -25,8 +25,8 @@ public:
     bool isPlaceholder() const { return placeholder_; }
     // Bumped when the pixels change; renderers keep their own GPU copies keyed by (this, version).
     unsigned version() const { return version_; }
-    // Every pixel fully opaque (drawn without blending).
-    bool isOpaque() const { return opaque_; }
+    // Every pixel fully opaque (drawn without blending); the pixels are scanned on the first ask.
+    bool isOpaque() const;
 
 private:
     friend class TextureStore;
@@ -36,7 +36,8 @@ private:
     std::vector<uint8_t> rgba_;
     std::string key_;
     bool placeholder_ = false;
-    bool opaque_ = false;
+    enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
+    mutable Opacity opaque_ = Opacity::Unknown;
     unsigned version_ = 0;
 };
 
