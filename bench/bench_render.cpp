@@ -1,136 +1,145 @@
-// Drawing costs headless at 640x960: a typical story frame through the engine's renderer against
-// SDL's own plain software blit of the same pictures, a 512x512 PNG decode, and a capture.
+// Drawing costs headless at 640x960 with the real-size pictures of the benchmark content set (a
+// painted full-screen background and 30 soft-edged sprites of 100-300 px): a story frame through
+// the engine's renderer against SDL's own software blit of the same pictures measured like for like
+// (the opaque background copied, the sprites blended, all upright), the same frame with every third
+// sprite turned as story screens have them, a full-screen PNG decode, and a capture.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/goals.h"
+#include "engine/core/files.h"
 #include "engine/core/runtime.h"
 #include "engine/core/stage.h"
 #include "engine/media/canvas.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
+#include "engine/scenefile/scenefile.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr int kSprites = 60, kSide = 100;
+constexpr int kSprites = 30;
 
-// An opaque painted background.
-std::vector<uint8_t> background() {
-    std::vector<uint8_t> px(640 * 960 * 4);
-    for (int y = 0; y < 960; ++y)
-        for (int x = 0; x < 640; ++x) {
-            uint8_t* p = &px[(y * 640 + x) * 4];
-            p[0] = uint8_t(x * 255 / 640);
-            p[1] = uint8_t(y * 255 / 960);
-            p[2] = uint8_t((x ^ y) & 0xFF);
-            p[3] = 255;
-        }
-    return px;
+RuntimeOptions options() {
+    RuntimeOptions o;
+    o.contentRoot = QB_BENCH_CONTENT_DIR;
+    return o;
 }
 
-// A soft-edged disc: opaque inside, transparent corners, a ramp of alpha at the rim.
-std::vector<uint8_t> disc(int i) {
-    std::vector<uint8_t> px(kSide * kSide * 4);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            float d = std::hypot(x - 49.5f, y - 49.5f);
-            float a = std::clamp((50 - d) / 8, 0.0f, 1.0f);
-            uint8_t* p = &px[(y * kSide + x) * 4];
-            p[0] = uint8_t(40 * i);
-            p[1] = uint8_t(255 - 3 * i);
-            p[2] = uint8_t(x * 2);
-            p[3] = uint8_t(a * 255);
-        }
-    return px;
+std::string spriteName(int i) {
+    return "bench/sprite" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".png";
 }
 
-Vec2 spot(int i) {
-    return {float(60 + (i * 97) % 520), float(60 + (i * 151) % 840)};
-}
-
-// The story frame as a scene run by the stage.
-void buildStory() {
+// The real-size screen running on the stage; `turned` keeps the rotations of its scene file.
+void startScreen(bool turned) {
     Scene* scene = Scene::create();
-    Sprite* bg = Sprite::withTexture(Texture::createWithPixels(640, 960, background(), "bg"));
-    bg->setPosition(320, 480);
-    scene->addChild(bg);
-    for (int i = 0; i < kSprites; ++i) {
-        Sprite* s = Sprite::withTexture(Texture::createWithPixels(kSide, kSide, disc(i % 6), "disc"));
-        s->setPosition(spot(i));
-        if (i % 3 == 0) s->setRotation(float(10 + 7 * i));
-        scene->addChild(s);
-    }
+    Node* root = SceneFile::loadNode("bench/screen.csb");
+    if (!turned)
+        for (int i = 0; i < kSprites; ++i)
+            if (Node* s = root->childNamed("s" + std::string(i < 10 ? "0" : "") + std::to_string(i)))
+                s->setRotation(0);
+    scene->addChild(root);
     Stage::instance()->startWith(scene);
 }
 
-SDL_Surface* surfaceOf(int w, int h, const std::vector<uint8_t>& rgba) {
+SDL_Surface* surfaceOf(const std::string& name, SDL_BlendMode mode) {
+    std::vector<uint8_t> bytes, rgba;
+    int w = 0, h = 0;
+    if (!Files::instance()->readBytes(Files::instance()->resolvePath(name), bytes) ||
+        !decodeImage(bytes, w, h, rgba))
+        std::abort();  // the benchmark content set is part of the build
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888, s->pixels,
                       s->pitch);
-    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceBlendMode(s, mode);
     return s;
 }
 
-}  // namespace
-
-static void BM_StoryFrameEngine(benchmark::State& state) {
-    Runtime rt;
-    buildStory();
+void BM_StoryFrameEngine(benchmark::State& state) {
+    Runtime rt(options());
+    startScreen(false);
     auto canvas = Canvas::createHeadless(640, 960);
     for (auto _ : state) canvas->draw();
+    state.SetLabel("real-size frame, 30 upright sprites");
 }
-BENCHMARK(BM_StoryFrameEngine)->Unit(benchmark::kMillisecond);
 
-// The same pictures with SDL_BlitSurface and alpha blending, none of them turned.
-static void BM_StoryFrameSdlBlit(benchmark::State& state) {
+void BM_StoryFrameEngineTurned(benchmark::State& state) {
+    Runtime rt(options());
+    startScreen(true);
+    auto canvas = Canvas::createHeadless(640, 960);
+    for (auto _ : state) canvas->draw();
+    state.SetLabel("real-size frame, every third sprite turned");
+}
+
+// The same pictures at the same places with SDL_BlitSurface: the background copied (it is opaque,
+// as the engine draws it), the sprites alpha-blended.
+void BM_StoryFrameSdlBlit(benchmark::State& state) {
+    Runtime rt(options());
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* bg = surfaceOf(640, 960, background());
-    std::vector<SDL_Surface*> discs;
-    for (int i = 0; i < kSprites; ++i) discs.push_back(surfaceOf(kSide, kSide, disc(i % 6)));
+    SDL_Surface* bg = surfaceOf("bench/background.png", SDL_BLENDMODE_NONE);
+    std::vector<SDL_Surface*> sprites;
+    std::vector<SDL_Rect> places;
+    for (int i = 0; i < kSprites; ++i) {
+        SDL_Surface* s = surfaceOf(spriteName(i), SDL_BLENDMODE_BLEND);
+        int x = 60 + (i * 97) % 520, y = 80 + (i * 151) % 800;  // as in bench/screen.csb
+        places.push_back({x - s->w / 2, 960 - y - s->h / 2, s->w, s->h});
+        sprites.push_back(s);
+    }
     for (auto _ : state) {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
         SDL_BlitSurface(bg, nullptr, target, nullptr);
         for (int i = 0; i < kSprites; ++i) {
-            Vec2 p = spot(i);
-            SDL_Rect dst{int(p.x) - kSide / 2, 960 - int(p.y) - kSide / 2, kSide, kSide};
-            SDL_BlitSurface(discs[size_t(i)], nullptr, target, &dst);
+            SDL_Rect dst = places[size_t(i)];
+            SDL_BlitSurface(sprites[size_t(i)], nullptr, target, &dst);
         }
         benchmark::DoNotOptimize(target->pixels);
     }
-    for (SDL_Surface* s : discs) SDL_FreeSurface(s);
+    for (SDL_Surface* s : sprites) SDL_FreeSurface(s);
     SDL_FreeSurface(bg);
     SDL_FreeSurface(target);
+    state.SetLabel("SDL blit of the same pictures, like for like");
 }
-BENCHMARK(BM_StoryFrameSdlBlit)->Unit(benchmark::kMillisecond);
 
-static void BM_DecodePng512(benchmark::State& state) {
-    std::vector<uint8_t> rgba(512 * 512 * 4), png;
-    uint32_t noise = 1;
-    for (size_t i = 0; i < rgba.size(); ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        rgba[i] = uint8_t((i / 4 % 512) / 2 + (noise >> 29));  // a gradient with a little grain
-    }
-    encodePng(512, 512, rgba, png);
-    state.counters["png_bytes"] = double(png.size());
+void BM_DecodeBackground(benchmark::State& state) {
+    Runtime rt(options());
+    std::vector<uint8_t> png, out;
+    Files::instance()->readBytes(Files::instance()->resolvePath("bench/background.png"), png);
     int w = 0, h = 0;
-    std::vector<uint8_t> out;
     for (auto _ : state) benchmark::DoNotOptimize(decodeImage(png, w, h, out));
+    state.SetLabel("640x960 painted background, " + std::to_string(png.size() / 1024) + " KB");
 }
-BENCHMARK(BM_DecodePng512)->Unit(benchmark::kMillisecond);
 
-// A capture: the frame drawn and written as a PNG file.
-static void BM_CaptureStoryFrame(benchmark::State& state) {
-    Runtime rt;
-    buildStory();
+// A capture of the real-size frame: drawn, read back, encoded and written atomically.
+void BM_CaptureRealFrame(benchmark::State& state) {
+    Runtime rt(options());
+    startScreen(true);
     auto canvas = Canvas::createHeadless(640, 960);
     std::string path = rt.dataDir() + "/capture.png";
     for (auto _ : state) benchmark::DoNotOptimize(canvas->screenshot(path));
+    std::vector<uint8_t> bytes;
+    Files::instance()->readBytes(path, bytes);
+    state.SetLabel("real-size frame, PNG of " + std::to_string(bytes.size() / 1024) + " KB");
 }
-BENCHMARK(BM_CaptureStoryFrame)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+const benchmark::internal::Benchmark* const kRegistered[] = {
+    benchgoal::measured("BM_StoryFrameEngine", BM_StoryFrameEngine),
+    benchgoal::measured("BM_StoryFrameSdlBlit", BM_StoryFrameSdlBlit),
+    benchgoal::measured("BM_StoryFrameEngineTurned", BM_StoryFrameEngineTurned),
+    benchgoal::measured("BM_DecodeBackground", BM_DecodeBackground),
+    benchgoal::withGoal("BM_CaptureRealFrame", BM_CaptureRealFrame, 20, "capture of a real-size frame"),
+};
+const bool kRatios[] = {
+    benchgoal::ratioGoal("BM_StoryFrameEngine", "BM_StoryFrameSdlBlit", 1.5,
+                         "story frame against the like-for-like SDL blit"),
+    benchgoal::ratioGoal("BM_StoryFrameEngineTurned", "BM_StoryFrameSdlBlit", 1.5,
+                         "story frame with turned sprites against the upright SDL blit"),
+};
+
+}  // namespace
+
+QB_BENCH_MAIN()

@@ -1,14 +1,22 @@
-// Loading a screen: a 300-node scene file with a 20-animation timeline, built into a node tree with
-// its timeline running on the root. Target: under 5 ms.
+// Building a screen the way the game does: every screen empties the texture cache when it is built,
+// so the build decodes all of its pictures. Two files: the greybox 300-node scene file with a
+// 20-animation timeline (goal 5 ms), and a real-size screen of the benchmark content set (a
+// full-screen background, 30 sprites of 100-300 px and a sprite sheet of painted-looking pictures;
+// goal one frame interval, 33 ms). The node-building share alone (pictures already decoded) is
+// reported too, labelled as the part of the in-game figure it is.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/goals.h"
 #include "engine/core/files.h"
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
+#include "engine/media/canvas.h"
+#include "engine/media/sprite.h"
+#include "engine/media/texture.h"
 #include "engine/scenefile/scenefile.h"
 
 namespace {
@@ -79,36 +87,128 @@ struct Fixture {
     std::string file;
 };
 
-void buildOnce(const std::string& file) {
+engine::Node* buildGreybox(const std::string& file) {
     engine::Node* root = engine::SceneFile::loadNode(file);
     engine::Timeline* tl = engine::SceneFile::loadTimeline(file);
     root->runAction(tl);
     tl->play("anim7", false);
-    benchmark::DoNotOptimize(root);
+    return root;
+}
+
+// What a screen's construction does first.
+void emptyCaches() {
+    engine::TextureStore::instance()->dropAll();
+    engine::SpriteSheets::instance()->removeAll();
+}
+
+// In game: the cache emptied, every picture decoded; the file's parse kept from its first show.
+void BM_GreyboxBuildInGame(benchmark::State& state) {
+    Fixture fx;
+    buildGreybox(fx.file);
     engine::DeferredRelease::drain();
+    for (auto _ : state) {
+        emptyCaches();
+        benchmark::DoNotOptimize(buildGreybox(fx.file));
+        engine::DeferredRelease::drain();
+    }
+    state.SetLabel("greybox 300 nodes, cache emptied, pictures decoded");
 }
 
-// The file read before: the tree is built from the kept parse.
-void BM_LoadScene(benchmark::State& state) {
+// In game, the screen's first show: the file read and parsed as well.
+void BM_GreyboxBuildFirstShow(benchmark::State& state) {
     Fixture fx;
-    buildOnce(fx.file);  // pictures decoded once, as a screen shown a second time finds them
-    for (auto _ : state) buildOnce(fx.file);
-}
-BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
-
-// The file changed on disk every time: read and parsed again.
-void BM_LoadSceneFirstRead(benchmark::State& state) {
-    Fixture fx;
-    buildOnce(fx.file);
+    buildGreybox(fx.file);
+    engine::DeferredRelease::drain();
     auto t = std::filesystem::last_write_time(fx.file);
     for (auto _ : state) {
         t += std::chrono::seconds(1);
         std::filesystem::last_write_time(fx.file, t);
-        buildOnce(fx.file);
+        emptyCaches();
+        benchmark::DoNotOptimize(buildGreybox(fx.file));
+        engine::DeferredRelease::drain();
     }
+    state.SetLabel("greybox 300 nodes, file parsed, pictures decoded");
 }
-BENCHMARK(BM_LoadSceneFirstRead)->Unit(benchmark::kMillisecond);
+
+// Part of the in-game figure: the nodes alone, the pictures still in the cache (the game never
+// builds a screen this way; this is its share without the decoding).
+void BM_GreyboxNodesOnly(benchmark::State& state) {
+    Fixture fx;
+    buildGreybox(fx.file);
+    engine::DeferredRelease::drain();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(buildGreybox(fx.file));
+        engine::DeferredRelease::drain();
+    }
+    state.SetLabel("share of the in-game build: nodes only, pictures kept");
+}
+
+struct RealSize {
+    RealSize() : rt(options()) {}
+    static engine::RuntimeOptions options() {
+        engine::RuntimeOptions o;
+        o.contentRoot = QB_BENCH_CONTENT_DIR;
+        return o;
+    }
+    // The real-size screen as a screen builds it: its scene file, its timeline started, its sheet
+    // loaded and six sprites from the sheet's frames.
+    engine::Scene* build() {
+        emptyCaches();
+        engine::Scene* scene = engine::Scene::create();
+        engine::Node* root = engine::SceneFile::loadNode("bench/screen.csb");
+        engine::Timeline* tl = engine::SceneFile::loadTimeline("bench/screen.csb");
+        root->runAction(tl);
+        tl->play("anim3", false);
+        engine::SpriteSheets::instance()->loadSheet("bench/sheet.plist");
+        for (int i = 0; i < 6; ++i) {
+            engine::Sprite* s = engine::Sprite::fromSheetFrame("frame0" + std::to_string(i) + ".png");
+            s->setPosition(float(100 + 80 * i), float(120 + 60 * i));
+            root->addChild(s, 5);
+        }
+        scene->addChild(root);
+        if (engine::TextureStore::instance()->count() != 32) std::abort();  // the set must resolve
+        return scene;
+    }
+    engine::Runtime rt;
+};
+
+void BM_RealScreenBuildInGame(benchmark::State& state) {
+    RealSize fx;
+    fx.build();
+    engine::DeferredRelease::drain();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fx.build());
+        engine::DeferredRelease::drain();
+    }
+    state.SetLabel("real-size screen, cache emptied, 32 pictures decoded");
+}
+
+// In a window the frame of the switch also uploads every picture to the renderer when it first
+// draws the new screen (here the software renderer of a headless canvas).
+void BM_RealScreenBuildAndFirstDraw(benchmark::State& state) {
+    RealSize fx;
+    auto canvas = engine::Canvas::createHeadless(640, 960);
+    fx.build();
+    engine::DeferredRelease::drain();
+    for (auto _ : state) {
+        canvas->renderer().drawScene(fx.build(), 0);
+        engine::DeferredRelease::drain();
+    }
+    state.SetLabel("real-size screen built and drawn once, pictures uploaded");
+}
+
+const benchmark::internal::Benchmark* const kRegistered[] = {
+    benchgoal::withGoal("BM_GreyboxBuildInGame", BM_GreyboxBuildInGame, 5,
+                        "greybox 300-node screen built in game"),
+    benchgoal::withGoal("BM_GreyboxBuildFirstShow", BM_GreyboxBuildFirstShow, 5,
+                        "greybox 300-node screen, first show"),
+    benchgoal::measured("BM_GreyboxNodesOnly", BM_GreyboxNodesOnly),
+    benchgoal::withGoal("BM_RealScreenBuildInGame", BM_RealScreenBuildInGame, 33,
+                        "real-size screen built in game"),
+    benchgoal::withGoal("BM_RealScreenBuildAndFirstDraw", BM_RealScreenBuildAndFirstDraw, 33,
+                        "real-size screen built and first drawn"),
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QB_BENCH_MAIN()

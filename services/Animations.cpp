@@ -85,6 +85,7 @@ void Animations::iMover(float reach, Node* node, Vec2 rest, Vec2 touch) {
 void Animations::addBlackBand() {
     Sprite* band = Sprite::create("black.png");
     band->setName("black");
+    band->setContentSize({640, 960});  // the picture stretched over a screen, whatever its own size
     band->setAnchorPoint({0, 0});
     band->setScale(9.8f, 10);
     band->setPosition(0, 960);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,10 +75,24 @@ bool Files::readText(const std::string& path, std::string& out) const {
 }
 
 bool Files::readBytes(const std::string& path, std::vector<uint8_t>& out) const {
-    std::string s;
-    if (!readText(path, s)) return false;
-    out.assign(s.begin(), s.end());
-    return true;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    out.clear();
+    if (ok) {
+        out.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < out.size()) {
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        out.resize(got);  // a file that shrank while being read
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool Files::writeFileAtomic(const std::string& path, const void* data, size_t size) const {

@@ -5,7 +5,12 @@
 #include <SDL_ttf.h>
 #include <spng.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -237,6 +242,63 @@ Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, cons
 
 namespace {
 std::unique_ptr<TextureStore> g_cache;
+
+// Reads and decodes a picture file; null when it worked, else why not. Safe on any thread (no log,
+// no events); `pngOnly` leaves other formats undecoded ("not a PNG").
+const char* decodeFile(const std::string& full, bool pngOnly, int& w, int& h, std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> bytes;
+    if (!Files::instance()->readBytes(full, bytes)) return "unreadable";
+    if (headerSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide)) return "too large";
+    if (pngOnly && !isPng(bytes)) return "not a PNG";
+    if (!decodeImage(bytes, w, h, rgba)) return "not a picture";
+    if (w > kMaxSide || h > kMaxSide) return "too large";
+    return nullptr;
+}
+
+constexpr unsigned kDecodeThreads = 4;
+}  // namespace
+
+void TextureStore::preload(const std::vector<std::string>& names) {
+    struct Job {
+        std::string key;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        bool ok = false;
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> seen;
+    Files* files = Files::instance();
+    for (const std::string& name : names) {
+        std::string full = files->resolvePath(name);
+        if (!full.empty() && !textures_.count(full) && seen.insert(full).second) jobs.push_back({full});
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&jobs, &next] {
+        for (size_t i; (i = next++) < jobs.size();) {
+            Job& j = jobs[i];
+            j.ok = decodeFile(j.key, true, j.w, j.h, j.rgba) == nullptr;
+        }
+    };
+    std::vector<std::thread> helpers;
+    unsigned extra =
+        std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kDecodeThreads) - 1;
+    for (unsigned i = 0; i < extra && i + 1 < jobs.size(); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: this one does the rest
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (Job& j : jobs) {
+        if (!j.ok) continue;  // left to loadPicture, which says why
+        auto* t = new Texture();
+        t->assign(j.w, j.h, std::move(j.rgba));
+        t->key_ = j.key;
+        textures_[j.key] = t;
+        t->release();  // the cache now holds the only reference
+    }
 }
 
 TextureStore* TextureStore::instance() {
@@ -255,20 +317,9 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         return it->second.get();
     }
 
-    std::vector<uint8_t> bytes, rgba;
+    std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    const char* why = nullptr;
-    if (full.empty())
-        why = "not found";
-    else if (!files->readBytes(full, bytes))
-        why = "unreadable";
-    else if (headerSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide))
-        why = "too large";
-    else if (!decodeImage(bytes, w, h, rgba))
-        why = "not a picture";
-    else if (w > kMaxSide || h > kMaxSide)
-        why = "too large";
-
+    const char* why = full.empty() ? "not found" : decodeFile(full, false, w, h, rgba);
     auto* t = new Texture();
     if (why) {
         if (!full.empty())

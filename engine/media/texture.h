@@ -50,6 +50,10 @@ public:
     // "missing" event; never null.
     Texture* loadPicture(const std::string& nameOrPath);
     Texture* findTexture(const std::string& nameOrPath) const;
+    // Decodes the pictures of those names that are not cached yet, several at a time on worker
+    // threads, and caches them, so that the loadPicture calls that follow find them. Pictures that
+    // cannot be had are left alone: loadPicture reports them when they are asked for.
+    void preload(const std::vector<std::string>& names);
     void dropAll();
     // Keeps only the textures a live node (or other holder) still uses.
     void dropUnused();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "engine/core/trace.h"
 #include "engine/media/menu.h"
 #include "engine/media/sprite.h"
+#include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 
 namespace engine {
@@ -299,6 +301,7 @@ struct ParsedFile {
     std::uintmax_t size = 0;
     json_t* json = nullptr;  // owned
     std::shared_ptr<const TimelineData> timeline;
+    std::vector<std::string> pictures;  // of the file's sprites, decoded together before a build
     ParsedFile() = default;
     ParsedFile(const ParsedFile&) = delete;
     ParsedFile& operator=(const ParsedFile&) = delete;
@@ -325,6 +328,20 @@ void forgetAtShutdown() {
 void unreadable(const std::string& file, const std::string& why) {
     log("scene file %s: %s", file.c_str(), why.c_str());
     reportMissing("scene", file, "scene loader");
+}
+
+// The pictures of the sprites in a node description and its subtree.
+void collectPictures(json_t* desc, std::vector<std::string>& out) {
+    if (!json_is_object(desc)) return;
+    json_t* kind = json_object_get(desc, "kind");
+    json_t* picture = json_object_get(desc, "picture");
+    if (json_is_string(kind) && std::strcmp(json_string_value(kind), "sprite") == 0 &&
+        json_is_string(picture) && json_string_length(picture) > 0)
+        out.push_back(json_string_value(picture));
+    json_t* kids = json_object_get(desc, "children");
+    size_t i;
+    json_t* kid;
+    if (json_is_array(kids)) json_array_foreach(kids, i, kid) collectPictures(kid, out);
 }
 
 // The parsed file, parsed again only when it changed on disk; null (logged, reported) when it is
@@ -357,6 +374,7 @@ const ParsedFile* load(const std::string& file) {
     parsed->size = size;
     parsed->json = json;
     parsed->timeline = compileTimeline(json_object_get(json, "timeline"), file);
+    collectPictures(json_object_get(json, "root"), parsed->pictures);
     forgetAtShutdown();
     auto& slot = files[path];
     slot = std::move(parsed);
@@ -606,6 +624,7 @@ void Timeline::apply() {
 // --- Loader ----------------------------------------------------------------------------------------
 Node* SceneFile::loadNode(const std::string& file) {
     const ParsedFile* parsed = load(file);
+    if (parsed) TextureStore::instance()->preload(parsed->pictures);
     Node* root = parsed ? build(json_object_get(parsed->json, "root"), file) : Node::create();
     root->setSourceFile(file);
     return root;

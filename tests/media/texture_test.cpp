@@ -96,6 +96,38 @@ TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
     EXPECT_FALSE(encodePng(2, 2, std::vector<uint8_t>(3), out)) << "wrong number of bytes";
 }
 
+// Pictures decoded together on worker threads are the pictures loadPicture would make; the ones
+// that cannot be had are left to loadPicture, which reports them when they are asked for.
+TEST_F(TextureTest, PreloadCachesGoodPicturesAndLeavesBadOnesToTheLoad) {
+    TextureStore* cache = TextureStore::instance();
+    std::string dir = Files::instance()->dataFolder();
+    std::vector<std::string> good;
+    for (int i = 0; i < 6; ++i)
+        good.push_back(picture("p" + std::to_string(i) + ".png", 8 + i, 4, [i](int x, int y) {
+            return Rgba{uint8_t(x * 20), uint8_t(y * 50), uint8_t(i * 40), uint8_t(255 - i)};
+        }));
+    std::ofstream(dir + "text.png") << "this is not a picture";
+    std::vector<std::string> names = good;
+    names.insert(names.end(), {"nowhere/nothing.png", dir + "text.png", good[2]});
+
+    size_t from = Trace::get().size();
+    cache->preload(names);
+    EXPECT_EQ(cache->count(), good.size()) << "only the decodable pictures, each once";
+    EXPECT_EQ(Trace::get().count("missing", {}, from), 0u) << "nothing reported before it is asked for";
+    for (size_t i = 0; i < good.size(); ++i) {
+        Texture* t = cache->findTexture(good[i]);
+        ASSERT_NE(t, nullptr) << good[i];
+        EXPECT_EQ(cache->loadPicture(good[i]), t) << "the load finds the preloaded picture";
+        EXPECT_EQ(t->getContentSize(), Size(float(8 + i), 4));
+        EXPECT_EQ(at(t->pixels(), 8 + int(i), 3, 2), (Rgba{60, 100, uint8_t(i * 40), uint8_t(255 - i)}));
+        EXPECT_EQ(t->isOpaque(), i == 0);
+    }
+    for (const std::string& bad : {std::string("nowhere/nothing.png"), dir + "text.png"}) {
+        EXPECT_TRUE(cache->loadPicture(bad)->isPlaceholder()) << bad;
+        EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", bad}}, from), 1u) << bad;
+    }
+}
+
 TEST_F(TextureTest, PropertyListReader) {
     const std::string good = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple Computer//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
