@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "engine/audio/audio.h"
 #include "engine/core/files.h"
@@ -168,24 +170,32 @@ bool Host::pollWindowEvents() {
     return true;
 }
 
+// Frames are due at fixed points of the high-resolution counter, one interval apart, so a late
+// wake-up delays one frame and not the ones after it; a loop that falls more than a frame behind
+// (a long screen build, a debugger) starts counting again from now instead of rushing to catch up.
 void Host::runWindowLoop() {
     Stage* d = Stage::instance();
-    Uint64 freq = SDL_GetPerformanceFrequency();
+    const double freq = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
+    Uint64 due = last + Uint64(d->frameInterval() * freq);
     while (!d->isEnding()) {
         if (!pollWindowEvents()) break;
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = double(now - last) / double(freq);
-        double interval = d->frameInterval();
-        if (dt < interval) {
-            SDL_Delay(Uint32(std::max(1.0, (interval - dt) * 1000 - 1)));
+        if (now < due) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(int64_t(double(due - now) * 1e9 / freq)));
             continue;
         }
-        last = now;
-        if (d->isLive())
-            d->runFrame(std::min(dt, 0.25));
-        else
+        if (!d->isLive()) {
             SDL_Delay(20);  // in the background: time stands still
+            last = SDL_GetPerformanceCounter();
+            due = last + Uint64(d->frameInterval() * freq);
+            continue;
+        }
+        auto interval = Uint64(d->frameInterval() * freq);
+        due = now - due > interval ? now + interval : due + interval;
+        double dt = double(now - last) / freq;
+        last = now;
+        d->runFrame(std::min(dt, 0.25));
     }
 }
 
