@@ -126,11 +126,22 @@ void BM_CaptureRealFrame(benchmark::State& state) {
     state.SetLabel("real-size frame, PNG of " + std::to_string(bytes.size() / 1024) + " KB");
 }
 
+// Part of the capture: the frame's pixels encoded (no drawing, no file).
+void BM_EncodeRealFrame(benchmark::State& state) {
+    Runtime rt(options());
+    startScreen(true);
+    auto canvas = Canvas::createHeadless(640, 960);
+    std::vector<uint8_t> px = canvas->readScreen(), png;
+    for (auto _ : state) benchmark::DoNotOptimize(encodePng(640, 960, px, png));
+    state.SetLabel("share of the capture: the PNG encode alone");
+}
+
 const benchmark::internal::Benchmark* const kRegistered[] = {
     benchgoal::measured("BM_StoryFrameEngine", BM_StoryFrameEngine),
     benchgoal::measured("BM_StoryFrameSdlBlit", BM_StoryFrameSdlBlit),
     benchgoal::measured("BM_StoryFrameEngineTurned", BM_StoryFrameEngineTurned),
     benchgoal::measured("BM_DecodeBackground", BM_DecodeBackground),
+    benchgoal::measured("BM_EncodeRealFrame", BM_EncodeRealFrame),
     benchgoal::withGoal("BM_CaptureRealFrame", BM_CaptureRealFrame, 20, "capture of a real-size frame"),
 };
 const bool kRatios[] = {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -12,10 +14,10 @@ namespace engine {
 namespace {
 Canvas* g_current = nullptr;
 
-// Writes pixels as a PNG through a temporary file and a rename.
-bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+// Writes a canvas's ARGB pixels as a PNG through a temporary file and a rename.
+bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& argb) {
     std::vector<uint8_t> png;
-    if (!encodePng(w, h, rgba, png)) {
+    if (!encodePngFromArgb(w, h, argb, png)) {
         log("canvas: cannot encode a %dx%d picture for %s", w, h, path.c_str());
         return false;
     }
@@ -101,10 +103,11 @@ void Canvas::endFrame() {
     if (!captures_.empty()) completeCaptures(pixels);
 }
 
+// Read back in the renderer's own ARGB order (SDL converts nothing).
 std::vector<uint8_t> Canvas::readPixels() const {
     int w = widthPx(), h = heightPx();
     std::vector<uint8_t> px(size_t(w) * h * 4);
-    if (!sdl_ || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
+    if (!sdl_ || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) {
         log("canvas: cannot read the screen back: %s", SDL_GetError());
         px.clear();
     }
@@ -113,11 +116,21 @@ std::vector<uint8_t> Canvas::readPixels() const {
 
 std::vector<uint8_t> Canvas::readScreen() {
     draw();
-    return readPixels();
+    std::vector<uint8_t> px = readPixels();
+    for (size_t i = 0; i < px.size(); i += 4) {
+        uint32_t argb;
+        std::memcpy(&argb, &px[i], 4);
+        px[i] = uint8_t(argb >> 16);
+        px[i + 1] = uint8_t(argb >> 8);
+        px[i + 2] = uint8_t(argb);
+        px[i + 3] = 255;  // the screen is opaque; blending leaves 254 in places
+    }
+    return px;
 }
 
 bool Canvas::screenshot(const std::string& path) {
-    std::vector<uint8_t> px = readScreen();
+    draw();
+    std::vector<uint8_t> px = readPixels();
     bool ok = !px.empty() && writePng(path, widthPx(), heightPx(), px);
     Trace::get().record("screenshot", {{"path", json_string(path.c_str())}, {"ok", json_boolean(ok)}});
     return ok;

@@ -42,7 +42,7 @@ public:
     void draw();
     // Draws now and writes the picture as a PNG (atomically); false with a log line on failure.
     bool screenshot(const std::string& path);
-    // Draws now and returns the pixels: RGBA rows top to bottom.
+    // Draws now and returns the pixels as the screen shows them: RGBA rows top to bottom, opaque.
     std::vector<uint8_t> readScreen();
 
     // Queues a capture into the writable folder; completed at the end of the frame (see captureFrame).
@@ -61,7 +61,7 @@ private:
         std::function<void(bool, const std::string&)> done;
         std::string filename;
     };
-    std::vector<uint8_t> readPixels() const;
+    std::vector<uint8_t> readPixels() const;  // ARGB8888 words, rows top to bottom
     void completeCaptures(const std::vector<uint8_t>& pixels);
     SDL_Surface* surface_ = nullptr;  // headless only
     SDL_Window* window_ = nullptr;    // window only, not owned

@@ -189,13 +189,18 @@ void Renderer::flush(DrawContext& ctx) {
             SDL_FRect dst;
             double angle = 0;
             SDL_RendererFlip flip = SDL_FLIP_NONE;
-            bool upright = q[0].y == q[1].y && q[0].x == q[2].x;
-            if (software_ && t && !upright &&
+            // Upright quads too: SDL would turn them into the same copy itself, but from the
+            // normalised texture positions, whose rounding can make the source a texel narrower
+            // than the target and send the copy down SDL's far slower scaling path.
+            if (software_ && t &&
                 asTurnedCopy(q, first.tex->pixelWidth(), first.tex->pixelHeight(), src, dst, angle, flip)) {
                 submit(t);
                 SDL_SetTextureColorMod(t, q[0].color.r, q[0].color.g, q[0].color.b);
                 SDL_SetTextureAlphaMod(t, q[0].color.a);
-                SDL_RenderCopyExF(r_, t, &src, &dst, angle, nullptr, flip);
+                if (angle == 0 && flip == SDL_FLIP_NONE)
+                    SDL_RenderCopyF(r_, t, &src, &dst);
+                else
+                    SDL_RenderCopyExF(r_, t, &src, &dst, angle, nullptr, flip);
                 SDL_SetTextureColorMod(t, 255, 255, 255);
                 SDL_SetTextureAlphaMod(t, 255);
             } else {

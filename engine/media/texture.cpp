@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -130,34 +131,96 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
     return ok;
 }
 
-// A standard 8-bit RGBA PNG made for speed: zlib level 1 and the "up" filter on every row (a
-// 640x960 frame encodes several times faster than at the default settings, a little larger).
-bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
+namespace {
+
+void putBig32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// A chunk: length, type, data, and the CRC of type and data.
+void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t len) {
+    putBig32(out, uint32_t(len));
+    size_t from = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + len);
+    putBig32(out, uint32_t(libdeflate_crc32(0, out.data() + from, len + 4)));
+}
+
+// A standard 8-bit PNG made for speed: RGB when every pixel is opaque (a quarter less to
+// compress), else RGBA; every row with the "up" filter; one zlib stream at libdeflate's fastest
+// level (a painted 640x960 frame encodes in about a twentieth of the time the default zlib
+// settings take, a tenth larger). `Argb` pixels are a canvas's own: 32-bit ARGB words in the
+// machine's order (SDL's ARGB8888), written as the opaque RGB picture the screen shows.
+template <bool Argb>
+bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8_t>& out) {
     out.clear();
-    if (w <= 0 || h <= 0 || rgba.size() != size_t(w) * h * 4) return false;
-    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    if (!ctx) return false;
-    spng_ihdr ihdr{};
-    ihdr.width = uint32_t(w);
-    ihdr.height = uint32_t(h);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0 ||
-        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1) != 0 ||
-        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP) != 0 ||
-        spng_set_ihdr(ctx.get(), &ihdr) != 0 ||
-        spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
-        return false;
-    int err = 0;
-    size_t len = 0;
-    void* png = spng_get_png_buffer(ctx.get(), &len, &err);
-    if (!png || err) {
-        free(png);
-        return false;
+    if (w <= 0 || h <= 0 || px.size() != size_t(w) * h * 4) return false;
+    bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
+    for (size_t i = 3; !Argb && i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+    const size_t n = opaque ? 3 : 4, stride = size_t(w) * n, rowLen = stride + 1;
+    // Scratch space kept between captures: fresh pages for every frame cost more than the filter.
+    thread_local std::vector<uint8_t> rows, idat, line[2];
+    rows.resize(rowLen * size_t(h));
+    for (auto& l : line) l.assign(stride, 0);  // line[1]: the row above (none above the first)
+    for (size_t y = 0; y < size_t(h); ++y) {
+        std::swap(line[0], line[1]);
+        uint8_t* cur = line[0].data();
+        const uint8_t* src = px.data() + y * size_t(w) * 4;
+        for (size_t x = 0; x < size_t(w); ++x, src += 4, cur += n) {
+            if (Argb) {
+                uint32_t argb;
+                std::memcpy(&argb, src, 4);
+                cur[0] = uint8_t(argb >> 16);
+                cur[1] = uint8_t(argb >> 8);
+                cur[2] = uint8_t(argb);
+                if (n == 4) cur[3] = uint8_t(argb >> 24);
+            } else {
+                std::memcpy(cur, src, n);
+            }
+        }
+        const uint8_t *now = line[0].data(), *above = line[1].data();
+        uint8_t* row = rows.data() + y * rowLen;
+        row[0] = 2;  // up: each byte less the one above
+        for (size_t i = 0; i < stride; ++i) row[1 + i] = uint8_t(now[i] - above[i]);
     }
-    out.assign(static_cast<uint8_t*>(png), static_cast<uint8_t*>(png) + len);
-    free(png);
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> zip(
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+    if (!zip) return false;
+    idat.resize(libdeflate_zlib_compress_bound(zip.get(), rows.size()));
+    size_t packed = libdeflate_zlib_compress(zip.get(), rows.data(), rows.size(), idat.data(), idat.size());
+    if (packed == 0) return false;
+
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // 8 bits a channel, RGB (2) or RGBA (6), deflate, adaptive filters, not interlaced.
+    uint8_t ihdr[13] = {uint8_t(w >> 24),
+                        uint8_t(w >> 16),
+                        uint8_t(w >> 8),
+                        uint8_t(w),
+                        uint8_t(h >> 24),
+                        uint8_t(h >> 16),
+                        uint8_t(h >> 8),
+                        uint8_t(h),
+                        8,
+                        uint8_t(opaque ? 2 : 6),
+                        0,
+                        0,
+                        0};
+    out.reserve(packed + 64);
+    out.insert(out.end(), signature, signature + 8);
+    putChunk(out, "IHDR", ihdr, sizeof ihdr);
+    putChunk(out, "IDAT", idat.data(), packed);
+    putChunk(out, "IEND", nullptr, 0);
     return true;
+}
+
+}  // namespace
+
+bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
+    return encodePngOf<false>(w, h, rgba, out);
+}
+
+bool encodePngFromArgb(int w, int h, const std::vector<uint8_t>& argb, std::vector<uint8_t>& out) {
+    return encodePngOf<true>(w, h, argb, out);
 }
 
 bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,
