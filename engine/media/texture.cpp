@@ -1,13 +1,15 @@
 #include "engine/media/texture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <jpeglib.h>
 #include <libdeflate.h>
 #include <spng.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <system_error>
@@ -97,8 +99,99 @@ bool isPng(const std::vector<uint8_t>& b) {
     return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
 }
 
-// PNG straight to RGBA8 (any bit depth, palette and transparency chunk applied) into the buffer
-// the texture keeps. The zlib checksum is not verified (chunk CRCs are): that halves the inflate cost.
+uint32_t big32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The common PNG, 8-bit RGB or RGBA, not interlaced, no palette or transparency chunk, decoded
+// with libdeflate (several times faster than zlib) and unfiltered straight into the texture's
+// buffer. Other files are left to libspng; a damaged one (a chunk's CRC, the zlib stream, a row's
+// filter) is no picture.
+enum class Plain { Other, Damaged, Decoded };
+Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint8_t>& rgba) {
+    if (b.size() < 33 || big32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return Plain::Other;
+    uint32_t pw = big32(&b[16]), ph = big32(&b[20]);
+    uint8_t depth = b[24], type = b[25];
+    if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
+        pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
+        return Plain::Other;
+    thread_local std::vector<uint8_t> idat, raw;
+    idat.clear();
+    bool ended = false;
+    for (size_t at = 8; at + 12 <= b.size() && !ended;) {
+        size_t len = big32(&b[at]);
+        if (len > b.size() - at - 12) return Plain::Damaged;  // cut short
+        const uint8_t* kind = &b[at + 4];
+        if (libdeflate_crc32(0, kind, len + 4) != big32(kind + 4 + len)) return Plain::Damaged;
+        if (std::memcmp(kind, "IDAT", 4) == 0)
+            idat.insert(idat.end(), kind + 4, kind + 4 + len);
+        else if (std::memcmp(kind, "IEND", 4) == 0)
+            ended = true;
+        else if (std::memcmp(kind, "tRNS", 4) == 0 || std::memcmp(kind, "PLTE", 4) == 0)
+            return Plain::Other;  // libspng applies these
+        at += len + 12;
+    }
+    const size_t n = type == 6 ? 4 : 3, stride = size_t(pw) * n, out = size_t(pw) * 4;
+    raw.resize((stride + 1) * ph);
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unzip(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!ended || !unzip ||
+        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), raw.data(), raw.size(), nullptr) !=
+            LIBDEFLATE_SUCCESS)
+        return Plain::Damaged;
+    rgba.resize(out * ph);
+    thread_local std::vector<uint8_t> line[2];  // unfiltered rows: this one and the one above
+    for (auto& l : line) l.assign(stride, 0);
+    for (size_t y = 0; y < ph; ++y) {
+        std::swap(line[0], line[1]);
+        const uint8_t* f = &raw[y * (stride + 1)];
+        uint8_t* c = line[0].data();
+        const uint8_t* up = line[1].data();
+        const uint8_t filter = *f++;
+        switch (filter) {
+            case 0:
+                std::memcpy(c, f, stride);
+                break;
+            case 1:
+                for (size_t i = 0; i < stride; ++i) c[i] = uint8_t(f[i] + (i >= n ? c[i - n] : 0));
+                break;
+            case 2:
+                for (size_t i = 0; i < stride; ++i) c[i] = uint8_t(f[i] + up[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < stride; ++i)
+                    c[i] = uint8_t(f[i] + (((i >= n ? c[i - n] : 0) + up[i]) >> 1));
+                break;
+            case 4:
+                for (size_t i = 0; i < stride; ++i) {
+                    int a = i >= n ? c[i - n] : 0, bb = up[i], cc = i >= n ? up[i - n] : 0;
+                    int p = a + bb - cc, pa = std::abs(p - a), pb = std::abs(p - bb), pc = std::abs(p - cc);
+                    c[i] = uint8_t(f[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? bb : cc));
+                }
+                break;
+            default:
+                rgba.clear();
+                return Plain::Damaged;
+        }
+        uint8_t* o = &rgba[y * out];
+        if (n == 4) {
+            std::memcpy(o, c, out);
+        } else {
+            for (size_t x = 0; x < pw; ++x, o += 4, c += 3) {
+                o[0] = c[0];
+                o[1] = c[1];
+                o[2] = c[2];
+                o[3] = 255;
+            }
+        }
+    }
+    w = int(pw);
+    h = int(ph);
+    return Plain::Decoded;
+}
+
+// Any other PNG straight to RGBA8 (any bit depth, palette and transparency chunk applied) into the
+// buffer the texture keeps. The zlib checksum is not verified (chunk CRCs are): that halves the inflate cost.
 bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
     if (!ctx) return false;
@@ -120,15 +213,57 @@ bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<ui
 
 }  // namespace
 
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+// JPEG straight to RGBA8 with libjpeg. libjpeg reports errors by a long jump back here; nothing
+// between setjmp and a jump owns anything that needs destroying but the decompressor itself.
+bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+    jpeg_decompress_struct info{};
+    JpegError err{};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    err.mgr.output_message = [](j_common_ptr) {};  // the caller says what went wrong
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        rgba.clear();
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width > unsigned(kMaxSide) ||
+        info.image_height > unsigned(kMaxSide)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 4;
+    rgba.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &rgba[size_t(info.output_scanline) * stride];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    w = int(info.output_width);
+    h = int(info.output_height);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
 bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
-    if (isPng(bytes)) return decodePng(bytes, w, h, rgba);
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!s) return false;
-    bool ok = surfaceToRgba(s, w, h, rgba);
-    SDL_FreeSurface(s);
-    return ok;
+    if (isPng(bytes)) {
+        Plain plain = decodePlainPng(bytes, w, h, rgba);
+        return plain == Plain::Decoded || (plain == Plain::Other && decodePng(bytes, w, h, rgba));
+    }
+    return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && decodeJpeg(bytes, w, h, rgba);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Pictures from real PNG files, the texture cache's rules, placeholders, and the property-list reader.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <libdeflate.h>
 
 #include <fstream>
 
@@ -125,6 +126,71 @@ TEST_F(TextureTest, PreloadCachesGoodPicturesAndLeavesBadOnesToTheLoad) {
     for (const std::string& bad : {std::string("nowhere/nothing.png"), dir + "text.png"}) {
         EXPECT_TRUE(cache->loadPicture(bad)->isPlaceholder()) << bad;
         EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", bad}}, from), 1u) << bad;
+    }
+}
+
+namespace {
+
+// A PNG of the pixels (n = 3: RGB, 4: RGBA) with every row under one filter type (0 to 4).
+std::vector<uint8_t> pngWithFilter(int w, int h, int n, const std::vector<uint8_t>& px, int filter) {
+    const size_t stride = size_t(w) * n;
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(uint8_t(filter));
+        for (size_t i = 0; i < stride; ++i) {
+            auto at = [&](int yy, size_t ii, bool ok) { return ok ? int(px[yy * stride + ii]) : 0; };
+            int a = at(y, i - n, i >= size_t(n)), b = at(y - 1, i, y > 0),
+                c = at(y - 1, i - n, y > 0 && i >= size_t(n));
+            int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            int pred[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            raw.push_back(uint8_t(px[y * stride + i] - pred[filter]));
+        }
+    }
+    libdeflate_compressor* zip = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(zip, raw.size()));
+    z.resize(libdeflate_zlib_compress(zip, raw.data(), raw.size(), z.data(), z.size()));
+    libdeflate_free_compressor(zip);
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&out](const char* kind, std::vector<uint8_t> data) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(data.size() >> s));
+        data.insert(data.begin(), kind, kind + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        uint32_t crc = libdeflate_crc32(0, data.data(), data.size());
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 0, uint8_t(w), 0, 0, 0, uint8_t(h), 8, uint8_t(n == 4 ? 6 : 2), 0, 0, 0});
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
+}  // namespace
+
+// Every row filter of RGB and RGBA pictures decodes to the pixels it was made from; a damaged
+// file is not a picture.
+TEST_F(TextureTest, EveryRowFilterDecodes) {
+    const int w = 7, h = 5;
+    uint32_t seed = 15;
+    for (int n : {3, 4}) {
+        std::vector<uint8_t> px(size_t(w) * h * n);
+        for (uint8_t& v : px) v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (int filter = 0; filter <= 4; ++filter) {
+            std::vector<uint8_t> png = pngWithFilter(w, h, n, px, filter), rgba;
+            int dw = 0, dh = 0;
+            ASSERT_TRUE(decodeImage(png, dw, dh, rgba)) << n << " channels, filter " << filter;
+            ASSERT_EQ(dw, w);
+            ASSERT_EQ(dh, h);
+            for (size_t p = 0; p < size_t(w) * h; ++p)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(rgba[p * 4 + c], c < n ? px[p * n + c] : 255)
+                        << n << " channels, filter " << filter << ", pixel " << p << ", channel " << c;
+            for (size_t at : {size_t(43), png.size() - 20, png.size() - 14}) {  // pixels, checksum, CRC
+                std::vector<uint8_t> damaged = png;
+                damaged[at] ^= 1;
+                EXPECT_FALSE(decodeImage(damaged, dw, dh, rgba))
+                    << n << " channels, filter " << filter << " at " << at;
+            }
+        }
     }
 }
 
