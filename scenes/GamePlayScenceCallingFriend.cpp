@@ -22,7 +22,7 @@ const StoryRow kRow{
 };
 
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = CSLoader::createTimeline(file);
+    Timeline* tl = SceneFile::loadTimeline(file);
     node->runAction(tl);
     return tl;
 }
@@ -90,8 +90,8 @@ void GamePlayScenceCallingFriend::opening() {
         .after(1.5, [this] { friendTimelines[0]->play("lipsAni", true); })
         .after(3,
                [this] {
-                   burstParticle->resetSystem();
-                   friendTimelines[0]->gotoFrameAndPause(50);
+                   burstParticle->restart();
+                   friendTimelines[0]->holdAt(50);
                    sceneTimeline->play("GirlPopUpout", false);
                })
         .after(2,
@@ -129,20 +129,20 @@ bool GamePlayScenceCallingFriend::storyTouchBegan(Vec2 p) {
 }
 
 void GamePlayScenceCallingFriend::armDial(int dial) {
-    burstParticle->resetSystem();
+    burstParticle->restart();
     handHint->setVisible(true);
     *dialOn[dial] = true;
 }
 
 void GamePlayScenceCallingFriend::moveFriend(int friendIndex, Vec2 to) {
-    friends[friendIndex]->runAction(EaseElasticInOut::create(MoveTo::create(1, to)));
+    friends[friendIndex]->runAction(ElasticInOut::create(MoveTo::create(1, to)));
 }
 
 void GamePlayScenceCallingFriend::friendsCall() {
     Steps(this)
         .after(1,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    moveFriend(0, {204, 355.99f});
                })
         .after(1.5, [this] { friendTimelines[0]->play("lipsAni1", true); })
@@ -160,6 +160,6 @@ void GamePlayScenceCallingFriend::friendsCall() {
                    moveFriend(0, {204, 1200.99f});
                    moveFriend(1, {1200, 177.59f});
                })
-        .after(1, [this] { burstParticle->resetSystem(); })
+        .after(1, [this] { burstParticle->restart(); })
         .run();
 }

@@ -1,7 +1,7 @@
 #include "scenes/GamePlayScencePark.h"
 
 #include "ads/JavaBridge.h"
-#include "engine/core/director.h"
+#include "engine/core/stage.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
@@ -33,7 +33,7 @@ const Vec2 kLinePlaces[4] = {{225, 364}, {246, 326}, {263, 288}, {307, 214}};
 const Vec2 kGridPlaces[6] = {{137, 73}, {212, 73}, {300, 73}, {385, 73}, {472, 73}, {555, 73}};
 
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = CSLoader::createTimeline(file);
+    Timeline* tl = SceneFile::loadTimeline(file);
     node->runAction(tl);
     return tl;
 }
@@ -66,11 +66,11 @@ void GamePlayScencePark::build() {
 
     for (int i = 0; i < 4; ++i) {
         cardButtons[i] = seek(card, "btn" + std::to_string(i));
-        ProgressTimer* line = ProgressTimer::create(Sprite::create("ParkScene/tx" + std::to_string(i + 1) + ".png"));
-        line->setBarChangeRate({1, 0});
-        line->setMidpoint({0, 0.5f});
+        RevealBar* line = RevealBar::create(Sprite::create("ParkScene/tx" + std::to_string(i + 1) + ".png"));
+        line->setRevealAxes({1, 0});
+        line->setRevealFrom({0, 0.5f});
         line->setAnchorPoint({0, 0.5f});
-        line->setPercentage(0);
+        line->setPercent(0);
         line->setPosition(kLinePlaces[i]);
         addChild(line, 10);
         textLines[i] = line;
@@ -79,7 +79,7 @@ void GamePlayScencePark::build() {
 
     itemGrid = seek(card, "grid2");
     itemGrid->setVisible(false);
-    itemGrid->setLocalZOrder(20);
+    itemGrid->setZOrder(20);
     // Every picture starts hidden, as gridFunOut leaves them: a hidden grid takes no taps.
     for (int c = 0; c < categoryCount; ++c)
         for (int n = 0; n < gridColumns; ++n) {
@@ -91,13 +91,13 @@ void GamePlayScencePark::build() {
         }
     for (int c = 0; c < categoryCount; ++c) cardItems[c] = seekAs<Sprite>(card, "item" + std::to_string(c));
 
-    penLayer = CSLoader::createNode("S1_penLayer.csb");
+    penLayer = SceneFile::loadNode("S1_penLayer.csb");
     penLayer->setPosition(373, 500);
     penLayer->setAnchorPoint({0, 0});
     addChild(penLayer, 11);
     penLayer->setVisible(false);
     penTimeline = attachTimeline(penLayer, "S1_penLayer.csb");
-    penTimeline->gotoFrameAndPause(0);
+    penTimeline->holdAt(0);
 }
 
 // The start prompt itself is the frame's row, 0.2 s after the entry.
@@ -201,7 +201,7 @@ void GamePlayScencePark::tickRestaurant() {
     Steps(this)
         .after(0.5,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    bookTimeline->play("pageTurh2", false);
                })
@@ -216,13 +216,13 @@ void GamePlayScencePark::confirmRestaurant() {
         .after(0.4,
                [this] {
                    bookTimeline->play("animation0", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(1.5, [this] { book->setVisible(false); })
         .after(0.7,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(1.2,
@@ -243,7 +243,7 @@ void GamePlayScencePark::confirmRestaurant() {
 }
 
 void GamePlayScencePark::fillLine(int line, double seconds) {
-    textLines[line]->runAction(ProgressFromTo::create(seconds, 0, 100));
+    textLines[line]->runAction(RevealFromTo::create(seconds, 0, 100));
 }
 
 void GamePlayScencePark::writeCard() {
@@ -280,7 +280,7 @@ void GamePlayScencePark::writeCard() {
                })
         .after(1,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    for (int c = 0; c < categoryButtonCount; ++c) {
                        categoryOn[c] = true;
@@ -336,10 +336,10 @@ void GamePlayScencePark::takePhoto() {
                     camera, cardButtons[0], cardButtons[1], cardButtons[2], cardButtons[3]})
         n->setVisible(false);
     Node::setScale(1.0f);
-    TextureCache::getInstance()->removeAllTextures();
+    TextureStore::instance()->dropAll();
     // The capture completes after the frame is drawn; a scene left by then is gone.
     WeakRef<GamePlayScencePark> self(this);
-    captureScreen(
+    captureFrame(
         [self](bool ok, const std::string& path) {
             if (GamePlayScencePark* scene = self.get()) scene->onScreenShot(ok, path);
         },
@@ -365,18 +365,18 @@ void GamePlayScencePark::onScreenShot(bool succeeded, const std::string& path) {
 }
 
 void GamePlayScencePark::flyPhoto() {
-    Sprite* photo = Sprite::create(FileUtils::getInstance()->getWritablePath() + kPhotoFile);
+    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + kPhotoFile);
     photo->setPosition(320, 480);
     addChild(photo, 40);
-    Size window = Director::getInstance()->getWinSizeInPixels();
+    Size window = Stage::instance()->pixelSize();
     Size box = photo->getBoundingBox().size;
     photo->setScale(window.width / box.width * 0.5f, window.height / box.height * 0.5f);
-    float away = 0.15f / Director::getInstance()->getOpenGLView()->getScaleY();
+    float away = 0.15f / Stage::instance()->surface()->getScaleY();
     // The flight takes 1 s (the scale; the move is over after 0.5 s).
     Steps(this)
         .after(1,
                [photo, away] {
-                   photo->runAction(Spawn::create(EaseCubicActionIn::create(MoveTo::create(0.5, {480, -130})),
+                   photo->runAction(Spawn::create(CubicIn::create(MoveTo::create(0.5, {480, -130})),
                                                   ScaleTo::create(1, away)));
                })
         .after(1 + 0.2, [] { JavaBridge::sendMessage("savePhoto"); })

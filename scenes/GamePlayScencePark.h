@@ -7,7 +7,7 @@
 #include "scenes/StoryScene.h"
 
 namespace engine {
-class ProgressTimer;
+class RevealBar;
 }
 
 class GamePlayScencePark : public StoryScene {
@@ -57,7 +57,7 @@ private:
     engine::Timeline* cardTimeline = nullptr;
     engine::Timeline* penTimeline = nullptr;
     std::array<engine::Node*, 4> cardButtons{};
-    std::array<engine::ProgressTimer*, 4> textLines{};
+    std::array<engine::RevealBar*, 4> textLines{};
     std::array<engine::Sprite*, 3> cardItems{};
     engine::Sprite* gridPictures[3][10][10] = {};
     const std::array<std::string, 3> categoryPaths{"ParkScene/card items/0/", "ParkScene/card items/1/",
