@@ -201,3 +201,90 @@ TEST_F(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Taps out of turn, and a step that cannot run twice: nothing but the sparkle.
+TEST_F(ParkStory, TargetsOutOfTurnDoNothing) {
+    struct Case {
+        const char* what;
+        const char* waitFor;  // the moment of the tap
+        const char* target;
+        const char* mustNotFollow;  // an animation the tap would have started
+    };
+    const Case cases[] = {
+        {"the book during the opening", "wait 5", "book/book", "bookBtnBack"},
+        {"the page before the book is open", "wait 5", "book/page2", "pageTurn1"},
+        {"the writing button before the card is shown", "wait 5", "card/btn3", "penAnim1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        ASSERT_TRUE(run.run(c.waitFor));
+        size_t mark = run.trace().size();
+        ASSERT_TRUE(run.run(std::string("tap ") + c.target + "\nwait 2"));
+        EXPECT_EQ(run.trace().count("anim", anim(c.mustNotFollow), mark), 0u);
+        EXPECT_EQ(run.trace().count("effect", effect("selection.mp3"), mark), 0u);
+    }
+    // Once opened, the book's button does not open it again.
+    start();
+    ASSERT_TRUE(run.run("wait-for event anim name=bookAnimate 20\ntap book/book\nwait 2"));
+    size_t mark = run.trace().size();
+    ASSERT_TRUE(run.run("tap book/book\nwait 2"));
+    EXPECT_EQ(run.trace().count("anim", anim("bookBtnBack"), mark), 0u);
+}
+
+TEST_F(ParkStory, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
+    ASSERT_TRUE(run.run("wait-for event anim name=bookAnimate 20\ntap book/book\nwait-for event anim name=arowPointer 3\n"
+                        "tap book/page2\nwait-for event anim name=pageTurn1 3\nwait 1.3\ntap book/tick1\n"
+                        "wait-for event anim name=pageTurh2 3\nwait 3.6\ntap book/tick1\nwait 1"));
+    size_t mark = run.trace().size();
+    ASSERT_TRUE(run.run("tap home\nwait 12"));
+    for (const char* later : {"popAnim3", "fateOutAnim"}) EXPECT_EQ(run.trace().count("anim", anim(later), mark), 0u);
+    EXPECT_EQ(run.trace().count("effect", effect("invitation-card/speaking/popup-5.mp3"), mark), 0u);
+    EXPECT_EQ(run.stage()->runningScene()->screenName(), "GamePlaySceneSelection");
+}
+
+// The grid's pictures are hidden until a category opens: a tap at their places dresses nothing.
+TEST_F(ParkStory, TheHiddenGridTakesNoTaps) {
+    playToTheDecorations();
+    for (auto& c : Driver::findPath("card/grid2")->getChildren()) EXPECT_FALSE(c->isVisible());
+    size_t mark = run.trace().size();
+    ASSERT_TRUE(run.run("tap 137,73\ntap 555,73"));
+    for (const char* item : {"card/item0", "card/item1", "card/item2"}) EXPECT_FALSE(shown(item));
+    EXPECT_EQ(run.trace().count("effect", effect("selection.mp3"), mark), 0u);
+}
+
+// The camera's place takes the photo even before the camera is shown; the photo hides the card's
+// buttons and brings back each one that was shown (the writing button too, when not yet used).
+TEST_F(ParkStory, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
+    ASSERT_TRUE(run.run("wait 3"));
+    ASSERT_FALSE(shown("camera"));
+    ASSERT_TRUE(run.run("tap camera\nwait-for event capture ok=true 1\nwait 3"));
+    EXPECT_EQ(saves(), 1u);
+    for (const char* button : {"card/btn0", "card/btn1", "card/btn2", "card/btn3"}) EXPECT_TRUE(shown(button)) << button;
+    EXPECT_TRUE(shown("camera"));
+    EXPECT_TRUE(shown("burst"));
+}
+
+// A capture that cannot be written (a folder stands where the photo goes): everything comes back as
+// after a photo, except the photo itself, with one log line.
+TEST_F(ParkStory, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
+    std::string photo = run.dataDir() + "/GalleryImageName.png";
+    std::filesystem::create_directories(photo);
+    playToTheDecorations();
+    size_t mark = run.trace().size();
+    ASSERT_TRUE(run.run("tap card/btn0\ntap camera\nwait-for event capture ok=false 1\nwait 4"));
+    EXPECT_EQ(saves(), 0u);
+    EXPECT_EQ(run.trace().count("log", {{"text", "invitation card: the photo could not be written to " + photo}}, mark),
+              1u);
+    EXPECT_TRUE(run.settings()->readBool("touchState", false));
+    for (const char* node : {"next", "home", "camera", "card/btn0", "card/btn1", "card/btn2"})
+        EXPECT_TRUE(shown(node)) << node;
+    EXPECT_FALSE(shown("card/btn3"));
+    EXPECT_EQ(run.trace().count("effect", effect("congradulation.mp3"), mark), 0u);
+    // The scene goes on: the next button answers.
+    ASSERT_TRUE(run.run("tap next\nwait-for scene GamePlayScenceChildBirth 2"));
+}
+
+}  // namespace
