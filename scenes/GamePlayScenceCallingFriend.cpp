@@ -52,6 +52,7 @@ void GamePlayScenceCallingFriend::build() {
     addEyeLens(seekPath(sceneRoot, {"girl", "MainCenterBone", "faceBone", "eyelensBone", "eyelens"}));
 
     handHint = Sprite::create("hand-XS.png");
+    handHint->setName("hand");
     handHint->setPosition(320, 660);
     addChild(handHint, 3);
     handHint->setVisible(false);
