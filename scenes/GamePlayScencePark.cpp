@@ -1,9 +1,9 @@
 #include "scenes/GamePlayScencePark.h"
 
 #include "ads/JavaBridge.h"
-#include "engine/core/stage.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
@@ -119,11 +119,15 @@ void GamePlayScencePark::opening() {
         .after(3.3,
                [this] {
                    bubblesTimeline->play("popAnim2", false);
-                   Steps(this).after(0.2, [this] { playEffect("invitation-card/speaking/popup-3.mp3", false); }).run();
+                   Steps(this)
+                       .after(0.2, [this] { playEffect("invitation-card/speaking/popup-3.mp3", false); })
+                       .run();
                })
         .after(2.9,
                [this] {
-                   Steps(this).after(0.2, [this] { playEffect("invitation-card/speaking/popup-4.mp3", false); }).run();
+                   Steps(this)
+                       .after(0.2, [this] { playEffect("invitation-card/speaking/popup-4.mp3", false); })
+                       .run();
                })
         .after(1.5, [this] { bookTimeline->play("bookBtnMove", false); })
         .after(1.1,
@@ -170,7 +174,9 @@ void GamePlayScencePark::openBook() {
                    card->setVisible(true);
                    bookTimeline->play("bookBtnBack", false);
                    Steps(this)
-                       .after(0.6, [this] { playEffect("invitation-card/speaking/choosing-retaurant.mp3", false); })
+                       .after(
+                           0.6,
+                           [this] { playEffect("invitation-card/speaking/choosing-retaurant.mp3", false); })
                        .run();
                })
         .after(1.2,
@@ -332,8 +338,9 @@ void GamePlayScencePark::takePhoto() {
     playEffect("completion.mp3", false);
     burstShownBeforePhoto = burstParticle->isVisible();
     for (int i = 0; i < 4; ++i) buttonShownBeforePhoto[i] = cardButtons[i]->isVisible();
-    for (Node* n : {static_cast<Node*>(burstParticle), static_cast<Node*>(nextButton), static_cast<Node*>(homeButton),
-                    camera, cardButtons[0], cardButtons[1], cardButtons[2], cardButtons[3]})
+    for (Node* n :
+         {static_cast<Node*>(burstParticle), static_cast<Node*>(nextButton), static_cast<Node*>(homeButton),
+          camera, cardButtons[0], cardButtons[1], cardButtons[2], cardButtons[3]})
         n->setVisible(false);
     Node::setScale(1.0f);
     TextureStore::instance()->dropAll();

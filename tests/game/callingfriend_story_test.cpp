@@ -39,8 +39,8 @@ protected:
     // The n-th event of each row (counted from `from`) comes at the anchor plus its delay.
     void expectRows(double anchor, const std::vector<Row>& rows, size_t from = 0) {
         for (const Row& r : rows) {
-            SCOPED_TRACE(std::string(r.ev) + " " + (r.fields.empty() ? "" : r.fields.front().second) + " at " +
-                         std::to_string(r.at));
+            SCOPED_TRACE(std::string(r.ev) + " " + (r.fields.empty() ? "" : r.fields.front().second) +
+                         " at " + std::to_string(r.at));
             auto found = run.trace().find(r.ev, r.fields, from);
             bool met = false;
             for (auto* e : found) met = met || std::abs(e->t - anchor - r.at) <= kFrame;
@@ -89,7 +89,9 @@ TEST_F(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
     }
     // The friends' call, counted from the third dialling tap.
     ASSERT_TRUE(run.run("wait 11"));
-    expectRows(t, {{2.5, "anim", {{"name", "lipsAni1"}, {"loop", "true"}}}, {6.5, "anim", {{"name", "lipAni"}, {"loop", "true"}}}},
+    expectRows(t,
+               {{2.5, "anim", {{"name", "lipsAni1"}, {"loop", "true"}}},
+                {6.5, "anim", {{"name", "lipAni"}, {"loop", "true"}}}},
                mark);
     EXPECT_FALSE(shown("hand"));
     for (const char* gone : {"Moble1", "MobiNo1", "MobiNo2", "MobiNo3"}) EXPECT_FALSE(shown(gone)) << gone;
@@ -129,8 +131,9 @@ TEST_F(CallingFriendStory, TapsOutOfTurnDoNothing) {
     const Case cases[] = {
         {"the phone button before it is armed", "wait 8", "Button1", "Moble1"},
         {"the phone before the phone button", "wait 10", "Moble1", "MobiNo1"},
-        {"the phone again within 1 s of a dialling tap", "wait-for event anim name=PhoneButtonAni 12\ntap Button1\nwait 1.1\ntap Moble1\nwait 0.5",
-         "Moble1", "MobiNo2"},
+        {"the phone again within 1 s of a dialling tap",
+         "wait-for event anim name=PhoneButtonAni 12\ntap Button1\nwait 1.1\ntap Moble1\nwait 0.5", "Moble1",
+         "MobiNo2"},
         {"the camera picture", "wait 10", "camera", "Moble1"},
     };
     for (const Case& c : cases) {

@@ -107,36 +107,41 @@ TEST_F(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     size_t mark = run.trace().size();
     double t = tap("book/book");
     ASSERT_TRUE(run.run("wait-for event anim name=arowPointer 3"));
-    expectRows(t, {{0, "effect", effect("selection.mp3")},
-                   {0.1, "anim", anim("bookBtnBack")},
-                   {0.7, "effect", effect("invitation-card/speaking/choosing-retaurant.mp3")},
-                   {1.3, "anim", {{"name", "arowPointer"}, {"loop", "true"}}}},
+    expectRows(t,
+               {{0, "effect", effect("selection.mp3")},
+                {0.1, "anim", anim("bookBtnBack")},
+                {0.7, "effect", effect("invitation-card/speaking/choosing-retaurant.mp3")},
+                {1.3, "anim", {{"name", "arowPointer"}, {"loop", "true"}}}},
                mark);
     EXPECT_TRUE(shown("card"));
 
     mark = run.trace().size();
     t = tap("book/page2");
     ASSERT_TRUE(run.run("wait-for event anim name=pageTurn1 3\nwait 1.3"));
-    expectRows(t, {{0, "effect", effect("invitation-card/restaurant-selection.mp3")}, {0.4, "anim", anim("pageTurn1")}},
-               mark);
+    expectRows(
+        t,
+        {{0, "effect", effect("invitation-card/restaurant-selection.mp3")}, {0.4, "anim", anim("pageTurn1")}},
+        mark);
 
     mark = run.trace().size();
     t = tap("book/tick1");
     ASSERT_TRUE(run.run("wait-for event anim name=pageTurh2 3\nwait 3.6"));
-    expectRows(t, {{0, "effect", effect("invitation-card/restaurant-selection.mp3")},
-                   {0.5, "effect", effect("completion.mp3")},
-                   {0.5, "anim", anim("pageTurh2")}},
+    expectRows(t,
+               {{0, "effect", effect("invitation-card/restaurant-selection.mp3")},
+                {0.5, "effect", effect("completion.mp3")},
+                {0.5, "anim", anim("pageTurh2")}},
                mark);
 
     mark = run.trace().size();
     t = tap("book/tick1");
     ASSERT_TRUE(run.run("wait-for event anim name=fateOutAnim 15\nwait 1.6"));
-    expectRows(t, {{0, "effect", effect("selection.mp3")},
-                   {0.4, "anim", anim("animation0")},
-                   {3.8, "anim", anim("popAnim3")},
-                   {4.5, "effect", effect("invitation-card/speaking/popup-5.mp3")},
-                   {7.4, "effect", effect("invitation-card/speaking/popup-6.mp3")},
-                   {10.9, "anim", anim("fateOutAnim")}},
+    expectRows(t,
+               {{0, "effect", effect("selection.mp3")},
+                {0.4, "anim", anim("animation0")},
+                {3.8, "anim", anim("popAnim3")},
+                {4.5, "effect", effect("invitation-card/speaking/popup-5.mp3")},
+                {7.4, "effect", effect("invitation-card/speaking/popup-6.mp3")},
+                {10.9, "anim", anim("fateOutAnim")}},
                mark);
     auto praise = run.trace().find("effect", effect("completion.mp3"), mark);
     ASSERT_EQ(praise.size(), 2u);
@@ -156,14 +161,15 @@ TEST_F(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     ASSERT_TRUE(run.run("wait 0.6"));  // line 4 is shown whole at once
     EXPECT_EQ(lines(), std::vector<float>(4, 100));
     ASSERT_TRUE(run.run("wait-for event effect file=completion.mp3 3"));
-    expectRows(t, {{0, "effect", effect("selection.mp3")},
-                   {0.5, "effect", {{"file", "invitation-card/Pencil Sounds.mp3"}, {"loop", "true"}}},
-                   {0.5, "anim", anim("penAnim1")},
-                   {2.5, "anim", anim("penAnim2")},
-                   {3.5, "anim", anim("penAnim3")},
-                   {4.5, "anim", anim("penAnim4")},
-                   {5.5, "effect-stop-all", {}},
-                   {6.5, "effect", effect("completion.mp3")}},
+    expectRows(t,
+               {{0, "effect", effect("selection.mp3")},
+                {0.5, "effect", {{"file", "invitation-card/Pencil Sounds.mp3"}, {"loop", "true"}}},
+                {0.5, "anim", anim("penAnim1")},
+                {2.5, "anim", anim("penAnim2")},
+                {3.5, "anim", anim("penAnim3")},
+                {4.5, "anim", anim("penAnim4")},
+                {5.5, "effect-stop-all", {}},
+                {6.5, "effect", effect("completion.mp3")}},
                mark);
     EXPECT_FALSE(shown("card/btn3"));
 
@@ -189,8 +195,10 @@ TEST_F(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
         mark = run.trace().size();
         t = tap("camera");
         ASSERT_TRUE(run.run("wait-for event capture ok=true 1\nwait 3.5"));
-        expectRows(t, {{0, "effect", effect("camera.mp3")}, {2.2, "bridge-out", {{"json", kSavePhoto}}},
-                       {3.2, "effect", effect("congradulation.mp3")}},
+        expectRows(t,
+                   {{0, "effect", effect("camera.mp3")},
+                    {2.2, "bridge-out", {{"json", kSavePhoto}}},
+                    {3.2, "effect", effect("congradulation.mp3")}},
                    mark);
         EXPECT_EQ(saves(), photo);
         EXPECT_TRUE(shown("next") && shown("home") && shown("camera"));
@@ -235,12 +243,14 @@ TEST_F(ParkStory, TargetsOutOfTurnDoNothing) {
 }
 
 TEST_F(ParkStory, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
-    ASSERT_TRUE(run.run("wait-for event anim name=bookAnimate 20\ntap book/book\nwait-for event anim name=arowPointer 3\n"
-                        "tap book/page2\nwait-for event anim name=pageTurn1 3\nwait 1.3\ntap book/tick1\n"
-                        "wait-for event anim name=pageTurh2 3\nwait 3.6\ntap book/tick1\nwait 1"));
+    ASSERT_TRUE(run.run(
+        "wait-for event anim name=bookAnimate 20\ntap book/book\nwait-for event anim name=arowPointer 3\n"
+        "tap book/page2\nwait-for event anim name=pageTurn1 3\nwait 1.3\ntap book/tick1\n"
+        "wait-for event anim name=pageTurh2 3\nwait 3.6\ntap book/tick1\nwait 1"));
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("tap home\nwait 12"));
-    for (const char* later : {"popAnim3", "fateOutAnim"}) EXPECT_EQ(run.trace().count("anim", anim(later), mark), 0u);
+    for (const char* later : {"popAnim3", "fateOutAnim"})
+        EXPECT_EQ(run.trace().count("anim", anim(later), mark), 0u);
     EXPECT_EQ(run.trace().count("effect", effect("invitation-card/speaking/popup-5.mp3"), mark), 0u);
     EXPECT_EQ(run.stage()->runningScene()->screenName(), "GamePlaySceneSelection");
 }
@@ -262,7 +272,8 @@ TEST_F(ParkStory, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
     ASSERT_FALSE(shown("camera"));
     ASSERT_TRUE(run.run("tap camera\nwait-for event capture ok=true 1\nwait 3"));
     EXPECT_EQ(saves(), 1u);
-    for (const char* button : {"card/btn0", "card/btn1", "card/btn2", "card/btn3"}) EXPECT_TRUE(shown(button)) << button;
+    for (const char* button : {"card/btn0", "card/btn1", "card/btn2", "card/btn3"})
+        EXPECT_TRUE(shown(button)) << button;
     EXPECT_TRUE(shown("camera"));
     EXPECT_TRUE(shown("burst"));
 }
@@ -276,7 +287,8 @@ TEST_F(ParkStory, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("tap card/btn0\ntap camera\nwait-for event capture ok=false 1\nwait 4"));
     EXPECT_EQ(saves(), 0u);
-    EXPECT_EQ(run.trace().count("log", {{"text", "invitation card: the photo could not be written to " + photo}}, mark),
+    EXPECT_EQ(run.trace().count(
+                  "log", {{"text", "invitation card: the photo could not be written to " + photo}}, mark),
               1u);
     EXPECT_TRUE(run.settings()->readBool("touchState", false));
     for (const char* node : {"next", "home", "camera", "card/btn0", "card/btn1", "card/btn2"})
