@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/media/widgets.h"
 #include "engine/media/sprite.h"
+#include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/GamePlayScenceZoo.h"
@@ -249,8 +249,9 @@ void GamePlayScenceKindergarden::afterFood() {
         ++foodIndex;
         foodArmed[foodIndex] = true;
         sceneTimeline->play(numbered("hanAnim", foodIndex + 1), true);
-        playEffect(foodIndex == 1 ? "first-day-in-school/speaking/1.mp3" : "first-day-in-school/speaking/2.mp3",
-                   false);
+        playEffect(
+            foodIndex == 1 ? "first-day-in-school/speaking/1.mp3" : "first-day-in-school/speaking/2.mp3",
+            false);
         return;
     }
     Steps(this)
