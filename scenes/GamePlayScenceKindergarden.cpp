@@ -45,7 +45,7 @@ bool hit(Node* node, Vec2 p) {
 }
 
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* t = CSLoader::createTimeline(file);
+    Timeline* t = SceneFile::loadTimeline(file);
     node->runAction(t);
     return t;
 }
@@ -151,7 +151,7 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
             .after(0.2, [this] { classTimeline->play("bPopAnim", false); })
             .after(1.1,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                        classTimeline->play("handAnim2", true);
                        firstCardTapArmed = true;
@@ -171,7 +171,7 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
                    })
             .after(2.0,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                        classTimeline->play("handAnim3", true);
                        secondCardTapArmed = true;
@@ -191,7 +191,7 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
                    })
             .after(1.1,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                        classTimeline->play("colotBtnMove", false);
                    })
@@ -243,7 +243,7 @@ bool GamePlayScenceKindergarden::crayonGrab(int s, Vec2 p) {
 }
 
 void GamePlayScenceKindergarden::afterFood() {
-    burstParticle->resetSystem();
+    burstParticle->restart();
     playEffect("completion.mp3", false);
     if (foodIndex < 4) {
         ++foodIndex;
@@ -262,7 +262,7 @@ void GamePlayScenceKindergarden::afterFood() {
                })
         .after(1.0,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    uniformTimeline->play("cAnim1", true);
                    uniformIndex = 0;
@@ -274,7 +274,7 @@ void GamePlayScenceKindergarden::afterFood() {
 void GamePlayScenceKindergarden::afterUniformPiece() {
     if (uniformIndex < 3) {
         playEffect("completion.mp3", false);
-        burstParticle->resetSystem();
+        burstParticle->restart();
         ++uniformIndex;
         uniformArmed[uniformIndex] = true;
         uniformTimeline->play(numbered("cAnim", uniformIndex + 1), true);
@@ -285,7 +285,7 @@ void GamePlayScenceKindergarden::afterUniformPiece() {
         .after(0.3,
                [this] {
                    playEffect("completion.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    dressIndex = 0;
                    dressArmed[0] = true;
                })
@@ -298,7 +298,7 @@ void GamePlayScenceKindergarden::afterDressItem() {
         ++dressIndex;
         dressArmed[dressIndex] = true;
         uniformTimeline->play(numbered("bAnim", dressIndex + 1), true);
-        burstParticle->resetSystem();
+        burstParticle->restart();
         return;
     }
     Steps(this)
@@ -306,7 +306,7 @@ void GamePlayScenceKindergarden::afterDressItem() {
         .after(0.3,
                [this] {
                    playEffect("completion.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    uniform->setVisible(false);
                })
         .after(2.1, [this] { classNode->setVisible(true); })
@@ -318,7 +318,7 @@ void GamePlayScenceKindergarden::afterDressItem() {
         .after(3.3,
                [this] {
                    classTimeline->play("hanAnim1", true);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    bookArmed = true;
                })
@@ -326,7 +326,7 @@ void GamePlayScenceKindergarden::afterDressItem() {
 }
 
 void GamePlayScenceKindergarden::armColouringStep(int s) {
-    burstParticle->resetSystem();
+    burstParticle->restart();
     playEffect("completion.mp3", false);
     scaleUpDown(crayonButtons[kColouring[s].crayon], 0.2f, 0.8f, 1.1f);
     colouringStepArmed[s] = true;
@@ -370,7 +370,7 @@ void GamePlayScenceKindergarden::colouringDone(int s) {
                    if (s < 2) {
                        armColouringStep(s + 1);
                    } else {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        finish();
                    }
                })

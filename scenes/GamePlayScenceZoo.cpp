@@ -24,7 +24,7 @@ std::string numbered(const char* word, int n) {
 }
 
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* t = CSLoader::createTimeline(file);
+    Timeline* t = SceneFile::loadTimeline(file);
     node->runAction(t);
     return t;
 }
@@ -42,7 +42,7 @@ void GamePlayScenceZoo::build() {
     mommyTimeline = attachTimeline(mommy, "Skel_MomyChild.csb");
     zoo = seek(sceneRoot, "zoo");
     zooTimeline = attachTimeline(zoo, "S12_ZooLayer.csb");
-    zooTimeline->gotoFrameAndPause(0);
+    zooTimeline->holdAt(0);
     dad = seek(sceneRoot, "dad");
     dadTimeline = attachTimeline(dad, "Skel_dady.csb");
 
@@ -88,7 +88,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
         return true;
     };
     auto done = [this] {
-        burstParticle->resetSystem();
+        burstParticle->restart();
         playEffect("completion.mp3", false);
     };
     const int i = ticketIndex;
@@ -231,7 +231,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
 // 0.7 s after a ticket tap: the next stamp button, or after the third the way into the zoo.
 void GamePlayScenceZoo::ticketCompletion() {
     if (ticketIndex < 2) {
-        burstParticle->resetSystem();
+        burstParticle->restart();
         playEffect("completion.mp3", false);
         ++ticketIndex;
         sceneTimeline->play(numbered("tickBtnBlink", ticketIndex + 1), true);
@@ -241,7 +241,7 @@ void GamePlayScenceZoo::ticketCompletion() {
     Steps(this)
         .after(1.2,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    sceneTimeline->play("splashMoveBack", true);
                })

@@ -31,8 +31,8 @@ public:
     explicit StoryPlay(const char* name, engine::Scene* (*make)(), long seed = 1)
         : run({.launch = false, .seed = seed}), name_(name) {
         engine::clearMissingReports();
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(make());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(make());
         EXPECT_TRUE(run.run(std::string("wait-for scene ") + name + " 5"));
         ready = run.timeOf("scene", {{"name", name}, {"phase", "ready"}});
     }
@@ -40,7 +40,7 @@ public:
     // Runs driver lines; returns the time of the first touch they make (or of their start).
     double play(const std::string& script) {
         size_t mark = run.trace().size();
-        double start = run.director()->getRunningScene() ? now() : 0;
+        double start = run.stage()->runningScene() ? now() : 0;
         EXPECT_TRUE(run.run(script)) << script;
         double touched = run.timeOf("touch", {{"phase", "began"}}, mark);
         return touched >= 0 ? touched : start;
@@ -72,7 +72,7 @@ public:
     size_t anims(const std::string& name, size_t from) {
         return run.trace().count("anim", {{"name", name}}, from);
     }
-    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
     void expectStrictClean() {
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
