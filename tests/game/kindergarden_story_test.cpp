@@ -175,3 +175,68 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
     s.expectStrictClean();
 }
 }  // namespace
+
+namespace {
+
+// Out of turn, a tap does nothing but the sparkle; an accepted tap answers once.
+TEST(SchoolStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
+    StoryPlay s = school();
+    ASSERT_TRUE(s.run.run("wait-for event anim name=hanAnim1"));
+    size_t m = s.mark();
+    for (const char* target : {"item2", "item5", "splash/c1", "splash1/bItem1", "book", "dumi_item",
+                               "colorBtn", "dBg/cbtn1", "dBg/citem1"})
+        ASSERT_TRUE(s.run.run(std::string("tap ") + target)) << target;
+    EXPECT_EQ(s.effects("selection.mp3", m), 0u);
+    EXPECT_EQ(s.run.trace().count("anim", {}, m), 0u);
+    ASSERT_TRUE(s.run.run("tap item1\ntap item1\nwait 0.2\ntap item1\nwait 4"));
+    EXPECT_EQ(s.anims("item1Eat", m), 1u);
+    EXPECT_EQ(s.effects("first-day-in-school/0.mp3", m), 1u);
+    EXPECT_EQ(s.effects("completion.mp3", m), 1u);
+}
+
+// Home while a food's rows are pending: none of them runs in the old scene.
+TEST(SchoolStory, HomeDuringAPendingStepCancelsItsLaterRows) {
+    StoryPlay s = school();
+    ASSERT_TRUE(s.run.run("wait-for event anim name=hanAnim1\ntap item1\nwait 0.3"));
+    size_t m = s.mark();
+    ASSERT_TRUE(s.run.run("tap home\nwait-for scene GamePlaySceneSelection 2\nwait 4"));
+    EXPECT_EQ(s.anims("BabyLIpsing", m), 0u);
+    EXPECT_EQ(s.effects("first-day-in-school/0.mp3", m), 0u);
+    EXPECT_EQ(s.effects("completion.mp3", m), 0u);
+}
+
+// A crayon released early glides home and is put away; the colour stays, the button is armed
+// again, and (the out mark staying set) the crayon's place grabs it again at once.
+TEST(SchoolStory, AnEarlyReleaseKeepsTheColourAndTheOutMark) {
+    StoryPlay s = school();
+    dressForSchool(s, false);
+    theClassroom(s, false);
+    engine::Node* crayon = node("dBg/citem1");
+    engine::Node* button = node("dBg/cbtn1");
+    engine::Node* area = node("dBg/aItem1");
+    ASSERT_TRUE(s.run.run("rub dBg/cbtn1 dBg/aItem1 99"));  // 100 moves over the area, then the release
+    EXPECT_EQ(area->getOpacity(), 100);
+    EXPECT_FALSE(node("arrow1")->isVisible());
+    EXPECT_TRUE(crayon->isVisible());
+    ASSERT_TRUE(s.run.run("wait 0.3"));
+    EXPECT_FALSE(crayon->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_NEAR(crayon->getPosition().x, 186.3, 0.01);
+    EXPECT_NEAR(crayon->getPosition().y, 152, 0.01);
+    // The area reaches 240 and is done only on the move after that.
+    size_t m = s.mark();
+    ASSERT_TRUE(s.run.run("press dBg/cbtn1\nmove dBg/aItem1"));
+    EXPECT_EQ(s.effects("selection.mp3", m), 2u);
+    for (int i = 0; i < 139; ++i) ASSERT_TRUE(s.run.run("move dBg/aItem1"));
+    EXPECT_EQ(area->getOpacity(), 240);
+    ASSERT_TRUE(s.run.run("move dBg/aItem1"));
+    EXPECT_EQ(area->getOpacity(), 255);
+    ASSERT_TRUE(s.run.run("release dBg/aItem1\nwait 1"));
+    EXPECT_FALSE(crayon->isVisible());
+    // Done steps stay done: the crayon's place no longer grabs it.
+    m = s.mark();
+    ASSERT_TRUE(s.run.run("press dBg/citem1\nmove dBg/aItem2\nrelease dBg/aItem2"));
+    EXPECT_EQ(s.effects("selection.mp3", m), 0u);
+}
+
+}  // namespace

@@ -97,3 +97,49 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
 }
 
 }  // namespace
+
+namespace {
+
+// Taps on nodes whose turn it is not do nothing: before the entry has armed the mother, while the
+// popup shows, stamp buttons and tickets out of order, and zoo taps faster than the steps.
+TEST(ZooStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
+    StoryPlay s = zooTrip();
+    struct Case {
+        std::string before;  // driver lines that bring the story to the moment
+        std::vector<std::string> taps;
+    };
+    const std::vector<Case> cases = {
+        {"wait 1", {"mommy", "counter", "zoo", "splash/tBtn1"}},
+        {"wait-for event anim name=handPoint1\nwait 0.3\ntap mommy\nwait 1", {"mommy", "counter"}},
+        {"wait-for event anim name=handPoint2\ntap counter\nwait-for event anim name=tickBtnBlink1\nwait 0.1",
+         {"splash/tBtn2", "splash/tBtn3", "splash/ticket1", "mommy"}},
+        {"tap splash/tBtn1\nwait-for event anim name=tickBlink1\nwait 0.1",
+         {"splash/ticket2", "splash/tBtn2"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(s.run.run(c.before));
+        size_t m = s.mark();
+        for (const std::string& t : c.taps) ASSERT_TRUE(s.run.run("tap " + t));
+        EXPECT_EQ(s.effects("selection.mp3", m), 0u) << c.before;
+        EXPECT_EQ(s.run.trace().count("anim", {}, m), 0u) << c.before;
+    }
+}
+
+TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
+    StoryPlay s = zooTrip();
+    ASSERT_TRUE(s.run.run("wait-for event anim name=handPoint1\nwait 0.3"));
+    for (const Tap& tap : theTrip()) {
+        if (tap.target == "zoo") break;
+        ASSERT_TRUE(s.run.run("tap " + tap.target + "\nwait-for event " + tap.armedBy));
+    }
+    size_t m = s.mark();
+    ASSERT_TRUE(s.run.run("tap zoo\ntap zoo\nwait 1\ntap zoo\nwait 1"));
+    EXPECT_EQ(s.anims("bgAnim1", m), 1u);
+    EXPECT_EQ(s.effects("selection.mp3", m), 1u);
+    m = s.mark();
+    ASSERT_TRUE(s.run.run("tap home\nwait-for scene GamePlaySceneSelection 2\nwait 4"));
+    EXPECT_EQ(s.effects("completion.mp3", m), 0u);
+    EXPECT_EQ(s.anims("handAnim2", m), 0u);
+}
+
+}  // namespace
