@@ -165,8 +165,9 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     }
 
     if (row.sparkleFirst) sparkleAt(p);
+    quietClaim = false;
     if (!storyTouchBegan(p)) return false;
-    if (!row.sparkleFirst) sparkleAt(p);
+    if (!row.sparkleFirst && !quietClaim) sparkleAt(p);
     return true;
 }
 

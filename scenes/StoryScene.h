@@ -103,6 +103,9 @@ protected:
     virtual void storyTouchMoved(engine::Vec2) {}
     virtual void storyTouchEnded(engine::Vec2) {}
 
+    // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item).
+    bool quietClaim = false;
+
     // Records an eye lens and its rest position (its position now); the frame moves it toward the
     // finger and puts it back when the finger lifts.
     void addEyeLens(engine::Node* lens);
