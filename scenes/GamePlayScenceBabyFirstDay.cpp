@@ -26,7 +26,7 @@ const Vec2 kBinTop{541.26f, 251.97f};
 const Vec2 kBinBottom{541.26f, 115.38f};
 
 Timeline* attach(Node* node, const char* file) {
-    Timeline* t = CSLoader::createTimeline(file);
+    Timeline* t = SceneFile::loadTimeline(file);
     node->runAction(t);
     return t;
 }
@@ -155,7 +155,7 @@ void GamePlayScenceBabyFirstDay::dropInBin(int i) {
         steps
             .after(0.2,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                        popupTimeline->play("bMoveBack", false);
                    })
@@ -187,7 +187,7 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
         .after(0.5,
                [this, last] {
                    if (!last) return;
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    fatherWalks();
                })
@@ -264,7 +264,7 @@ void GamePlayScenceBabyFirstDay::clean(const char* anim, const char* loopSound) 
 void GamePlayScenceBabyFirstDay::cleaned() {
     stopAllEffect();
     playEffect("completion.mp3", false);
-    burstParticle->resetSystem();
+    burstParticle->restart();
 }
 
 void GamePlayScenceBabyFirstDay::offerTool(int t) {
@@ -289,7 +289,7 @@ void GamePlayScenceBabyFirstDay::joinBedPiece(int b) {
         steps.after(1.5, [this] { sceneTimeline->play("bedMove", false); })
             .after(0.8,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                    })
             .after(0.8, [this] { finish(); });

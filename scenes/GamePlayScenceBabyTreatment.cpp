@@ -21,7 +21,7 @@ const StoryRow kRow{
 };
 
 Timeline* attach(Node* node, const char* file) {
-    Timeline* t = CSLoader::createTimeline(file);
+    Timeline* t = SceneFile::loadTimeline(file);
     node->runAction(t);
     return t;
 }
@@ -84,7 +84,7 @@ void GamePlayScenceBabyTreatment::treatment1() {
         .after(3.2,
                [this] {
                    playEffect("completion.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                })
         .after(0.2, [this] { arm(1); })
         .run();
@@ -92,14 +92,14 @@ void GamePlayScenceBabyTreatment::treatment1() {
 
 // The breathing stops while the doctor looks.
 void GamePlayScenceBabyTreatment::treatment2() {
-    babyTimeline->gotoFrameAndPause(babyTimeline->getCurrentFrame());
+    babyTimeline->holdAt(babyTimeline->getCurrentFrame());
     sceneTimeline->play("btnClickAnim2", false);
     playEffect("ex_8.mp3", false);
     Steps(this)
         .after(3.2,
                [this] {
                    babyTimeline->play("babyBreathAnim", true);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(0.2, [this] { arm(2); })
@@ -119,7 +119,7 @@ void GamePlayScenceBabyTreatment::treatment3() {
     Steps(this)
         .after(3.2,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    babyTimeline->play("babyBreathAnim", true);
                    playEffect("completion.mp3", false);
                })
@@ -143,7 +143,7 @@ void GamePlayScenceBabyTreatment::treatment4() {
                    stopAllEffect();
                    baby->setVisible(true);
                    playEffect("completion.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                })
         .after(1.1, [this] { finish(); })
         .run();

@@ -46,8 +46,8 @@ public:
     explicit Play(engine::Scene* (*make)(), const char* name, long seed = 1)
         : run({.launch = false, .seed = seed}), name_(name) {
         engine::clearMissingReports();
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(make());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(make());
         entry = {0, run.timeOf("scene", {{"name", name}, {"phase", "enter"}})};
         EXPECT_TRUE(run.run(std::string("wait-for scene ") + name + " 5"));
         ready = {0, run.timeOf("scene", {{"name", name}, {"phase", "ready"}})};
@@ -92,7 +92,7 @@ public:
     }
     size_t effects(const Mark& from) { return run.trace().count("effect", {}, from.index); }
 
-    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
     engine::Node* node(const std::string& path) { return engine::Driver::findPath(path); }
     static std::string at(engine::Vec2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
