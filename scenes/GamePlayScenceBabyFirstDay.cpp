@@ -196,8 +196,14 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
 
 void GamePlayScenceBabyFirstDay::fatherWalks() {
     Steps(this)
-        .after(0.5, [this] { dady->runAction(MoveTo::create(0.8, {180, 350})); })
-        .after(3, [this] { dady->runAction(MoveTo::create(0.8, {-400, 350})); })
+        .after(0.5,
+               [this] {
+                   dady->runAction(MoveTo::create(0.8, {180, 350}));
+               })
+        .after(3,
+               [this] {
+                   dady->runAction(MoveTo::create(0.8, {-400, 350}));
+               })
         .after(0.9, [this] { toolTimeline->play("btn1Move", false); })
         .after(0.8, [this] { offerTool(0); })
         .run();
@@ -227,7 +233,10 @@ void GamePlayScenceBabyFirstDay::takeTool(int t) {
                            cleaned();
                            playEffect("completion.mp3", false);
                        })
-                .after(0.5, [this] { girl->runAction(MoveTo::create(0.8, {400, 147.49f})); })
+                .after(0.5,
+                       [this] {
+                           girl->runAction(MoveTo::create(0.8, {400, 147.49f}));
+                       })
                 .after(3,
                        [this] {
                            girl->runAction(MoveTo::create(0.8, {-400, 147.49f}));

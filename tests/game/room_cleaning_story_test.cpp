@@ -7,12 +7,12 @@
 
 namespace {
 
+using engine::Vec2;
 using story::anim;
 using story::effect;
 using story::kFrame;
 using story::Mark;
 using story::stopAll;
-using engine::Vec2;
 
 const char* const kScene = "GamePlayScenceBabyFirstDay";
 const Vec2 kItemRest[3] = {{84.5f, 37.62f}, {375.06f, 282.64f}, {213.87f, 63.76f}};
@@ -57,7 +57,8 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE("broken thing " + std::to_string(n));
         Mark press = s.touch("drag item" + std::to_string(n) + " dmgBasket 10");
-        double taken = s.run.timeOf("effect", {{"file", "vacations-on-mountain/put-in-basket.mp3"}}, press.index);
+        double taken =
+            s.run.timeOf("effect", {{"file", "vacations-on-mountain/put-in-basket.mp3"}}, press.index);
         double lifted = s.run.timeOf("touch", {{"phase", "ended"}}, press.index);
         s.expectRows(press, {anim("bOpen", 0), effect("room-cleaning/speaking/put-in-dustbin.mp3", 0)});
         EXPECT_LT(taken, lifted);  // taken before the finger lifts
@@ -67,7 +68,9 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
         if (n == 3) {
             // The touch gate is closed for the 2 s until the things to put back are armed.
             s.expectRows(press, taken,
-                         {{"setting", "value", "false", 1.0}, effect("completion.mp3", 1.2), anim("bMoveBack", 1.2),
+                         {{"setting", "value", "false", 1.0},
+                          effect("completion.mp3", 1.2),
+                          anim("bMoveBack", 1.2),
                           {"setting", "value", "true", 3.0}});
         }
     }
@@ -82,24 +85,25 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     EXPECT_EQ(s.node("dady")->getPosition(), Vec2(180, 350));  // the father has walked in
     s.waitFor("event anim name=btn1Anim");
     EXPECT_EQ(s.node("dady")->getPosition(), Vec2(-400, 350));  // ... and off again
-    s.expectRows(second, {effect("room-cleaning/speaking/place-items.mp3", 0.3), effect("completion.mp3", 0.8),
-                          anim("btn1Move", 5.2), anim("btn1Anim", 6.0)});
+    s.expectRows(second, {effect("room-cleaning/speaking/place-items.mp3", 0.3),
+                          effect("completion.mp3", 0.8), anim("btn1Move", 5.2), anim("btn1Anim", 6.0)});
 
     Mark tool1 = s.tap("btn1");
     s.waitFor("event anim name=btn2Anim");
     s.expectRows(tool1, {effect("selection.mp3", 0), anim("btn1MoveBack", 0), anim("cleanerAnim", 1.5),
-                         effect("room-cleaning/spider-cleaning.mp3", 1.5), stopAll(7.5), effect("completion.mp3", 7.5),
-                         anim("btn2Move", 7.5), anim("btn2Anim", 8.5)});
-    EXPECT_EQ(s.run.trace().count("effect", {{"file", "room-cleaning/spider-cleaning.mp3"}, {"loop", "true"}}), 1u);
+                         effect("room-cleaning/spider-cleaning.mp3", 1.5), stopAll(7.5),
+                         effect("completion.mp3", 7.5), anim("btn2Move", 7.5), anim("btn2Anim", 8.5)});
+    EXPECT_EQ(
+        s.run.trace().count("effect", {{"file", "room-cleaning/spider-cleaning.mp3"}, {"loop", "true"}}), 1u);
 
     Mark tool2 = s.tap("btn2");
     s.act("wait 9");
     EXPECT_EQ(s.node("Girl")->getPosition(), Vec2(400, 147.49f));  // the mother has walked in
     s.waitFor("event anim name=btn3Anim");
     EXPECT_EQ(s.node("Girl")->getPosition(), Vec2(-400, 147.49f));
-    s.expectRows(tool2, {anim("btn2MoveBack", 0), anim("paintAnim", 1), effect("room-cleaning/water-clean.mp3", 1),
-                         stopAll(7), anim("btn3Move", 10.5), effect("room-cleaning/speaking/mirrors-clean.mp3", 11.5),
-                         anim("btn3Anim", 11.5)});
+    s.expectRows(tool2, {anim("btn2MoveBack", 0), anim("paintAnim", 1),
+                         effect("room-cleaning/water-clean.mp3", 1), stopAll(7), anim("btn3Move", 10.5),
+                         effect("room-cleaning/speaking/mirrors-clean.mp3", 11.5), anim("btn3Anim", 11.5)});
     // The wash ends with "completion.mp3" twice, in the same frame.
     auto done = s.run.trace().find("effect", {{"file", "completion.mp3"}}, tool2.index);
     ASSERT_EQ(done.size(), 2u);
@@ -108,9 +112,10 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
 
     Mark tool3 = s.tap("btn3");
     s.waitFor("event effect file=room-cleaning/speaking/arrange-bed.mp3");
-    s.expectRows(tool3, {anim("btn3MoveBack", 0), anim("soapAnim", 1), effect("room-cleaning/dust-clean.mp3", 1),
-                         stopAll(7.5), effect("completion.mp3", 7.5), anim("bedCome", 9.5), anim("bedItem1Anim", 10.5),
-                         effect("room-cleaning/speaking/arrange-bed.mp3", 10.9)});
+    s.expectRows(
+        tool3, {anim("btn3MoveBack", 0), anim("soapAnim", 1), effect("room-cleaning/dust-clean.mp3", 1),
+                stopAll(7.5), effect("completion.mp3", 7.5), anim("bedCome", 9.5), anim("bedItem1Anim", 10.5),
+                effect("room-cleaning/speaking/arrange-bed.mp3", 10.9)});
 
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE("bed piece " + std::to_string(n));
@@ -123,8 +128,9 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     Mark last = s.tap("sItem3");
     s.waitFor("event effect file=congradulation.mp3");
     s.act("wait 0.5");
-    s.expectRows(last, {anim("bedItem3Move", 0.5), effect("room-cleaning/join-pieces.wav", 1.3), anim("bedMove", 2.0),
-                        effect("completion.mp3", 2.8), effect("congradulation.mp3", 3.6)});
+    s.expectRows(
+        last, {anim("bedItem3Move", 0.5), effect("room-cleaning/join-pieces.wav", 1.3), anim("bedMove", 2.0),
+               effect("completion.mp3", 2.8), effect("congradulation.mp3", 3.6)});
     EXPECT_NE(s.levelShown().find("levelupNumebrs/3.png"), std::string::npos) << s.levelShown();
     EXPECT_EQ(s.screen(), kScene);
     s.expectNothingMissing();
@@ -202,7 +208,8 @@ TEST(RoomCleaning, HomeDuringAToolCancelsEveryLaterRow) {
     s.tap("home");
     s.waitFor("scene GamePlaySceneSelection", 2);
     s.act("wait 10");
-    for (const char* later : {"cleanerAnim", "btn2Move", "btn2Anim"}) EXPECT_EQ(s.count(tool, "anim", "name", later), 0u);
+    for (const char* later : {"cleanerAnim", "btn2Move", "btn2Anim"})
+        EXPECT_EQ(s.count(tool, "anim", "name", later), 0u);
     EXPECT_EQ(s.count(tool, "effect", "file", "room-cleaning/spider-cleaning.mp3"), 0u);
     EXPECT_EQ(s.count(tool, "effect", "file", "completion.mp3"), 0u);
 }
