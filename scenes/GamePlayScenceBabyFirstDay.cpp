@@ -6,7 +6,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceBabySpa.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -16,7 +15,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneBabyFirstDay.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = &GamePlayScenceBabySpa::createScene,
+    .nextScene = "GamePlayScenceBabySpa",
     .level = 3,
     .burst = "expo.plist",
     .openingAtLoad = true,
@@ -24,12 +23,6 @@ const StoryRow kRow{
 
 const Vec2 kBinTop{541.26f, 251.97f};
 const Vec2 kBinBottom{541.26f, 115.38f};
-
-Timeline* attach(Node* node, const char* file) {
-    Timeline* t = SceneFile::loadTimeline(file);
-    node->runAction(t);
-    return t;
-}
 
 bool hit(Node* node, Vec2 p) {
     return node->getBoundingBox().containsPoint(p);
@@ -49,15 +42,15 @@ Scene* GamePlayScenceBabyFirstDay::createScene() {
 
 void GamePlayScenceBabyFirstDay::build() {
     popup = seek(sceneRoot, "popup");
-    popupTimeline = attach(popup, "S4_popup.csb");
+    popupTimeline = playTimeline(popup, "S4_popup.csb");
     toolLayer = seek(sceneRoot, "Btn");
-    toolTimeline = attach(toolLayer, "S4_BtnLayer.csb");
+    toolTimeline = playTimeline(toolLayer, "S4_BtnLayer.csb");
     bed = seek(sceneRoot, "bed");
-    bedTimeline = attach(bed, "S4_bedLayer.csb");
+    bedTimeline = playTimeline(bed, "S4_bedLayer.csb");
     dady = seek(sceneRoot, "dady");
-    attach(dady, "Skel_dady.csb")->play("dadyAnim", true);
+    playTimeline(dady, "Skel_dady.csb", "dadyAnim", true);
     girl = seek(sceneRoot, "Girl");
-    attach(girl, "Skel_MomyChild_3.csb")->play("momAnim", true);
+    playTimeline(girl, "Skel_MomyChild_3.csb", "momAnim", true);
     addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
     addEyeLens(seekPath(dady, {"main_bone", "head_bone", "eye_bone", "lenz"}));
     dmgBasket = seek(sceneRoot, "dmgBasket");

@@ -5,7 +5,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceKindergarden.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -15,16 +14,10 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneBabyTreatment.csb",
     .startPrompt = "first-visit-to-doctor/speaking/start.mp3",
-    .nextScene = &GamePlayScenceKindergarden::createScene,
+    .nextScene = "GamePlayScenceKindergarden",
     .level = 6,
     .nextSound = true,
 };
-
-Timeline* attach(Node* node, const char* file) {
-    Timeline* t = SceneFile::loadTimeline(file);
-    node->runAction(t);
-    return t;
-}
 
 }  // namespace
 
@@ -36,13 +29,12 @@ Scene* GamePlayScenceBabyTreatment::createScene() {
 
 void GamePlayScenceBabyTreatment::build() {
     baby = seek(sceneRoot, "baby");
-    babyTimeline = attach(baby, "Skel_ChildTreatment.csb");
-    babyTimeline->play("babyBreathAnim", true);
+    babyTimeline = playTimeline(baby, "Skel_ChildTreatment.csb", "babyBreathAnim", true);
     addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
     machinw = seek(sceneRoot, "machinw");
-    machineTimeline = attach(machinw, "S7_WMLayer_0.csb");
+    machineTimeline = playTimeline(machinw, "S7_WMLayer_0.csb");
     pop = seek(sceneRoot, "pop");
-    popTimeline = attach(pop, "S6_popup.csb");
+    popTimeline = playTimeline(pop, "S6_popup.csb");
     pop->setVisible(false);
     for (int n = 1; n <= 4; ++n) btn[n - 1] = seek(sceneRoot, "btn" + std::to_string(n));
 }

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "scenes/GamePlayScenceBabyTreatment.h"
 #include "tests/game/story_rows.h"
 
 namespace {
 
 using story::anim;
+using story::burst;
 using story::effect;
 using story::Mark;
 using story::stopAll;
@@ -16,7 +16,7 @@ using story::stopAll;
 const char* const kScene = "GamePlayScenceBabyTreatment";
 
 struct DoctorVisit : story::Play {
-    DoctorVisit() : Play(GamePlayScenceBabyTreatment::createScene, kScene) {}
+    DoctorVisit() : Play(kScene) {}
 
     // Treats with buttons 1..n-1, each when it lights; button n is then lit.
     void untilButtonLit(int n) {
@@ -39,7 +39,7 @@ TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     Mark t1 = s.tap("btn1");
     s.waitFor("event anim name=btn2Anim");
     s.expectRows(t1, {effect("selection.mp3", 0), anim("btnClickAnim1", 0), effect("completion.mp3", 3.2),
-                      anim("btn2Anim", 3.4)});
+                      burst(3.2), anim("btn2Anim", 3.4)});
 
     Mark t2 = s.tap("btn2");
     s.waitFor("event anim name=btn3Anim");
@@ -49,14 +49,15 @@ TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
                       effect("ex_8.mp3", 0),
                       anim("babyBreathAnim", 3.2),
                       effect("completion.mp3", 3.2),
+                      burst(3.2),
                       anim("btn3Anim", 3.4)});
     EXPECT_EQ(s.run.trace().find("anim", {{"pause", "true"}}, t2.index).front()->field("node"), "baby");
 
     Mark t3 = s.tap("btn3");
     s.waitFor("event anim name=btn4Anim");
     s.expectRows(t3, {anim("btnClickAnim3", 0), effect("first-visit-to-doctor/sip sound.mp3", 1.3),
-                      anim("girlLipsing", 1.3), anim("babyBreathAnim", 3.2), effect("completion.mp3", 3.2),
-                      anim("btn4Move", 3.4), anim("btn4Anim", 4.5)});
+                      anim("girlLipsing", 1.3), anim("babyBreathAnim", 3.2), burst(3.2),
+                      effect("completion.mp3", 3.2), anim("btn4Move", 3.4), anim("btn4Anim", 4.5)});
 
     Mark t4 = s.tap("btn4");
     s.act("wait 1");
@@ -66,7 +67,7 @@ TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     EXPECT_TRUE(s.node("baby")->isVisible());
     s.expectRows(
         t4, {anim("btnClickAnim4", 0), anim("WMAnim", 0), effect("first-visit-to-doctor/weight.mp3", 0.2),
-             stopAll(4.7), effect("completion.mp3", 4.7), effect("congradulation.mp3", 5.8)});
+             stopAll(4.7), effect("completion.mp3", 4.7), burst(4.7), effect("congradulation.mp3", 5.8)});
     // The weighing sound loops until the weighing stops every effect.
     EXPECT_EQ(s.run.trace().count("effect", {{"file", "first-visit-to-doctor/weight.mp3"}, {"loop", "true"}}),
               1u);

@@ -2,13 +2,13 @@
 // three cleaning tools and the bed, checked against the scene's timing tables.
 #include <string>
 
-#include "scenes/GamePlayScenceBabyFirstDay.h"
 #include "tests/game/story_rows.h"
 
 namespace {
 
 using engine::Vec2;
 using story::anim;
+using story::burst;
 using story::effect;
 using story::kFrame;
 using story::Mark;
@@ -18,7 +18,7 @@ const char* const kScene = "GamePlayScenceBabyFirstDay";
 const Vec2 kItemRest[3] = {{84.5f, 37.62f}, {375.06f, 282.64f}, {213.87f, 63.76f}};
 
 struct RoomCleaning : story::Play {
-    RoomCleaning() : Play(GamePlayScenceBabyFirstDay::createScene, kScene) {}
+    RoomCleaning() : Play(kScene) {}
 
     // The opening has armed the broken things (the basket came in 1.2 s before).
     void untilBrokenThingsArmed() {
@@ -51,6 +51,7 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     s.expectRows(s.entry, {anim("girlMove", 0.8), effect("room-cleaning/speaking/start.mp3", 0.8),
                            anim("popupAnim1", 3.8), effect("room-cleaning/speaking/popup.mp3", 3.8),
                            anim("girlMoveBack", 8.8), anim("bMove", 10.0)});
+    EXPECT_NEAR(s.ready.t - s.entry.t, 0.5, kFrame);  // the opening began during the entry fade
     s.expectRows(s.ready, {effect("sounds/startSP.mp3", 0)});
     EXPECT_EQ(s.run.trace().count("effect", {{"file", "sounds/startSP.mp3"}}), 1u);
 
@@ -70,6 +71,7 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
             s.expectRows(press, taken,
                          {{"setting", "value", "false", 1.0},
                           effect("completion.mp3", 1.2),
+                          burst(1.2),
                           anim("bMoveBack", 1.2),
                           {"setting", "value", "true", 3.0}});
         }
@@ -85,14 +87,16 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     EXPECT_EQ(s.node("dady")->getPosition(), Vec2(180, 350));  // the father has walked in
     s.waitFor("event anim name=btn1Anim");
     EXPECT_EQ(s.node("dady")->getPosition(), Vec2(-400, 350));  // ... and off again
-    s.expectRows(second, {effect("room-cleaning/speaking/place-items.mp3", 0.3),
-                          effect("completion.mp3", 0.8), anim("btn1Move", 5.2), anim("btn1Anim", 6.0)});
+    s.expectRows(second,
+                 {effect("room-cleaning/speaking/place-items.mp3", 0.3), effect("completion.mp3", 0.8),
+                  burst(0.8), anim("btn1Move", 5.2), anim("btn1Anim", 6.0)});
 
     Mark tool1 = s.tap("btn1");
     s.waitFor("event anim name=btn2Anim");
-    s.expectRows(tool1, {effect("selection.mp3", 0), anim("btn1MoveBack", 0), anim("cleanerAnim", 1.5),
-                         effect("room-cleaning/spider-cleaning.mp3", 1.5), stopAll(7.5),
-                         effect("completion.mp3", 7.5), anim("btn2Move", 7.5), anim("btn2Anim", 8.5)});
+    s.expectRows(
+        tool1, {effect("selection.mp3", 0), anim("btn1MoveBack", 0), anim("cleanerAnim", 1.5),
+                effect("room-cleaning/spider-cleaning.mp3", 1.5), stopAll(7.5), effect("completion.mp3", 7.5),
+                burst(7.5), anim("btn2Move", 7.5), anim("btn2Anim", 8.5)});
     EXPECT_EQ(
         s.run.trace().count("effect", {{"file", "room-cleaning/spider-cleaning.mp3"}, {"loop", "true"}}), 1u);
 
@@ -101,9 +105,10 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     EXPECT_EQ(s.node("Girl")->getPosition(), Vec2(400, 147.49f));  // the mother has walked in
     s.waitFor("event anim name=btn3Anim");
     EXPECT_EQ(s.node("Girl")->getPosition(), Vec2(-400, 147.49f));
-    s.expectRows(tool2, {anim("btn2MoveBack", 0), anim("paintAnim", 1),
-                         effect("room-cleaning/water-clean.mp3", 1), stopAll(7), anim("btn3Move", 10.5),
-                         effect("room-cleaning/speaking/mirrors-clean.mp3", 11.5), anim("btn3Anim", 11.5)});
+    s.expectRows(tool2,
+                 {anim("btn2MoveBack", 0), anim("paintAnim", 1), effect("room-cleaning/water-clean.mp3", 1),
+                  stopAll(7), burst(7), anim("btn3Move", 10.5),
+                  effect("room-cleaning/speaking/mirrors-clean.mp3", 11.5), anim("btn3Anim", 11.5)});
     // The wash ends with "completion.mp3" twice, in the same frame.
     auto done = s.run.trace().find("effect", {{"file", "completion.mp3"}}, tool2.index);
     ASSERT_EQ(done.size(), 2u);
@@ -112,10 +117,10 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
 
     Mark tool3 = s.tap("btn3");
     s.waitFor("event effect file=room-cleaning/speaking/arrange-bed.mp3");
-    s.expectRows(
-        tool3, {anim("btn3MoveBack", 0), anim("soapAnim", 1), effect("room-cleaning/dust-clean.mp3", 1),
-                stopAll(7.5), effect("completion.mp3", 7.5), anim("bedCome", 9.5), anim("bedItem1Anim", 10.5),
-                effect("room-cleaning/speaking/arrange-bed.mp3", 10.9)});
+    s.expectRows(tool3,
+                 {anim("btn3MoveBack", 0), anim("soapAnim", 1), effect("room-cleaning/dust-clean.mp3", 1),
+                  stopAll(7.5), effect("completion.mp3", 7.5), burst(7.5), anim("bedCome", 9.5),
+                  anim("bedItem1Anim", 10.5), effect("room-cleaning/speaking/arrange-bed.mp3", 10.9)});
 
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE("bed piece " + std::to_string(n));
@@ -130,7 +135,7 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     s.act("wait 0.5");
     s.expectRows(
         last, {anim("bedItem3Move", 0.5), effect("room-cleaning/join-pieces.wav", 1.3), anim("bedMove", 2.0),
-               effect("completion.mp3", 2.8), effect("congradulation.mp3", 3.6)});
+               effect("completion.mp3", 2.8), burst(2.8), effect("congradulation.mp3", 3.6)});
     EXPECT_NE(s.levelShown().find("levelupNumebrs/3.png"), std::string::npos) << s.levelShown();
     EXPECT_EQ(s.screen(), kScene);
     s.expectNothingMissing();

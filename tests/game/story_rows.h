@@ -31,6 +31,9 @@ inline Row anim(const std::string& name, double at) {
 inline Row effect(const std::string& file, double at) {
     return {"effect", "file", file, at};
 }
+inline Row burst(double at) {
+    return {"particle", "node", "burst", at};
+}
 inline Row stopAll(double at) {
     return {"effect-stop-all", "", "", at};
 }
@@ -43,13 +46,12 @@ struct Mark {
 
 class Play {
 public:
-    explicit Play(engine::Scene* (*make)(), const char* name, long seed = 1)
-        : run({.launch = false, .seed = seed}), name_(name) {
+    // Launches the game with --scene: the story replaces the main menu once the menu is ready.
+    explicit Play(const char* name, long seed = 1) : run({.seed = seed, .scene = name}) {
         engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(make());
-        entry = {0, run.timeOf("scene", {{"name", name}, {"phase", "enter"}})};
-        EXPECT_TRUE(run.run(std::string("wait-for scene ") + name + " 5"));
+        EXPECT_TRUE(run.run(std::string("wait-for scene ") + name + " 20"));
+        auto enters = run.trace().find("scene", {{"name", name}, {"phase", "enter"}});
+        entry = {0, enters.empty() ? -1 : enters.back()->t};
         ready = {0, run.timeOf("scene", {{"name", name}, {"phase", "ready"}})};
     }
 
@@ -108,9 +110,6 @@ public:
 
     GameRun run;
     Mark entry, ready;
-
-private:
-    std::string name_;
 };
 
 }  // namespace story
