@@ -53,14 +53,24 @@ void GamePlayScenceBabyTreatment::opening() {
 }
 
 bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
-    static constexpr void (GamePlayScenceBabyTreatment::*treatments[4])() = {
-        &GamePlayScenceBabyTreatment::treatment1, &GamePlayScenceBabyTreatment::treatment2,
-        &GamePlayScenceBabyTreatment::treatment3, &GamePlayScenceBabyTreatment::treatment4};
     for (int n = 0; n < 4; ++n) {
         if (!btnArmed[n] || !btn[n]->getBoundingBox().containsPoint(p)) continue;
         playEffect("selection.mp3", false);
         btnArmed[n] = false;
-        (this->*treatments[n])();
+        switch (n) {
+            case 0:
+                treatment1();
+                break;
+            case 1:
+                treatment2();
+                break;
+            case 2:
+                treatment3();
+                break;
+            default:
+                treatment4();
+                break;
+        }
     }
     return true;
 }
