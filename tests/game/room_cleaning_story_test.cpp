@@ -205,6 +205,21 @@ TEST(RoomCleaning, TheToolsStartOnceWhateverTheWayTheThingsArePutBack) {
     }
 }
 
+// The last two broken things dropped within a second of each other lead on once.
+TEST(RoomCleaning, BrokenThingsDroppedCloseTogetherArmTheThingsToPutBackOnce) {
+    RoomCleaning s;
+    s.untilBrokenThingsArmed();
+    Mark first = s.binItem(1);
+    Mark second = s.binItem(2);
+    Mark third = s.binItem(3);
+    ASSERT_LT(third.t - second.t, 1.0);
+    s.act("wait 4");
+    EXPECT_EQ(s.count(first, "anim", "name", "bMoveBack"), 1u);
+    EXPECT_EQ(s.count(first, "effect", "file", "completion.mp3"), 1u);
+    EXPECT_EQ(s.count(first, "setting", "value", "true"), 1u);
+    s.expectRows(third, {anim("bMoveBack", 1.2), {"setting", "value", "true", 3.0}});
+}
+
 TEST(RoomCleaning, HomeDuringAToolCancelsEveryLaterRow) {
     RoomCleaning s;
     s.untilToolsArmed();
