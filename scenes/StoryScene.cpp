@@ -165,6 +165,10 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
 
     if (row.sparkleFirst) sparkleAt(p);
     if (!storyTouchBegan(p)) return false;
+    if (quietClaim) {
+        quietClaim = false;
+        return true;
+    }
     if (!row.sparkleFirst) sparkleAt(p);
     return true;
 }

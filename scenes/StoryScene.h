@@ -101,6 +101,11 @@ protected:
     engine::Vec2 touchPoint(engine::Touch* touch) const;
     // Moves the touch sparkle to p and restarts it.
     void sparkleAt(engine::Vec2 p);
+    // Answer of storyTouchBegan for a touch that picks an item up: claimed at once, no sparkle.
+    bool claimQuietly() {
+        quietClaim = true;
+        return true;
+    }
 
     engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
@@ -121,6 +126,7 @@ protected:
 private:
     void leaveTo(engine::Scene* (*make)());
     StoryRow row;
+    bool quietClaim = false;
 };
 
 template <class T>
