@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/core/director.h"
+#include "engine/core/stage.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
@@ -12,7 +12,7 @@
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
-#include "services/GamePlaySceneSnapShot.h"
+#include "shell/GamePlaySceneSnapShot.h"
 
 using namespace engine;
 
@@ -27,7 +27,7 @@ const StoryRow kRow{
 
 // The file's timeline, running on the node.
 Timeline* timelineOn(Node* node, const char* file) {
-    Timeline* timeline = CSLoader::createTimeline(file);
+    Timeline* timeline = SceneFile::loadTimeline(file);
     node->runAction(timeline);
     return timeline;
 }
@@ -132,7 +132,7 @@ bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
             .after(3,
                    [this] {
                        stopAllEffect();
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        sceneTimeline->play("cakeAnim", true);
                    })
             .after(0.3, [this] { bowlOn = true; })
@@ -145,7 +145,7 @@ bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
         Steps(this)
             .after(2.5,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        sceneTimeline->play("oweanBtnOnAnim", true);
                    })
             .after(0.3, [this] { ovenStartOn = true; })
@@ -158,7 +158,7 @@ bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
         Steps(this)
             .after(2.5,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        sceneTimeline->play("oweanBtnOFAnim", true);
                    })
             .after(0.3, [this] { ovenStopOn = true; })
@@ -171,7 +171,7 @@ bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
         Steps(this)
             .after(2.5,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        decoLayer->setVisible(true);
                    })
             .after(1, [this] { decoTimeline->play("SplashAnim", false); })
@@ -219,7 +219,7 @@ void GamePlaySceneBirthday::foodStepEnd() {
         Steps(this)
             .after(2.5,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        kitchen->setVisible(true);
                    })
             .after(0.01, [this] { sceneTimeline->play("bowlMoveBack", false); })
@@ -270,9 +270,9 @@ void GamePlaySceneBirthday::takePhoto() {
     nextButton->setVisible(false);
     camera->setVisible(false);
     Node::setScale(1);
-    TextureCache::getInstance()->removeAllTextures();
+    TextureStore::instance()->dropAll();
     WeakRef<GamePlaySceneBirthday> self(this);
-    captureScreen(
+    captureFrame(
         [self](bool ok, const std::string& path) {
             if (GamePlaySceneBirthday* party = self.get()) party->onScreenShot(ok, path);
         },
@@ -289,10 +289,10 @@ void GamePlaySceneBirthday::onScreenShot(bool succeeded, const std::string&) {
         log("birthday: the photo could not be taken; the camera waits for another tap");
         return;
     }
-    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    Stage::instance()->inputRouter()->removeAllListeners();
     Sprite* photo =
-        Sprite::create(FileUtils::getInstance()->getWritablePath() + GamePlaySceneSnapShot::kPhotoFile);
+        Sprite::create(Files::instance()->dataFolder() + GamePlaySceneSnapShot::kPhotoFile);
     photo->setPosition(320, 480);
     addChild(photo, 40);
-    Director::getInstance()->replaceScene(GamePlaySceneSnapShot::createScene(), 0.8f);
+    Stage::instance()->replaceWith(GamePlaySceneSnapShot::createScene(), 0.8f);
 }

@@ -22,7 +22,7 @@ const StoryRow kRow{
 
 // The file's timeline, running on the node.
 Timeline* timelineOn(Node* node, const char* file) {
-    Timeline* timeline = CSLoader::createTimeline(file);
+    Timeline* timeline = SceneFile::loadTimeline(file);
     node->runAction(timeline);
     return timeline;
 }
@@ -168,7 +168,7 @@ void GamePlayScenePicking::storyTouchEnded(Vec2) {
 }
 
 void GamePlayScenePicking::burst() {
-    burstParticle->resetSystem();
+    burstParticle->restart();
     playEffect("completion.mp3", false);
 }
 
