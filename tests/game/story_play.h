@@ -17,7 +17,7 @@ public:
     StoryPlay(engine::Scene* (*make)(), const std::string& name, GameOptions o = {}) : run(options(o)) {
         engine::clearMissingReports();
         run.settings()->writeBool("effectState", true);
-        run.director()->startWith(make());
+        run.stage()->startWith(make());
         EXPECT_TRUE(run.run("wait-for scene " + name + " 5"));
         ready = run.timeOf("scene", {{"name", name}, {"phase", "ready"}});
     }
@@ -40,7 +40,7 @@ public:
     static Fields anim(const std::string& node, const std::string& name) {
         return {{"node", node}, {"name", name}};
     }
-    std::string screen() { return run.director()->runningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
 
     GameRun run;
     double ready = -1;
