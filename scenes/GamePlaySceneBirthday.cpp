@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/core/stage.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
@@ -13,6 +13,7 @@
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
 #include "shell/GamePlaySceneSnapShot.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -21,16 +22,9 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneBirthday.csb",
     .startPrompt = "birthday-scene/speaking/start.mp3",
-    .nextScene = &GamePlaySceneBirthday::createScene,
+    .nextScene = "GamePlaySceneBirthday",
     .nextPlace = {500, 900},
 };
-
-// The file's timeline, running on the node.
-Timeline* timelineOn(Node* node, const char* file) {
-    Timeline* timeline = SceneFile::loadTimeline(file);
-    node->runAction(timeline);
-    return timeline;
-}
 
 bool hit(Node* node, Vec2 p) {
     return node->getBoundingBox().containsPoint(p);
@@ -54,20 +48,20 @@ void GamePlaySceneBirthday::build() {
     decoLayer = seek(sceneRoot, "deco");
     decoRow = seek(decoLayer, "splash");
     girl = seek(firstRoom, "girl");
-    timelineOn(girl, "Skel_MomyChild_1.csb")->play("momAnim", true);
-    decoTimeline = timelineOn(decoLayer, "S11_decoLayer.csb");
+    playTimeline(girl, "Skel_MomyChild_1.csb", "momAnim", true);
+    decoTimeline = playTimeline(decoLayer, "S11_decoLayer.csb");
     decoLayer->setVisible(false);
     balloons = seek(decoLayer, "item4");
-    timelineOn(balloons, "S11_BaloonLay.csb")->play("SplashAnim", true);
+    playTimeline(balloons, "S11_BaloonLay.csb", "SplashAnim", true);
     balloons->setVisible(false);
     mother = seek(decoLayer, "mommy");
-    timelineOn(mother, "Skel_MomyChild_1.csb")->play("momAnim", true);
+    playTimeline(mother, "Skel_MomyChild_1.csb", "momAnim", true);
     father = seek(decoLayer, "dady");
-    timelineOn(father, "Skel_dady.csb")->play("dadyAnim", true);
+    playTimeline(father, "Skel_dady.csb", "dadyAnim", true);
     baby = seek(decoLayer, "baby");
-    timelineOn(baby, "Skel_Child.csb")->play("babyBreathAnim", true);
+    playTimeline(baby, "Skel_Child.csb", "babyBreathAnim", true);
     popup = seek(sceneRoot, "popup");
-    popupTimeline = timelineOn(popup, "NewLayerPopup.csb");
+    popupTimeline = playTimeline(popup, "NewLayerPopup.csb");
     addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
     addEyeLens(seekPath(mother, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
     addEyeLens(seekPath(father, {"main_bone", "head_bone", "eye_bone", "lenz"}));
@@ -290,9 +284,8 @@ void GamePlaySceneBirthday::onScreenShot(bool succeeded, const std::string&) {
         return;
     }
     Stage::instance()->inputRouter()->removeAllListeners();
-    Sprite* photo =
-        Sprite::create(Files::instance()->dataFolder() + GamePlaySceneSnapShot::kPhotoFile);
+    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + GamePlaySceneSnapShot::kPhotoFile);
     photo->setPosition(320, 480);
     addChild(photo, 40);
-    Stage::instance()->replaceWith(GamePlaySceneSnapShot::createScene(), 0.8f);
+    showScreen("GamePlaySceneSnapShot", 0.8f);
 }

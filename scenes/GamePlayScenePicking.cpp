@@ -6,7 +6,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlaySceneBirthday.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -16,16 +15,9 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneVecation.csb",
     .startPrompt = "vacations-on-mountain/speaking/start-packing.mp3",
-    .nextScene = &GamePlaySceneBirthday::createScene,
+    .nextScene = "GamePlaySceneBirthday",
     .level = 9,
 };
-
-// The file's timeline, running on the node.
-Timeline* timelineOn(Node* node, const char* file) {
-    Timeline* timeline = SceneFile::loadTimeline(file);
-    node->runAction(timeline);
-    return timeline;
-}
 
 bool hit(Node* node, Vec2 p) {
     return node->getBoundingBox().containsPoint(p);
@@ -45,20 +37,20 @@ Scene* GamePlayScenePicking::createScene() {
 
 void GamePlayScenePicking::build() {
     baby = seek(sceneRoot, "child");
-    timelineOn(baby, "Skel_Child.csb")->play("babyBreathAnim", true);
+    playTimeline(baby, "Skel_Child.csb", "babyBreathAnim", true);
     camping = seek(sceneRoot, "capming");
-    campingTimeline = timelineOn(camping, "S9_campingLayer.csb");
+    campingTimeline = playTimeline(camping, "S9_campingLayer.csb");
     cleaning = seek(sceneRoot, "cleaning");
-    cleaningTimeline = timelineOn(cleaning, "S9_CleaningLayer.csb");
+    cleaningTimeline = playTimeline(cleaning, "S9_CleaningLayer.csb");
     fishing = seek(sceneRoot, "fishing");
-    fishingTimeline = timelineOn(fishing, "S9_fishingLayer.csb");
+    fishingTimeline = playTimeline(fishing, "S9_fishingLayer.csb");
     addEyeLens(seekPath(sceneRoot, {"child", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
     popup = seek(sceneRoot, "pop");
-    popupTimeline = timelineOn(popup, "NewLayerPopup.csb");
+    popupTimeline = playTimeline(popup, "NewLayerPopup.csb");
     father = seek(sceneRoot, "dady");
-    timelineOn(father, "Skel_dady.csb")->play("dadyAnim", true);
+    playTimeline(father, "Skel_dady.csb", "dadyAnim", true);
     mother = seek(sceneRoot, "mommy");
-    timelineOn(mother, "Skel_MomyChild_1.csb")->play("momAnim", true);
+    playTimeline(mother, "Skel_MomyChild_1.csb", "momAnim", true);
     addEyeLens(seekPath(sceneRoot, {"mommy", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
     addEyeLens(seekPath(sceneRoot, {"dady", "main_bone", "head_bone", "eye_bone", "lenz"}));
     arrow = seek(sceneRoot, "arrow");

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/media/texture.h"
-#include "scenes/GamePlaySceneBirthday.h"
 #include "tests/game/story_play.h"
 
 namespace {
@@ -33,7 +32,7 @@ bool shown(const char* path) {
 
 class BirthdayStory : public ::testing::Test {
 protected:
-    StoryPlay p{GamePlaySceneBirthday::createScene, kScene};
+    StoryPlay p{kScene};
 
     // A row: the event came `after` seconds after t0, within one frame.
     void row(const std::string& ev, const S::Fields& f, double t0, double after) {
@@ -198,18 +197,20 @@ TEST(BirthdayStoryTaps, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFa
         const char* script;  // from the moment the first food is armed
         size_t selections, spoken, applied;
         const char* screen;
+        size_t partyEntries;  // the party built again by the hidden next button
     };
     const Case cases[] = {
-        {"the second food out of turn", "tap bg/item2\nwait 4", 0, 0, 0, kScene},
-        {"the first food twice", "tap bg/item1\ntap bg/item1\nwait 4", 1, 1, 1, kScene},
-        {"the camera's place before the camera is there", "tap 320,160\nwait 4", 0, 0, 0, kScene},
+        {"the second food out of turn", "tap bg/item2\nwait 4", 0, 0, 0, kScene, 1},
+        {"the first food twice", "tap bg/item1\ntap bg/item1\nwait 4", 1, 1, 1, kScene, 1},
+        {"the camera's place before the camera is there", "tap 320,160\nwait 4", 0, 0, 0, kScene, 1},
         {"home while the food is pending", "tap bg/item1\nwait 0.2\ntap home\nwait 4", 2, 1, 0,
-         "GamePlaySceneSelection"},
-        {"the hidden next button", "tap 500,900\nwait-for scene GamePlaySceneBirthday 3", 0, 0, 0, kScene},
+         "GamePlaySceneSelection", 1},
+        {"the hidden next button", "tap 500,900\nwait 0.2\nwait-for scene GamePlaySceneBirthday 3", 0, 0, 0,
+         kScene, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StoryPlay p(GamePlaySceneBirthday::createScene, kScene);
+        StoryPlay p(kScene);
         ASSERT_TRUE(p.play("wait-for event anim name=item1Anim 10\n" + std::string(c.script)));
         EXPECT_EQ(p.count("effect", S::effect("selection.mp3"), p.mark), c.selections);
         EXPECT_EQ(p.count("effect", S::effect("birthday-scene/speaking/0.mp3"), p.mark), c.spoken);
@@ -217,6 +218,7 @@ TEST(BirthdayStoryTaps, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFa
         EXPECT_EQ(p.count("effect", S::effect("camera.mp3")), 0u);
         EXPECT_EQ(p.count("capture"), 0u);
         EXPECT_EQ(p.screen(), c.screen);
+        EXPECT_EQ(p.count("scene", {{"name", kScene}, {"phase", "enter"}}), c.partyEntries);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
-#include "scenes/GamePlayScenePicking.h"
 #include "tests/game/story_play.h"
 
 namespace {
@@ -28,7 +27,7 @@ Vec2 where(const char* path) {
 }
 
 TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
-    StoryPlay p(GamePlayScenePicking::createScene, kScene);
+    StoryPlay p(kScene);
     // A row: the event came `after` seconds after t0, within one frame.
     auto row = [&](const std::string& ev, const S::Fields& f, double t0, double after) {
         double t = p.since(ev, f);
@@ -184,7 +183,7 @@ TEST(PickingStory, APackingTapCountsOnlyInTurnOnceAndUntilHome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StoryPlay p(GamePlayScenePicking::createScene, kScene);
+        StoryPlay p(kScene);
         // Too early: 4.5 s after the entry the first item does not answer yet.
         ASSERT_TRUE(p.play("wait 4.5\ntap item1"));
         EXPECT_EQ(p.count("effect", S::effect("selection.mp3"), p.mark), 0u);

@@ -14,12 +14,11 @@ public:
     using Fields = std::vector<std::pair<std::string, std::string>>;
     static constexpr double kFrame = 1.0 / 30 + 1e-6;
 
-    StoryPlay(engine::Scene* (*make)(), const std::string& name, GameOptions o = {}) : run(options(o)) {
-        engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(make());
-        EXPECT_TRUE(run.run("wait-for scene " + name + " 5"));
-        ready = run.timeOf("scene", {{"name", name}, {"phase", "ready"}});
+    // Starts the game with `--scene name`: the launch, then the scene once the main menu is ready.
+    explicit StoryPlay(const std::string& name, GameOptions o = {}) : run(options(name, o)) {
+        EXPECT_TRUE(run.run("wait-for scene " + name + " 20"));
+        auto readies = run.trace().find("scene", {{"name", name}, {"phase", "ready"}});
+        ready = readies.empty() ? -1 : readies.back()->t;
     }
 
     // Runs driver lines; the trace index before them is the mark `since` counts from.
@@ -47,8 +46,9 @@ public:
     size_t mark = 0;
 
 private:
-    static GameOptions options(GameOptions o) {
-        o.launch = false;
+    static GameOptions options(const std::string& name, GameOptions o) {
+        engine::clearMissingReports();
+        o.scene = name;
         return o;
     }
 };
