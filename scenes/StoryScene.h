@@ -103,9 +103,6 @@ protected:
     virtual void storyTouchMoved(engine::Vec2) {}
     virtual void storyTouchEnded(engine::Vec2) {}
 
-    // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item).
-    bool quietClaim = false;
-
     // Records an eye lens and its rest position (its position now); the frame moves it toward the
     // finger and puts it back when the finger lifts.
     void addEyeLens(engine::Node* lens);
@@ -113,6 +110,12 @@ protected:
     engine::Vec2 touchPoint(engine::Touch* touch) const;
     // Moves the touch sparkle to p and restarts it.
     void sparkleAt(engine::Vec2 p);
+    // Answer of storyTouchBegan for a touch that picks an item up: claimed, no sparkle. (Or set
+    // quietClaim and answer true.)
+    bool claimQuietly() {
+        quietClaim = true;
+        return true;
+    }
 
     engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
@@ -133,6 +136,11 @@ protected:
 private:
     void leaveTo(const char* screen);
     StoryRow row;
+
+protected:
+    // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item);
+    // cleared before every touch.
+    bool quietClaim = false;
 };
 
 template <class T>
