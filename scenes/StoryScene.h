@@ -118,8 +118,10 @@ protected:
     std::vector<EyeLens> eyeLenses;
     LevelUp* levelUp = nullptr;
 
-private:
+    // Leaves for a new scene of make: every listener removed, then the common fade.
     void leaveTo(engine::Scene* (*make)());
+
+private:
     StoryRow row;
 };
 
