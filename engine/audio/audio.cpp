@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ namespace {
 constexpr int kChannels = 32;
 
 double gameTime() {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     return d ? d->getGameTime() : 0;
 }
 
@@ -30,7 +30,7 @@ float clamp(float v, float lo, float hi) {
 }
 }  // namespace
 
-struct AudioEngine::Impl {
+struct Audio::Impl {
     // Decoded once per full path: the chunk on the device, the length for the silent back end.
     struct Sound {
         Mix_Chunk* chunk = nullptr;
@@ -54,7 +54,7 @@ struct AudioEngine::Impl {
     void attach() {
         if (attached) return;
         if (Runtime* rt = Runtime::current()) {
-            rt->atShutdown([] { AudioEngine::getInstance()->shutdown(); });
+            rt->atShutdown([] { Audio::instance()->shutdown(); });
             attached = true;
         }
     }
@@ -92,18 +92,18 @@ struct AudioEngine::Impl {
     }
 };
 
-AudioEngine* AudioEngine::getInstance() {
-    static AudioEngine engine;
+Audio* Audio::instance() {
+    static Audio engine;
     return &engine;
 }
 
-AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
+Audio::Audio() : impl_(std::make_unique<Impl>()) {}
 
-AudioEngine::~AudioEngine() {
+Audio::~Audio() {
     shutdown();
 }
 
-void AudioEngine::init(bool realDevice) {
+void Audio::init(bool realDevice) {
     shutdown();
     impl_->attach();
     if (!realDevice) {
@@ -127,7 +127,7 @@ void AudioEngine::init(bool realDevice) {
     log("audio: playing through %s", SDL_GetCurrentAudioDriver());
 }
 
-void AudioEngine::shutdown() {
+void Audio::shutdown() {
     Impl& m = *impl_;
     if (m.device) Mix_HaltChannel(-1);
     m.freeMusic();
@@ -141,16 +141,16 @@ void AudioEngine::shutdown() {
     m = Impl();
 }
 
-bool AudioEngine::usesDevice() const {
+bool Audio::usesDevice() const {
     return impl_->device;
 }
 
-void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+void Audio::playMusic(const std::string& file, bool loop) {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("music", {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}});
     m.freeMusic();
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) {
         reportMissing("sound", file, "audio engine");
         return;
@@ -168,13 +168,13 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
         log("audio: cannot play music %s: %s", path.c_str(), Mix_GetError());
 }
 
-void AudioEngine::stopBackgroundMusic() {
+void Audio::stopMusic() {
     impl_->attach();
     Trace::get().record("music-stop", json_object());
     impl_->freeMusic();
 }
 
-void AudioEngine::setBackgroundMusicVolume(float v) {
+void Audio::setMusicVolume(float v) {
     Impl& m = *impl_;
     m.attach();
     if (std::isnan(v)) {
@@ -186,11 +186,11 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
     if (m.device) Mix_VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
 }
 
-float AudioEngine::getBackgroundMusicVolume() const {
+float Audio::musicVolume() const {
     return impl_->volume;
 }
 
-unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     (void)pitch;
     Impl& m = *impl_;
     m.attach();
@@ -200,7 +200,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     Trace::get().record(
         "effect",
         {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}, {"id", json_integer(id)}});
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) {
         reportMissing("sound", file, "audio engine");
         return id;
@@ -227,7 +227,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     return id;
 }
 
-void AudioEngine::stopEffect(unsigned id) {
+void Audio::stopEffect(unsigned id) {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("effect-stop", {{"id", json_integer(id)}});
@@ -238,7 +238,7 @@ void AudioEngine::stopEffect(unsigned id) {
     m.effects.erase(it);
 }
 
-void AudioEngine::stopAllEffects() {
+void Audio::stopAllEffects() {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("effect-stop-all", json_object());
@@ -246,7 +246,7 @@ void AudioEngine::stopAllEffects() {
     m.effects.clear();
 }
 
-bool AudioEngine::isEffectPlaying(unsigned id) const {
+bool Audio::isEffectPlaying(unsigned id) const {
     auto it = impl_->effects.find(id);
     return it != impl_->effects.end() && impl_->playing(id, it->second);
 }

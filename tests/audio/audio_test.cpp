@@ -10,7 +10,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 
-using engine::AudioEngine;
+using engine::Audio;
 using engine::Trace;
 
 namespace {
@@ -37,9 +37,9 @@ json_t* field(const engine::TraceEvent* e, const char* key) {
 // Sounds in the content root: half a second of tone, also as a WAV stream named .mp3.
 struct AudioTest : ::testing::Test {
     engine::Runtime rt;
-    AudioEngine* audio = AudioEngine::getInstance();
+    Audio* audio = Audio::instance();
     void SetUp() override {
-        engine::FileUtils::getInstance()->setContentRoot(rt.dataDir());
+        engine::Files::instance()->setContentRoot(rt.dataDir());
         writeWav(rt.dataDir() + "/tone.wav", 0.5);
         writeWav(rt.dataDir() + "/tone.mp3", 0.5);
         audio->init(false);
@@ -109,12 +109,12 @@ TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {
     for (Case c : {Case{0.25f, 0.25f}, Case{-1, 0}, Case{3, 1}, Case{0.5f, 0.5f}}) {
         SCOPED_TRACE(c.set);
         size_t from = Trace::get().size();
-        audio->setBackgroundMusicVolume(c.set);
-        audio->playBackgroundMusic("tone.mp3", true);
-        audio->playBackgroundMusic("tone.wav", false);
-        audio->stopBackgroundMusic();
-        audio->playBackgroundMusic("nowhere.mp3", true);
-        EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.held);
+        audio->setMusicVolume(c.set);
+        audio->playMusic("tone.mp3", true);
+        audio->playMusic("tone.wav", false);
+        audio->stopMusic();
+        audio->playMusic("nowhere.mp3", true);
+        EXPECT_FLOAT_EQ(audio->musicVolume(), c.held);
         auto volume = Trace::get().find("music-volume", {}, from);
         ASSERT_EQ(volume.size(), 1u);
         ASSERT_TRUE(json_is_real(field(volume[0], "volume")));
@@ -134,7 +134,7 @@ TEST_F(AudioTest, DevicePlaysAWavNamedMp3) {
     audio->init(true);
     ASSERT_TRUE(audio->usesDevice());
     size_t from = Trace::get().size();
-    audio->playBackgroundMusic("tone.mp3", true);
+    audio->playMusic("tone.mp3", true);
     unsigned first = audio->playEffect("tone.mp3", true, 1, -0.5f, 0.5f);
     unsigned second = audio->playEffect("tone.mp3", true);
     EXPECT_EQ(first, 1u);
