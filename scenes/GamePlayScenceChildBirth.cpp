@@ -20,7 +20,7 @@ const StoryRow kRow{
 };
 
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = CSLoader::createTimeline(file);
+    Timeline* tl = SceneFile::loadTimeline(file);
     node->runAction(tl);
     return tl;
 }
@@ -80,7 +80,7 @@ void GamePlayScenceChildBirth::ultrasound() {
         .after(8,
                [this] {
                    playEffect("completion.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                })
         .after(1,
                [this] {
@@ -111,7 +111,7 @@ void GamePlayScenceChildBirth::stethoscope() {
                })
         .after(4.5,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    stopAllEffect();
                })
@@ -123,12 +123,12 @@ void GamePlayScenceChildBirth::stethoscope() {
         .after(2.5,
                [this] {
                    baby->setVisible(true);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("mommy-treatment-scene/speaking/when-baby-appears.mp3", false);
                })
         .after(3,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    leaveTo(GamePlayScenceChildBirth1::createScene);
                })
         .run();

@@ -32,7 +32,7 @@ const Tool kTools[3] = {
 };
 
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = CSLoader::createTimeline(file);
+    Timeline* tl = SceneFile::loadTimeline(file);
     node->runAction(tl);
     return tl;
 }
@@ -111,7 +111,7 @@ void GamePlayScenceChildBirth1::stethoscope() {
                    baby->setVisible(true);
                    toolLayer[0]->setVisible(false);
                    playEffect("completion.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                })
         .after(1.2,
                [this] {
@@ -152,7 +152,7 @@ void GamePlayScenceChildBirth1::weightMachine() {
                [this] {
                    baby->setVisible(true);
                    playEffect("ex_11.mp3", false);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(1,
@@ -187,7 +187,7 @@ void GamePlayScenceChildBirth1::heightScale() {
         .after(5.2,
                [this] {
                    baby->setVisible(true);
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(1, [this] { finish(); })

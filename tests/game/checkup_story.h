@@ -58,7 +58,7 @@ inline double tap(GameRun& run, const std::string& target) {
 
 // Lets game time run up to ref + seconds (and one frame more, so a row due then has run).
 inline void waitUntil(GameRun& run, double ref, double seconds) {
-    double now = run.director()->getGameTime();
+    double now = run.stage()->getGameTime();
     double left = ref + seconds + kFrame - now;
     if (left > 0) {
         EXPECT_TRUE(run.run("wait " + std::to_string(left)));

@@ -21,8 +21,8 @@ class Mother {
 public:
     explicit Mother(long seed = 1) : run({.launch = false, .seed = seed}) {
         engine::clearMissingReports();
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(GamePlayScenceChildBirth::createScene());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(GamePlayScenceChildBirth::createScene());
         EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth 5"));
         ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth"}, {"phase", "ready"}});
     }
@@ -35,7 +35,7 @@ public:
         EXPECT_TRUE(run.run("wait " + std::to_string(after[tool] + kFrame)));
     }
     double tapTool(int tool) { return checkup::tap(run, tool == 0 ? "btn1" : "btn2"); }
-    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
 
     GameRun run;
     double ready = -1;
