@@ -119,4 +119,125 @@ TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFin
     EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
 }
 
+// How many times each tool step has run, as the trace shows it.
+void expectToolSteps(Mother& m, size_t ultrasounds, size_t stethoscopes) {
+    auto& t = m.run.trace();
+    EXPECT_EQ(t.count("anim", anim(kRoot, "btn1MoveBack")), ultrasounds);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "AlterSoundAnim")), ultrasounds);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "btn2MoveBack")), stethoscopes);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "StelescopAnim")), stethoscopes);
+    EXPECT_EQ(t.count("effect", effect("selection.mp3")), ultrasounds + stethoscopes);
+}
+
+TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
+    struct Case {
+        const char* name;
+        int before;          // tool taps made first, each at its arming
+        const char* target;  // then this tap ...
+        double wait;         // ... this long after the pulse of the last button shown began
+    };
+    const Case cases[] = {
+        // Tool 1 is armed 0.4 s after its pulse starts, 7.5 s into the opening.
+        {"ultrasound while it pulses, before it is armed", 0, "btn1", 0.2},
+        // Tool 2 is armed 0.5 s after its pulse starts, at the end of the ultrasound's sequence.
+        {"stethoscope before the ultrasound step has ended", 1, "btn2", 0.2},
+        // Tool 1's place once the stethoscope is armed: it must not replay the ultrasound.
+        {"ultrasound again once the stethoscope is armed", 1, "btn1", 0.5 + kFrame},
+        {"ultrasound again right after its tap", 1, "btn1", -1},
+        {"stethoscope again right after its tap", 2, "btn2", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mother m;
+        for (int tool = 0; tool < c.before; ++tool) {
+            m.armed(tool);
+            m.tapTool(tool);
+        }
+        if (c.wait >= 0) {
+            ASSERT_TRUE(m.run.run(std::string("wait-for event anim node=") + kRoot + " name=btn" +
+                                  std::to_string(c.before + 1) + "Anim 20"));
+            ASSERT_TRUE(m.run.run("wait " + std::to_string(c.wait)));
+        }
+        checkup::tap(m.run, c.target);
+        ASSERT_TRUE(m.run.run("wait 1"));
+        expectToolSteps(m, c.before >= 1, c.before >= 2);
+        // A tool touched before its turn still answers when its turn comes.
+        if (c.wait >= 0 && c.wait < 0.4) {
+            m.tapTool(c.before);  // armed by now
+            ASSERT_TRUE(m.run.run("wait 0.6"));
+            expectToolSteps(m, 1, c.before == 1);
+        }
+    }
+}
+
+TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
+    struct Case {
+        const char* name;
+        int tools;     // tool taps made first, each at its arming
+        double after;  // home this long after the last of them
+        std::vector<Row> never;
+    };
+    const Case cases[] = {
+        {"during the ultrasound",
+         1,
+         3,
+         {{0, "effect", effect("completion.mp3")},
+          {0, "anim", anim("popup", "popupAnim2")},
+          {0, "anim", anim(kRoot, "btn2Move")}}},
+        {"during the birth, before the hand-over",
+         2,
+         7,
+         {{0, "effect", effect("mommy-treatment-scene/speaking/when-baby-appears.mp3")},
+          {0, "scene", {{"name", "GamePlayScenceChildBirth1"}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mother m;
+        double tapped = -1;
+        for (int tool = 0; tool < c.tools; ++tool) {
+            m.armed(tool);
+            tapped = m.tapTool(tool);
+        }
+        checkup::waitUntil(m.run, tapped, c.after);
+        size_t mark = m.run.trace().size();
+        checkup::tap(m.run, "home");
+        ASSERT_TRUE(m.run.run("wait-for scene GamePlaySceneSelection 2\nwait 16"));
+        for (const Row& row : c.never) EXPECT_EQ(m.run.trace().count(row.ev, row.match, mark), 0u) << row.ev;
+        EXPECT_EQ(m.screen(), "GamePlaySceneSelection");
+    }
+}
+
+TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
+    struct Case {
+        const char* name;
+        double next;  // the tap on next, this long after the stethoscope's tap
+        const char* shown;
+        const char* neverBuilt;
+    };
+    const Case cases[] = {
+        // The hand-over's row comes while next's fade runs: the switch it asks for is dropped.
+        {"next just before the hand-over", 11.3, "GamePlayScenceBabyFirstDay", "GamePlayScenceChildBirth1"},
+        // The hand-over's fade has begun: no touch reaches either scene.
+        {"next just after the hand-over", 11.6, "GamePlayScenceChildBirth1", "GamePlayScenceBabyFirstDay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mother m;
+        m.armed(0);
+        m.tapTool(0);
+        m.armed(1);
+        size_t mark = m.run.trace().size();
+        double tapped = m.tapTool(1);
+        checkup::waitUntil(m.run, tapped, c.next - kFrame);
+        checkup::tap(m.run, "next");
+        ASSERT_TRUE(m.run.run(std::string("wait-for scene ") + c.shown + " 2\nwait 3"));
+        EXPECT_EQ(m.screen(), c.shown);
+        auto& t = m.run.trace();
+        EXPECT_EQ(t.count("scene", {{"name", c.neverBuilt}}, mark), 0u);
+        // One scene was built after the stethoscope's tap: one initialisation of an ad cover.
+        EXPECT_EQ(t.count("setting", {{"key", "isOnLoading"}, {"value", "true"}}, mark), 1u);
+        EXPECT_EQ(t.count("scene", {{"phase", "enter"}}, mark), 1u);
+    }
+}
+
 }  // namespace
