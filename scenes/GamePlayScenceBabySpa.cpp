@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceBabySpa.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceShoping.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneSpa.csb",
     .startPrompt = "spa-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceShoping::createScene,
+    .nextScene = "GamePlayScenceShoping",
     .level = 4,
     .burst = "expo.plist",
     .nextSound = true,

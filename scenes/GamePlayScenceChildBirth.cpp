@@ -3,8 +3,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
-#include "scenes/GamePlayScenceChildBirth1.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -14,16 +12,10 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneChildBirth.csb",
     .startPrompt = "mommy-treatment-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceBabyFirstDay::createScene,
+    .nextScene = "GamePlayScenceBabyFirstDay",
     .ambience = "expr/exp",
     .ambienceCount = 9,
 };
-
-Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = SceneFile::loadTimeline(file);
-    node->runAction(tl);
-    return tl;
-}
 
 }  // namespace
 
@@ -35,11 +27,11 @@ Scene* GamePlayScenceChildBirth::createScene() {
 
 void GamePlayScenceChildBirth::build() {
     mother = seek(sceneRoot, "momy");
-    attachTimeline(mother, "Skel_MomyChild_2.csb")->play("momAnim1", true);
+    playTimeline(mother, "Skel_MomyChild_2.csb", "momAnim1", true);
     baby = seek(mother, "childBone");
     addEyeLens(seekPath(mother, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    bubble = attachTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
-    attachTimeline(seek(seek(sceneRoot, "steleScope"), "heat"), "S3_heartLayer.csb")->play("heartAnim", true);
+    bubble = playTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
+    playTimeline(seek(seek(sceneRoot, "steleScope"), "heat"), "S3_heartLayer.csb", "heartAnim", true);
     for (int i = 0; i < 2; ++i) toolButton[i] = seek(sceneRoot, "btn" + std::to_string(i + 1));
 }
 
@@ -129,7 +121,7 @@ void GamePlayScenceChildBirth::stethoscope() {
         .after(3,
                [this] {
                    burstParticle->restart();
-                   leaveTo(GamePlayScenceChildBirth1::createScene);
+                   leaveTo("GamePlayScenceChildBirth1");
                })
         .run();
 }

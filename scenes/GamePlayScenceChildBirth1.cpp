@@ -3,7 +3,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -13,7 +12,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneChildBirth1.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = &GamePlayScenceBabyFirstDay::createScene,
+    .nextScene = "GamePlayScenceBabyFirstDay",
     .level = 2,
     .nextSound = true,
 };
@@ -31,12 +30,6 @@ const Tool kTools[3] = {
     {"scaleMachine", "S3_scaleMachineLaywer.csb", "scaleAnim", "mommy-treatment-scene/HeightMear.mp3"},
 };
 
-Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = SceneFile::loadTimeline(file);
-    node->runAction(tl);
-    return tl;
-}
-
 std::string numbered(const char* word, int n, const char* suffix = "") {
     return word + std::to_string(n) + suffix;
 }
@@ -51,17 +44,17 @@ Scene* GamePlayScenceChildBirth1::createScene() {
 
 void GamePlayScenceChildBirth1::build() {
     baby = seek(sceneRoot, "baby");
-    attachTimeline(baby, "Skel_Child.csb")->play("babyBreathAnim", true);
+    playTimeline(baby, "Skel_Child.csb", "babyBreathAnim", true);
     addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
-    attachTimeline(seekPath(sceneRoot, {"stelescop", "stelescop", "heat"}), "S3_heartLayer.csb")
-        ->play("heartAnim", true);
-    bubble = attachTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
+    playTimeline(seekPath(sceneRoot, {"stelescop", "stelescop", "heat"}), "S3_heartLayer.csb", "heartAnim",
+                 true);
+    bubble = playTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
     Node* buttonLayer = seek(sceneRoot, "btnLayer");
-    buttons = attachTimeline(buttonLayer, "S3_BtnLayer.csb");
+    buttons = playTimeline(buttonLayer, "S3_BtnLayer.csb");
     for (int i = 0; i < 3; ++i) {
         toolButton[i] = seek(buttonLayer, numbered("btn", i + 1));
         toolLayer[i] = seek(sceneRoot, kTools[i].layer);
-        toolTimeline[i] = attachTimeline(toolLayer[i], kTools[i].timeline);
+        toolTimeline[i] = playTimeline(toolLayer[i], kTools[i].timeline);
     }
 }
 

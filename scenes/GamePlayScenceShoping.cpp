@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceShoping.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneMShoping.csb",
     .startPrompt = "eating-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceBabyTreatment::createScene,
+    .nextScene = "GamePlayScenceBabyTreatment",
     .level = 5,
 };
 
