@@ -213,12 +213,15 @@ TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
         double next;  // the tap on next, this long after the stethoscope's tap
         const char* shown;
         const char* neverBuilt;
+        const char* nextOfShown;  // where the shown screen's next button leads
     };
     const Case cases[] = {
         // The hand-over's row comes while next's fade runs: the switch it asks for is dropped.
-        {"next just before the hand-over", 11.3, "GamePlayScenceBabyFirstDay", "GamePlayScenceChildBirth1"},
+        {"next just before the hand-over", 11.3, "GamePlayScenceBabyFirstDay", "GamePlayScenceChildBirth1",
+         "GamePlayScenceBabySpa"},
         // The hand-over's fade has begun: no touch reaches either scene.
-        {"next just after the hand-over", 11.6, "GamePlayScenceChildBirth1", "GamePlayScenceBabyFirstDay"},
+        {"next just after the hand-over", 11.6, "GamePlayScenceChildBirth1", "GamePlayScenceBabyFirstDay",
+         "GamePlayScenceBabyFirstDay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +240,8 @@ TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
         // One scene was built after the stethoscope's tap: one initialisation of an ad cover.
         EXPECT_EQ(t.count("setting", {{"key", "isOnLoading"}, {"value", "true"}}, mark), 1u);
         EXPECT_EQ(t.count("scene", {{"phase", "enter"}}, mark), 1u);
+        // The screen shown answers touches: its next button leads on.
+        ASSERT_TRUE(m.run.run("tap next\nwait-for scene " + std::string(c.nextOfShown) + " 2"));
     }
 }
 
