@@ -35,6 +35,20 @@ inline Match anim(const std::string& node, const std::string& name, bool loop = 
     return {{"node", node}, {"name", name}, {"loop", loop ? "true" : "false"}};
 }
 
+inline Match burst() {
+    return {{"node", "burst"}, {"state", "reset"}};
+}
+
+// The trace index of the screen's entry (its last, from index `from` on).
+inline size_t entered(GameRun& run, const std::string& screen, size_t from = 0) {
+    size_t at = from;
+    for (size_t i = from; i < run.trace().size(); ++i)
+        if (run.trace().at(i).ev == "scene" && run.trace().at(i).matches("name", screen) &&
+            run.trace().at(i).matches("phase", "enter"))
+            at = i;
+    return at;
+}
+
 // Each row's event happened at ref + at, within one frame (the nearest of its kind counts, since a
 // sound such as "completion.mp3" comes back in later rows).
 inline void expectRows(GameRun& run, size_t from, double ref, const std::vector<Row>& rows) {
@@ -106,6 +120,7 @@ inline const std::vector<Tool>& babyTools() {
           {1, "effect", effect("mommy-treatment-scene/stethoscope.wav", true)},
           {6, "effect-stop-all", {}},
           {6, "effect", effect("completion.mp3")},
+          {6, "particle", burst()},
           {7.2, "anim", anim("popup", "popupAnim4")},
           {7.4, "effect", effect("mommy-treatment-scene/speaking/pop4.mp3")},
           {11.4, "anim", anim("btnLayer", "btn2Move")},
@@ -123,6 +138,7 @@ inline const std::vector<Tool>& babyTools() {
           {5, "effect", effect("mommy-treatment-scene/speaking/baby-weight.mp3")},
           {6.1, "effect", effect("ex_11.mp3")},
           {6.1, "effect", effect("completion.mp3")},
+          {6.1, "particle", burst()},
           {7.1, "effect", effect("mommy-treatment-scene/speaking/pop5.mp3")},
           {7.1, "anim", anim("popup", "popupAnim5")},
           {11.3, "anim", anim("btnLayer", "btn3Move")},
@@ -139,10 +155,12 @@ inline const std::vector<Tool>& babyTools() {
           {5, "effect-stop-all", {}},
           {5, "effect", effect("ex_6.mp3")},
           {6.2, "effect", effect("completion.mp3")},
+          {6.2, "particle", burst()},
           {7.2, "effect", effect("congradulation.mp3")},
           // The overlay's entry: the finish's sequence and then the overlay's own, each a frame on.
           {7.2 + 2 * kFrame, "effect", effect("congratulation.mp3")},
-          {7.2 + 2 * kFrame, "anim", anim("levelUpMenu", "enter")}},
+          {7.2 + 2 * kFrame, "anim", anim("levelUpMenu", "enter")},
+          {7.2 + kFrame, "particle", burst()}},
          nullptr},
     };
     return tools;

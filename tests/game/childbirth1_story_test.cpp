@@ -15,15 +15,14 @@ using checkup::effect;
 using checkup::kFrame;
 using checkup::Row;
 
-// The baby's check-up on its own, effects on (as every launch leaves them).
+// The baby's check-up started with --scene once the launch has reached the main menu.
 class Baby {
 public:
-    Baby() : run({.launch = false}) {
+    Baby() : run({.scene = "GamePlayScenceChildBirth1"}) {
         engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(GamePlayScenceChildBirth1::createScene());
-        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth1 5"));
-        ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "ready"}});
+        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth1 20"));
+        entered = checkup::entered(run, "GamePlayScenceChildBirth1");
+        ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "ready"}}, entered);
     }
     // Waits for the pulse that comes just before tool i is armed, then for the arming.
     void armed(int tool) {
@@ -43,17 +42,18 @@ public:
                 << button;
             taps += times[i];
         }
-        EXPECT_EQ(run.trace().count("effect", effect("selection.mp3")), taps);
+        EXPECT_EQ(run.trace().count("effect", effect("selection.mp3"), entered), taps);
     }
     std::string screen() { return run.stage()->runningScene()->screenName(); }
 
     GameRun run;
+    size_t entered = 0;  // the trace index of the scene's entry
     double ready = -1;
 };
 
 TEST(BabysCheckup, PlaysFromItsEntryToTheLevelTwoFinishWhoseRefreshLeadsToTheMothersCheckup) {
     Baby b;
-    checkup::playBabysCheckup(b.run, 0, b.ready);
+    checkup::playBabysCheckup(b.run, b.entered, b.ready);
     ASSERT_TRUE(b.run.run("wait 0.5\ntap levelUpMenu/bg/refresh\nwait-for scene GamePlayScenceChildBirth 2"));
     EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
 }

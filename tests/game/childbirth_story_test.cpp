@@ -16,15 +16,14 @@ using checkup::Row;
 
 const char* const kRoot = "GamePlaySceneChildBirth";  // the scene timeline's node
 
-// The mother's check-up on its own, effects on (as every launch leaves them).
+// The mother's check-up started with --scene once the launch has reached the main menu.
 class Mother {
 public:
-    explicit Mother(long seed = 1) : run({.launch = false, .seed = seed}) {
+    explicit Mother(long seed = 1) : run({.seed = seed, .scene = "GamePlayScenceChildBirth"}) {
         engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(GamePlayScenceChildBirth::createScene());
-        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth 5"));
-        ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth"}, {"phase", "ready"}});
+        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth 20"));
+        entered = checkup::entered(run, "GamePlayScenceChildBirth");
+        ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth"}, {"phase", "ready"}}, entered);
     }
     // Waits for the pulse that comes just before tool i is armed, then for the arming.
     void armed(int tool) {
@@ -38,6 +37,7 @@ public:
     std::string screen() { return run.stage()->runningScene()->screenName(); }
 
     GameRun run;
+    size_t entered = 0;  // the trace index of the scene's entry
     double ready = -1;
 };
 
@@ -56,6 +56,7 @@ const std::vector<Row> kUltrasound = {
     {0.5, "effect", effect("mommy-treatment-scene/altrasound.mp3", true)},
     {7.5, "effect-stop-all", {}},
     {8.5, "effect", effect("completion.mp3")},
+    {8.5, "particle", checkup::burst()},
     {9.5, "anim", anim("popup", "popupAnim2")},
     {10, "effect", effect("mommy-treatment-scene/speaking/pop2.mp3")},
     {13.7, "anim", anim(kRoot, "btn2Move")},
@@ -67,18 +68,21 @@ const std::vector<Row> kStethoscope = {
     {0, "anim", anim(kRoot, "btn2MoveBack")},
     {0.5, "anim", anim(kRoot, "StelescopAnim")},
     {0.5, "effect", effect("mommy-treatment-scene/stethoscope.wav", true)},
+    {5, "particle", checkup::burst()},
     {5, "effect", effect("completion.mp3")},
     {5, "effect-stop-all", {}},
     {6, "anim", anim(kRoot, "babyBirth")},
     {6, "effect", effect("mommy-treatment-scene/baby-appears.mp3")},
+    {8.5, "particle", checkup::burst()},
     {8.5, "effect", effect("mommy-treatment-scene/speaking/when-baby-appears.mp3")},
+    {11.5, "particle", checkup::burst()},
     {11.5, "scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "enter"}}},
 };
 
 TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFinish) {
     Mother m;
     m.armed(0);
-    checkup::expectRows(m.run, 0, m.ready, kOpening);
+    checkup::expectRows(m.run, m.entered, m.ready, kOpening);
 
     size_t mark = m.run.trace().size();
     double tapped = m.tapTool(0);
@@ -104,12 +108,7 @@ TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFin
     // The hand-over needs no tap.
     EXPECT_EQ(m.run.trace().count("touch", {{"phase", "began"}}, mark), 1u);
 
-    size_t entered = m.run.trace().size();
-    for (size_t i = mark; i < m.run.trace().size(); ++i)
-        if (m.run.trace().at(i).ev == "scene" &&
-            m.run.trace().at(i).field("name") == "GamePlayScenceChildBirth1" &&
-            m.run.trace().at(i).field("phase") == "enter")
-            entered = i;
+    size_t entered = checkup::entered(m.run, "GamePlayScenceChildBirth1", mark);
     double babyReady =
         m.run.timeOf("scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "ready"}}, mark);
     checkup::playBabysCheckup(m.run, entered, babyReady);
@@ -122,11 +121,11 @@ TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFin
 // How many times each tool step has run, as the trace shows it.
 void expectToolSteps(Mother& m, size_t ultrasounds, size_t stethoscopes) {
     auto& t = m.run.trace();
-    EXPECT_EQ(t.count("anim", anim(kRoot, "btn1MoveBack")), ultrasounds);
-    EXPECT_EQ(t.count("anim", anim(kRoot, "AlterSoundAnim")), ultrasounds);
-    EXPECT_EQ(t.count("anim", anim(kRoot, "btn2MoveBack")), stethoscopes);
-    EXPECT_EQ(t.count("anim", anim(kRoot, "StelescopAnim")), stethoscopes);
-    EXPECT_EQ(t.count("effect", effect("selection.mp3")), ultrasounds + stethoscopes);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "btn1MoveBack"), m.entered), ultrasounds);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "AlterSoundAnim"), m.entered), ultrasounds);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "btn2MoveBack"), m.entered), stethoscopes);
+    EXPECT_EQ(t.count("anim", anim(kRoot, "StelescopAnim"), m.entered), stethoscopes);
+    EXPECT_EQ(t.count("effect", effect("selection.mp3"), m.entered), ultrasounds + stethoscopes);
 }
 
 TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
