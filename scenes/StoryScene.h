@@ -30,10 +30,10 @@ class LevelUp;
 // What a story scene says about itself; every other part of the frame is the same in all scenes.
 struct StoryRow {
     const char* sceneFile = "";
-    const char* startPrompt = "";             // played when the entry transition has finished
-    double promptDelay = 0;                   // ... this long after it (0: at once)
-    const char* nextScene = "";               // where the next button leads (a screen name)
-    int level = 0;                            // the level-up overlay's number at the finish (0: no overlay)
+    const char* startPrompt = "";  // played when the entry transition has finished
+    double promptDelay = 0;        // ... this long after it (0: at once)
+    const char* nextScene = "";    // where the next button leads (a screen name)
+    int level = 0;                 // the level-up overlay's number at the finish (0: no overlay)
     const char* burst = "particles/explosion.plist";
     const char* ambience = "ex_";  // every 10 s: ambience + 1..ambienceCount + ".mp3"; null: none
     int ambienceCount = 10;
@@ -133,8 +133,11 @@ protected:
     std::vector<EyeLens> eyeLenses;
     LevelUp* levelUp = nullptr;
 
-private:
+    // Leaves for a new scene of the named screen: every listener removed, then the common fade. Also
+    // for a scene that hands over by itself; during a fade the switch is dropped (showScreen).
     void leaveTo(const char* screen);
+
+private:
     StoryRow row;
 
 protected:
