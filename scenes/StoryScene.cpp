@@ -130,6 +130,13 @@ void StoryScene::addEyeLens(Node* lens) {
     eyeLenses.push_back({lens, lens->getPosition()});
 }
 
+Timeline* StoryScene::playTimeline(Node* node, const char* file, const char* animation, bool loop) {
+    Timeline* timeline = CSLoader::createTimeline(file);
+    node->runAction(timeline);
+    if (animation) timeline->play(animation, loop);
+    return timeline;
+}
+
 void StoryScene::sparkleAt(Vec2 p) {
     touchSparkle->setPosition(p);
     touchSparkle->resetSystem();
@@ -164,8 +171,9 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     }
 
     if (row.sparkleFirst) sparkleAt(p);
+    quietClaim = false;
     if (!storyTouchBegan(p)) return false;
-    if (!row.sparkleFirst) sparkleAt(p);
+    if (!row.sparkleFirst && !quietClaim) sparkleAt(p);
     return true;
 }
 

@@ -101,6 +101,15 @@ protected:
     engine::Vec2 touchPoint(engine::Touch* touch) const;
     // Moves the touch sparkle to p and restarts it.
     void sparkleAt(engine::Vec2 p);
+    // For storyTouchBegan: the touch is claimed, and the sparkle stays where it is (a grab).
+    bool claimWithoutSparkle() {
+        quietClaim = true;
+        return true;
+    }
+    // Runs the timeline of a scene file on the node and plays one of its animations (none: it waits
+    // for the story to play one).
+    engine::Timeline* playTimeline(engine::Node* node, const char* file, const char* animation = nullptr,
+                                   bool loop = false);
 
     engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
@@ -121,6 +130,7 @@ protected:
 private:
     void leaveTo(engine::Scene* (*make)());
     StoryRow row;
+    bool quietClaim = false;
 };
 
 template <class T>
