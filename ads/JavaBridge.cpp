@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/platform/application.h"
 
@@ -35,16 +35,16 @@ engine::Runtime* g_installedFor = nullptr;
 void bannerReport(const std::string& text) {
     bool digits = !text.empty() && text.size() <= 9;
     for (char c : text) digits = digits && c >= '0' && c <= '9';
-    engine::Director* d = engine::Director::getInstance();
-    long screenH = d ? long(d->getOpenGLView()->getFrameSize().height) : 0;
+    engine::Stage* d = engine::Stage::instance();
+    long screenH = d ? long(d->surface()->screenSize().height) : 0;
     long h = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
     if (!digits || h >= screenH) {
         engine::log("banner report ignored: height \"%s\" for a screen of %ld px", text.c_str(), screenH);
         return;
     }
-    engine::UserDefault* s = engine::UserDefault::getInstance();
-    s->setIntegerForKey("adData", int(h));
-    s->setBoolForKey("scaleY", true);
+    engine::Settings* s = engine::Settings::instance();
+    s->writeInt("adData", int(h));
+    s->writeBool("scaleY", true);
     sendMessage("hideAd");
 }
 
@@ -131,7 +131,7 @@ void receive(const std::string& text) {
         }
         Handler h = s.handler;
         engine::WeakRef<engine::Node> target = s.target;
-        engine::Director::getInstance()->getScheduler()->performInNextFrame([h, target, params] {
+        engine::Stage::instance()->scheduler()->runNextFrame([h, target, params] {
             if (engine::Node* n = target.get()) h(n, params);
         });
         return;

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <memory>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/texture.h"
 #include "engine/net/url.h"
 #include "engine/platform/application.h"
@@ -84,26 +84,26 @@ StartRules StartRules::parse(const std::string& text) {
 }
 
 void StartRules::storePolicy() const {
-    UserDefault* s = UserDefault::getInstance();
+    Settings* s = Settings::instance();
     const std::pair<const char*, const std::optional<int>*> values[] = {
         {"useCase", &useCase}, {"load", &load}, {"show", &show}};
     for (auto& [key, value] : values) {
         if (*value)
-            s->setIntegerForKey(key, **value);
+            s->writeInt(key, **value);
         else
             log("promotion: the start file's \"%s\" is not a number: the stored value stays", key);
     }
 }
 
 void Promotion::resetKeys() {
-    UserDefault* s = UserDefault::getInstance();
+    Settings* s = Settings::instance();
     for (const char* key :
          {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
-        s->setStringForKey(key, "NULL");
-    s->setBoolForKey("laodingImages", true);
+        s->writeString(key, "NULL");
+    s->writeBool("laodingImages", true);
     for (const char* key :
          {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
-        s->setBoolForKey(key, false);
+        s->writeBool(key, false);
 }
 
 Promotion* Promotion::instance() {
@@ -130,7 +130,7 @@ void Promotion::get(const std::string& path, Ref* owner, std::function<void(cons
     if (site.empty()) {
         log("promotion: offline, no request for %s", path.c_str());
         WeakRef<Ref> weak(owner);
-        Director::getInstance()->getScheduler()->performInNextFrame([weak, owner, done = std::move(done)] {
+        Stage::instance()->scheduler()->runNextFrame([weak, owner, done = std::move(done)] {
             if (owner && !weak) return;
             done(HttpResponse{});
         });
@@ -142,7 +142,7 @@ void Promotion::get(const std::string& path, Ref* owner, std::function<void(cons
     req.connectTimeoutSec = 4;
     if (owner) req.setOwner(owner);
     req.done = std::move(done);
-    HttpClient::getInstance()->send(std::move(req));
+    HttpClient::instance()->send(std::move(req));
 }
 
 bool Promotion::isPackageName(const std::string& appId) {
@@ -159,35 +159,35 @@ void Promotion::openStorePage(const std::string& appId) {
         log("store page not opened: app id \"%s\" is not a package name", appId.c_str());
         return;
     }
-    openURL("market://details?id=" + appId);
+    openUrl("market://details?id=" + appId);
 }
 
 void Promotion::callForLinks() {
-    UserDefault* s = UserDefault::getInstance();
-    if (!s->getBoolForKey("downloadExitImageComplete", false))
+    Settings* s = Settings::instance();
+    if (!s->readBool("downloadExitImageComplete", false))
         get(kExitFile, nullptr, [this](const HttpResponse& r) { exitFileReceived(r); });
-    if (!(s->getBoolForKey("downloadAdImageComplete", false) && s->getBoolForKey("laodingImages", false)))
+    if (!(s->readBool("downloadAdImageComplete", false) && s->readBool("laodingImages", false)))
         get(kStartFile, nullptr, [this](const HttpResponse& r) { startFileReceived(r); });
 }
 
 void Promotion::exitFileReceived(const HttpResponse& r) {
-    UserDefault* s = UserDefault::getInstance();
+    Settings* s = Settings::instance();
     if (!r.succeed || r.status != 200) {
-        s->setBoolForKey("laodingImages", false);
+        s->writeBool("laodingImages", false);
         return;
     }
-    s->setStringForKey("rulesExitMetaResponce", r.body);
+    s->writeString("rulesExitMetaResponce", r.body);
     fetchPicture(exitStarted, ExitRules::parse(r.body).picture, "downloadExitImageComplete", "exitImagePath",
                  "exitImage.png", "exitLoader");
 }
 
 void Promotion::startFileReceived(const HttpResponse& r) {
-    UserDefault* s = UserDefault::getInstance();
+    Settings* s = Settings::instance();
     if (!r.succeed || r.status != 200) {
-        s->setBoolForKey("laodingImages", false);
+        s->writeBool("laodingImages", false);
         return;
     }
-    s->setStringForKey("rulesMetaResponce", r.body);
+    s->writeString("rulesMetaResponce", r.body);
     StartRules rules = StartRules::parse(r.body);
     rules.storePolicy();
     if (!rules.thumbPicture.empty())
@@ -206,39 +206,39 @@ void Promotion::fetchPicture(bool& started, const std::string& link, const char*
         return;
     }
     started = true;
-    UserDefault* s = UserDefault::getInstance();
-    s->setBoolForKey(doneKey, false);
-    s->setStringForKey(pathKey, FileUtils::getInstance()->getWritablePath() + file);
+    Settings* s = Settings::instance();
+    s->writeBool(doneKey, false);
+    s->writeString(pathKey, Files::instance()->dataFolder() + file);
     downloadImageFromUrl({link}, {file}, id);
 }
 
 void Promotion::downloadImageFromUrl(const std::vector<std::string>& links,
                                      const std::vector<std::string>& names, const std::string& id) {
-    UserDefault::getInstance()->setBoolForKey("laodingImages", true);
-    std::vector<DownloadUnit> units;
+    Settings::instance()->writeBool("laodingImages", true);
+    std::vector<DownloadJob> units;
     for (size_t i = 0; i < links.size() && i < names.size(); ++i) units.push_back({links[i], names[i]});
     downloader.downloadBatch(units, id, 4);
 }
 
 void Promotion::onSuccess(const std::string&, const std::string&, const std::string& id) {
-    UserDefault* s = UserDefault::getInstance();
-    if (id == "exitLoader") s->setBoolForKey("downloadExitImageComplete", true);
-    if (id == "promotionLoader") s->setBoolForKey("downloadAdImageComplete", true);
-    if (id == "thumbLoader") s->setBoolForKey("downloadThumbImageComplete", true);
+    Settings* s = Settings::instance();
+    if (id == "exitLoader") s->writeBool("downloadExitImageComplete", true);
+    if (id == "promotionLoader") s->writeBool("downloadAdImageComplete", true);
+    if (id == "thumbLoader") s->writeBool("downloadThumbImageComplete", true);
 }
 
 // What a failed batch leaves depends only on which batch it was.
 void Promotion::onError(const std::string& id, const std::string& url, const std::string&,
                         const std::string& error) {
     log("promotion: download %s of %s failed: %s", id.c_str(), url.c_str(), error.c_str());
-    UserDefault* s = UserDefault::getInstance();
+    Settings* s = Settings::instance();
     if (id == "exitLoader") {
-        s->setStringForKey("rulesExitMetaResponce", "NULL");
-        s->setBoolForKey("downloadExitImageComplete", false);
+        s->writeString("rulesExitMetaResponce", "NULL");
+        s->writeBool("downloadExitImageComplete", false);
     } else if (id == "promotionLoader") {
-        s->setStringForKey("rulesMetaResponce", "NULL");
-        s->setBoolForKey("downloadAdImageComplete", false);
+        s->writeString("rulesMetaResponce", "NULL");
+        s->writeBool("downloadAdImageComplete", false);
     } else if (id == "thumbLoader") {
-        s->setBoolForKey("downloadThumbImageComplete", false);
+        s->writeBool("downloadThumbImageComplete", false);
     }
 }

@@ -4,9 +4,9 @@
 
 #include "ads/JavaBridge.h"
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/sprite.h"
 #include "engine/scenefile/lookup.h"
@@ -23,8 +23,8 @@ constexpr float kTile = 200;
 
 ExitDialog::~ExitDialog() {
     // A fixed-priority listener belongs to no node: it goes with the dialog.
-    Director* d = Director::getInstance();
-    if (keys && d) d->getEventDispatcher()->removeEventListener(keys.get());
+    Stage* d = Stage::instance();
+    if (keys && d) d->inputRouter()->removeEventListener(keys.get());
 }
 
 void ExitDialog::build(Layer* owner, bool promotion, std::function<void()> backHandler) {
@@ -41,24 +41,24 @@ void ExitDialog::build(Layer* owner, bool promotion, std::function<void()> backH
 }
 
 void ExitDialog::listen() {
-    keys = EventListenerKeyboard::create();
+    keys = KeyListener::create();
     WeakRef<Node> alive(host);
     keys->onKeyReleased = [this, alive](KeyCode k, Event*) {
         if (!alive) return;
         if (k == KeyCode::Escape || k == KeyCode::Back || k == KeyCode::Backspace) onBack();
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(keys.get(), 3);
+    Stage::instance()->inputRouter()->addWithPriority(keys.get(), 3);
 }
 
 void ExitDialog::load(const char* file) {
-    root = CSLoader::createNode(file);
+    root = SceneFile::loadNode(file);
     root->setPosition(320, 480);
     root->setAnchorPoint({0.5f, 0.5f});
-    root->setGlobalZOrder(20);
+    root->setDrawLayer(20);
     host->addChild(root, 0);
-    timeline = CSLoader::createTimeline(file);
+    timeline = SceneFile::loadTimeline(file);
     root->runAction(timeline);
-    timeline->gotoFrameAndPause(0);
+    timeline->holdAt(0);
     text = seek(root, "text");
     yes = seek(text, "yes");
     no = seek(text, "no");
@@ -81,12 +81,12 @@ void ExitDialog::promotionReceived(const HttpResponse& r) {
     rateus = seek(text, "rateus");
     tile0 = seekAs<Sprite>(text, "exitAd_0");
     tile1 = seekAs<Sprite>(text, "exitAd_1");
-    UserDefault* s = UserDefault::getInstance();
-    rules = ExitRules::parse(s->getStringForKey("rulesExitMetaResponce", "NULL"));
+    Settings* s = Settings::instance();
+    rules = ExitRules::parse(s->readString("rulesExitMetaResponce", "NULL"));
     ready = true;
     shown = false;
     listen();
-    std::string picture = s->getStringForKey("exitImagePath", "NULL");
+    std::string picture = s->readString("exitImagePath", "NULL");
     tile0->setTexture(picture);
     tile1->setTexture(picture);
     setTiles();
@@ -116,7 +116,7 @@ void ExitDialog::hide() {
 std::vector<ExitDialog::Button> ExitDialog::buttonsAt(Touch* touch) const {
     std::vector<Button> hits;
     if (!ready) return hits;
-    Vec2 p = text->convertToNodeSpace(touch->getLocation());
+    Vec2 p = text->worldToLocal(touch->getLocation());
     const std::pair<Node*, Button> boxes[] = {{no, Button::No},
                                               {rateus, Button::RateUs},
                                               {tile0, Button::Tile0},
@@ -135,7 +135,7 @@ void ExitDialog::openStorePage(Button b) const {
 
 void ExitDialog::quit() {
     log("exit dialog: yes, the game ends");
-    Director::getInstance()->end(0);  // commits the stored settings, then the main loop ends
+    Stage::instance()->end(0);  // commits the stored settings, then the main loop ends
 }
 
 // --- exitMenu -----------------------------------------------------------------------------------
@@ -150,15 +150,15 @@ bool exitMenu::init(Menu* menu, Layer* layer) {
     if (!Layer::init()) return false;
     screenMenu = menu;
     screenLayer = layer;
-    UserDefault* s = UserDefault::getInstance();
-    onMain = s->getBoolForKey("isOnMain", false);
-    onLoading = s->getBoolForKey("isOnLoading", false);
-    bool promotionReady = s->getBoolForKey("downloadExitImageComplete", false);
+    Settings* s = Settings::instance();
+    onMain = s->readBool("isOnMain", false);
+    onLoading = s->readBool("isOnLoading", false);
+    bool promotionReady = s->readBool("downloadExitImageComplete", false);
 
-    auto* touch = EventListenerTouchOneByOne::create();
-    touch->setSwallowTouches(true);
+    auto* touch = TouchListener::create();
+    touch->setExclusive(true);
     touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, this);
+    Stage::instance()->inputRouter()->addForNode(touch, this);
 
     Promotion::instance()->callForLinks();
 
@@ -186,7 +186,7 @@ void exitMenu::onBack() {
 }
 
 void exitMenu::closeDialog() {
-    onLoading = UserDefault::getInstance()->getBoolForKey("isOnLoading", false);
+    onLoading = Settings::instance()->readBool("isOnLoading", false);
     JavaBridge::sendMessage("showAd");
     setSceneScale(screenLayer);
     if ((onMain || onLoading) && screenLayer) {
@@ -196,7 +196,7 @@ void exitMenu::closeDialog() {
     dialog.hide();
     if (screenMenu) screenMenu->setEnabled(true);
     // Opened again meanwhile: the screen below stays shut until the dialog closes.
-    runAction(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
+    runAction(Sequence::create(Wait::create(0.5), Call::create([this] {
                                    if (!dialog.shown) enableSceneTouch();
                                })));
 }

@@ -68,7 +68,7 @@ private:
     engine::Sprite* tile0 = nullptr;
     engine::Sprite* tile1 = nullptr;
     ExitRules rules;
-    engine::RefPtr<engine::EventListenerKeyboard> keys;
+    engine::RefPtr<engine::KeyListener> keys;
 };
 
 class exitMenu : public loadAd {

@@ -2,9 +2,9 @@
 
 #include "ads/JavaBridge.h"
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/widgets.h"
 
@@ -13,8 +13,8 @@ using namespace engine;
 void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     adLayer = layer;
     adMenu = menu;
-    UserDefault* store = UserDefault::getInstance();
-    Size vs = Director::getInstance()->getVisibleSize();
+    Settings* store = Settings::instance();
+    Size vs = Stage::instance()->getVisibleSize();
     float W = vs.width, H = vs.height;
 
     adCover = Sprite::create("Adloading/bg.png");
@@ -23,7 +23,7 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     layer->addChild(adCover, 9);
     if (adMenu) adMenu->setEnabled(false);
 
-    store->setBoolForKey("isOnLoading", true);
+    store->writeBool("isOnLoading", true);
     JavaBridge::sendMessage("hideAd");
     layer->setScaleY(1.0f);
 
@@ -37,10 +37,10 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     adStrip = Sprite::create("Adloading/strip.png");
     adStrip->setPosition(W / 2, H / 2 - 34 * H / 100);
     adCover->addChild(adStrip, 3);
-    adBar = ProgressTimer::create(Sprite::create("Adloading/bar.png"));
-    adBar->setMidpoint({0, 0.5f});
-    adBar->setBarChangeRate({1, 0});
-    adBar->setPercentage(0);
+    adBar = RevealBar::create(Sprite::create("Adloading/bar.png"));
+    adBar->setRevealFrom({0, 0.5f});
+    adBar->setRevealAxes({1, 0});
+    adBar->setPercent(0);
     adBar->setPosition(adStrip->getPosition());
     adCover->addChild(adBar, 2);
     adTitleParticles = ParticleSystem::create("Adloading/title.plist");
@@ -55,9 +55,9 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     adTitle->setPosition(t.width / 2, t.height / 2 - 3.7f * t.height / 100);
     adTextBg->addChild(adTitle, 2);
     adTitle->runAction(
-        RepeatForever::create(Sequence::create(MoveBy::create(1.0, {0, 10}), MoveBy::create(1.0, {0, -10}))));
+        Forever::create(Sequence::create(MoveBy::create(1.0, {0, 10}), MoveBy::create(1.0, {0, -10}))));
     adTitle->runAction(
-        RepeatForever::create(Sequence::create(MoveBy::create(2.1, {5, 0}), MoveBy::create(2.1, {-5, 0}))));
+        Forever::create(Sequence::create(MoveBy::create(2.1, {5, 0}), MoveBy::create(2.1, {-5, 0}))));
 
     JavaBridge::addSelector(
         "AdSelectors", "returnFromAD",
@@ -71,7 +71,7 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     // (a useCase other than 1 to 3 has no timer and no close reply registered) or for longer than
     // half a minute takes its default instead.
     auto policy = [store](const char* key, int def, int lo, int hi) {
-        int v = store->getIntegerForKey(key, def);
+        int v = store->readInt(key, def);
         if (v >= lo && v <= hi) return v;
         log("ad cover: %s = %d is out of %d..%d, using %d", key, v, lo, hi, def);
         return def;
@@ -79,7 +79,7 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     int useCase = policy("useCase", 2, 1, 3);
     int load = policy("load", 5, 0, 30);
     int show = policy("show", 1, 0, 30);
-    auto showInterstitial = CallFunc::create([this] {
+    auto showInterstitial = Call::create([this] {
         JavaBridge::addSelector(
             "AdSelectors", "onCloseReturn",
             [](Node* target, const JavaBridge::Params& p) {
@@ -89,24 +89,23 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         JavaBridge::sendMessage("loadAdMobInterstitial", {{"bundleid", "loadADMob"}});
     });
     auto coverDone = [this] {
-        UserDefault::getInstance()->setBoolForKey("isOnLoading", false);
+        Settings::instance()->writeBool("isOnLoading", false);
         JavaBridge::sendMessage("showAd");
         setSceneScale(adLayer);
     };
     if (useCase == 1 || useCase == 2) {
-        adBar->runAction(Sequence::create(DelayTime::create(1.0), ProgressTo::create(load, 100),
-                                          CallFunc::create(coverDone), DelayTime::create(0.2),
-                                          CallFunc::create([this] { removeCover(); })));
-        layer->runAction(Sequence::create(DelayTime::create(show + 1.0), showInterstitial));
+        adBar->runAction(Sequence::create(Wait::create(1.0), RevealTo::create(load, 100),
+                                          Call::create(coverDone), Wait::create(0.2),
+                                          Call::create([this] { removeCover(); })));
+        layer->runAction(Sequence::create(Wait::create(show + 1.0), showInterstitial));
     } else {
-        layer->runAction(Sequence::create(DelayTime::create(0.2), showInterstitial, DelayTime::create(0.2),
-                                          CallFunc::create(coverDone),
-                                          CallFunc::create([this] { removeCover(); })));
+        layer->runAction(Sequence::create(Wait::create(0.2), showInterstitial, Wait::create(0.2),
+                                          Call::create(coverDone), Call::create([this] { removeCover(); })));
     }
 }
 
 void loadAd::removeCover() {
-    if (adCover) adCover->removeFromParentAndCleanup(true);
+    if (adCover) adCover->detachFromParent(true);
     adCover = nullptr;
     adBar = nullptr;
     if (adMenu) adMenu->setEnabled(true);
@@ -115,7 +114,7 @@ void loadAd::removeCover() {
 void loadAd::onCloseReturn(Node*, const std::map<std::string, std::string>&) {
     if (adBar) adBar->stopAllActions();
     setSceneScale(adLayer);
-    UserDefault::getInstance()->setBoolForKey("isOnLoading", false);
+    Settings::instance()->writeBool("isOnLoading", false);
     removeCover();
 }
 

@@ -11,7 +11,7 @@
 namespace engine {
 class Menu;
 class ParticleSystem;
-class ProgressTimer;
+class RevealBar;
 class Sprite;
 }  // namespace engine
 
@@ -31,19 +31,19 @@ protected:
     engine::Sprite* adPub = nullptr;
     engine::Sprite* adTitle = nullptr;
     engine::ParticleSystem* adTitleParticles = nullptr;
-    engine::ProgressTimer* adBar = nullptr;
+    engine::RevealBar* adBar = nullptr;
 
 private:
     void removeCover();
 };
 
-// Two-phase creation: allocate, initialise, hand to the autorelease pool — or destroy and return
+// Two-phase creation: allocate, initialise, hand to the deferred releases — or destroy and return
 // null when the initialisation fails.
 template <class T, class... A>
 T* createScreen(A&&... args) {
     T* t = new T();
     if (t->init(std::forward<A>(args)...)) {
-        t->autorelease();
+        t->releaseLater();
         return t;
     }
     delete t;
@@ -54,7 +54,7 @@ T* createScreen(A&&... args) {
 // the scene stays empty when the layer's initialisation fails.
 template <class T>
 engine::Scene* screenScene(bool withPhysics = false) {
-    engine::Scene* scene = withPhysics ? engine::Scene::createWithPhysics() : engine::Scene::create();
+    engine::Scene* scene = withPhysics ? engine::Scene::withPhysics() : engine::Scene::create();
     if (T* layer = createScreen<T>()) scene->addChild(layer);
     return scene;
 }

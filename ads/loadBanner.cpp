@@ -1,11 +1,11 @@
 #include "ads/loadBanner.h"
 
 #include "ads/JavaBridge.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 
-using engine::UserDefault;
+using engine::Settings;
 
 void loadBanner::setScale() {
     // The handler is in place before the request leaves, so a Java side that answers at once is heard.
@@ -21,7 +21,7 @@ void loadBanner::setScale() {
 void loadBanner::returnFromBanner(engine::Node*, const std::map<std::string, std::string>&) {}
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
-    if (!UserDefault::getInstance()->getBoolForKey("scaleY", false)) {
+    if (!Settings::instance()->readBool("scaleY", false)) {
         bannerLayer = layer;
         setScale();
     } else {
@@ -30,18 +30,18 @@ void loadBanner::loadBannerAd(engine::Layer* layer) {
 }
 
 void loadBanner::setSceneScale(engine::Layer* layer) {
-    UserDefault* s = UserDefault::getInstance();
-    if (!s->getBoolForKey("scaleY", false)) {
-        if (s->getBoolForKey("bannerAllowed", false)) {
+    Settings* s = Settings::instance();
+    if (!s->readBool("scaleY", false)) {
+        if (s->readBool("bannerAllowed", false)) {
             bannerLayer = layer;
             setScale();
         }
         return;
     }
     JavaBridge::sendMessage("showAd");
-    engine::Director* d = engine::Director::getInstance();
-    float adSize = float(s->getIntegerForKey("adData", 0));
-    int height = int(d->getOpenGLView()->getScaleY() * d->getWinSizeInPixels().height);
+    engine::Stage* d = engine::Stage::instance();
+    float adSize = float(s->readInt("adData", 0));
+    int height = int(d->surface()->getScaleY() * d->pixelSize().height);
     engine::log("ad size form java %f", adSize);
     engine::log("device scene height %d", height);
     // The report was checked against the screen it came for; a screen made smaller since is not

@@ -2,9 +2,9 @@
 
 #include "ads/JavaBridge.h"
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/sprite.h"
 #include "engine/net/url.h"
@@ -27,27 +27,27 @@ bool mainAd::init(Menu* menu, Layer* layer) {
     if (!Layer::init()) return false;
     menuMenu = menu;
     menuLayer = layer;
-    UserDefault* s = UserDefault::getInstance();
-    onMain = s->getBoolForKey("isOnMain", false);
-    exitReady = s->getBoolForKey("downloadExitImageComplete", false);
-    adReady = s->getBoolForKey("downloadAdImageComplete", false);
-    thumbReady = s->getBoolForKey("downloadThumbImageComplete", false);
+    Settings* s = Settings::instance();
+    onMain = s->readBool("isOnMain", false);
+    exitReady = s->readBool("downloadExitImageComplete", false);
+    adReady = s->readBool("downloadAdImageComplete", false);
+    thumbReady = s->readBool("downloadThumbImageComplete", false);
 
-    auto* touch = EventListenerTouchOneByOne::create();
-    touch->setSwallowTouches(true);
+    auto* touch = TouchListener::create();
+    touch->setExclusive(true);
     touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, this);
-    s->setBoolForKey("isAdShowing", false);
+    Stage::instance()->inputRouter()->addForNode(touch, this);
+    s->writeBool("isAdShowing", false);
     firstBack = true;
 
-    panel = CSLoader::createNode("mainAdPort.csb");
+    panel = SceneFile::loadNode("mainAdPort.csb");
     panel->setPosition(320, 480);
     panel->setAnchorPoint({0.5f, 0.5f});
-    panel->setGlobalZOrder(20);
+    panel->setDrawLayer(20);
     addChild(panel, 0);
-    timeline = CSLoader::createTimeline("mainAdPort.csb");
+    timeline = SceneFile::loadTimeline("mainAdPort.csb");
     panel->runAction(timeline);
-    timeline->gotoFrameAndPause(0);
+    timeline->holdAt(0);
     ad = seekAs<Sprite>(panel, "ad");
     adCross = seek(ad, "cross");
     newImg = seekAs<Sprite>(panel, "newImg");
@@ -66,9 +66,9 @@ bool mainAd::init(Menu* menu, Layer* layer) {
         newImg->setVisible(false);
         newImg->setOpacity(0);
     }
-    runAction(Sequence::create(DelayTime::create(1.0), CallFunc::create([this] { enableSceneTouch(); })));
+    runAction(Sequence::create(Wait::create(1.0), Call::create([this] { enableSceneTouch(); })));
 
-    if (s->getStringForKey("rulesMetaResponce", "NULL") == "NULL")
+    if (s->readString("rulesMetaResponce", "NULL") == "NULL")
         noticeAtStart();
     else
         Promotion::get(kStartFile, this, [this](const HttpResponse& r) { startReceived(r); });
@@ -82,10 +82,10 @@ void mainAd::noticeAtStart() {
     privacyBtn->setVisible(false);
     enableSceneTouch();
     if (menuLayer) menuLayer->setScaleY(1.0f);
-    UserDefault::getInstance()->setBoolForKey("isAdShowing", true);
+    Settings::instance()->writeBool("isAdShowing", true);
     noticeOpen = true;
-    runAction(Sequence::create(DelayTime::create(0.1),
-                               CallFunc::create([this] { timeline->play("policyInComing", false); })));
+    runAction(Sequence::create(Wait::create(0.1),
+                               Call::create([this] { timeline->play("policyInComing", false); })));
 }
 
 void mainAd::startReceived(const HttpResponse& r) {
@@ -93,8 +93,8 @@ void mainAd::startReceived(const HttpResponse& r) {
         noticeAtStart();
         return;
     }
-    UserDefault* s = UserDefault::getInstance();
-    std::string text = s->getStringForKey("rulesMetaResponce", "NULL");
+    Settings* s = Settings::instance();
+    std::string text = s->readString("rulesMetaResponce", "NULL");
     if (text.empty() || text == "NULL") {
         newImg->setOpacity(0);
         noticeAtStart();
@@ -103,26 +103,26 @@ void mainAd::startReceived(const HttpResponse& r) {
     rules = StartRules::parse(text);
     rules.storePolicy();
 
-    std::string thumb = s->getStringForKey("newImagePath", "NULL");
+    std::string thumb = s->readString("newImagePath", "NULL");
     if (thumbReady && thumb != "NULL") showThumbnail(thumb);
 
     // Both switches on leave the privacy button and "isAdShowing" as they are.
     if (!(rules.first && rules.second)) {
         privacyBtn->setVisible(rules.first && !rules.second);
-        s->setBoolForKey("isAdShowing", true);
+        s->writeBool("isAdShowing", true);
     }
 
-    std::string picture = s->getStringForKey("adImagePath", "NULL");
+    std::string picture = s->readString("adImagePath", "NULL");
     if (!adReady || picture == "NULL") return;
     ad->setTexture(picture);
     enableSceneTouch();
     if (!rules.second) {
-        runAction(Sequence::create(DelayTime::create(0.1),
-                                   CallFunc::create([this] { timeline->play("adIncoming", false); })));
+        runAction(Sequence::create(Wait::create(0.1),
+                                   Call::create([this] { timeline->play("adIncoming", false); })));
     } else if (!rules.first) {
         noticeOpen = true;
-        runAction(Sequence::create(DelayTime::create(0.1),
-                                   CallFunc::create([this] { timeline->play("policyInComing", false); })));
+        runAction(Sequence::create(Wait::create(0.1),
+                                   Call::create([this] { timeline->play("policyInComing", false); })));
     }
 }
 
@@ -135,10 +135,10 @@ void mainAd::showThumbnail(const std::string& picture) {
     newAppImages->setPosition(60.22f, 67.58f);
     newAppImages->setVisible(true);
     newAppImages->setOpacity(255);
-    newImg->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.7), CallFunc::create([this] {
-                                                                 tileIndex = (tileIndex + 1) % 4;
-                                                                 showTile();
-                                                             }))));
+    newImg->runAction(Forever::create(Sequence::create(Wait::create(0.7), Call::create([this] {
+                                                           tileIndex = (tileIndex + 1) % 4;
+                                                           showTile();
+                                                       }))));
 }
 
 void mainAd::showTile() {
@@ -158,13 +158,12 @@ void mainAd::closeNotice() {
 }
 
 void mainAd::reopenAfter(double seconds, bool adGone, std::function<void()> then) {
-    runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this, adGone, then] {
+    runAction(Sequence::create(Wait::create(seconds), Call::create([this, adGone, then] {
                                    // The exit dialog opened meanwhile: the menu stays shut until it closes.
                                    bool exitUp = exitDialog.shown;
                                    if (!exitUp) enableSceneTouch();
                                    if (then) then();
-                                   if (adGone)
-                                       UserDefault::getInstance()->setBoolForKey("isAdShowing", false);
+                                   if (adGone) Settings::instance()->writeBool("isAdShowing", false);
                                    if (menuMenu && !exitUp) menuMenu->setEnabled(true);
                                })));
 }
@@ -187,7 +186,7 @@ void mainAd::closeExit() {
 
 bool mainAd::inside(Node* node, Touch* touch) const {
     Node* parent = node->getParent();
-    return parent && node->getBoundingBox().containsPoint(parent->convertToNodeSpace(touch->getLocation()));
+    return parent && node->getBoundingBox().containsPoint(parent->worldToLocal(touch->getLocation()));
 }
 
 bool mainAd::onTouchBegan(Touch* touch, Event*) {
@@ -208,7 +207,7 @@ bool mainAd::onTouchBegan(Touch* touch, Event*) {
         privacyBtn->setVisible(false);
         link->setVisible(true);
         timeline->play("policyInComing", false);
-        UserDefault::getInstance()->setBoolForKey("isAdShowing", true);
+        Settings::instance()->writeBool("isAdShowing", true);
         noticeOpen = true;
         reopenAfter(0.5, false);
     } else if (!privacyBtn->isVisible() && (inside(modalCross, touch) || inside(btnOk, touch))) {
@@ -223,7 +222,7 @@ bool mainAd::onTouchBegan(Touch* touch, Event*) {
         if (site.empty())
             log("privacy page not opened: no web host is set");
         else
-            openURL(site + kPrivacyPage);
+            openUrl(site + kPrivacyPage);
         reopenAfter(0.2, false);
         closeNotice();
     } else {
@@ -253,7 +252,7 @@ void mainAd::onBack() {
         reopenAfter(0.5, true);
     } else if (privacyBtn->isVisible() || picture || !firstBack) {
         if (exitDialog.shown) {
-            bool onLoading = UserDefault::getInstance()->getBoolForKey("isOnLoading", false);
+            bool onLoading = Settings::instance()->readBool("isOnLoading", false);
             if (onMain || onLoading) {
                 JavaBridge::sendMessage("hideAd");
                 if (menuLayer) menuLayer->setScaleY(1.0f);

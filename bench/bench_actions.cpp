@@ -1,11 +1,11 @@
-// One frame of the action manager: 1,000 nodes of a running scene, each repeating a sequence of
+// One frame of the action runner: 1,000 nodes of a running scene, each repeating a sequence of
 // a move, a delay, a scale and a callback. Target: under 0.2 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ void BM_ActionUpdate1000Nodes(benchmark::State& state) {
     RuntimeOptions opts;
     opts.openSettings = false;
     Runtime rt(opts);
-    Director* director = Director::getInstance();
+    Stage* stage = Stage::instance();
     Scene* scene = Scene::create();
-    director->runWithScene(scene);
+    stage->startWith(scene);
 
     long calls = 0;
     const int nodes = int(state.range(0));
@@ -27,13 +27,13 @@ void BM_ActionUpdate1000Nodes(benchmark::State& state) {
         scene->addChild(n);
         // Periods differ a little so the rounds of the nodes do not all end in the same frame.
         double move = 0.2 + 0.001 * (i % 50);
-        n->runAction(RepeatForever::create(Sequence::create(
-            MoveBy::create(move, {4, 0}), DelayTime::create(0.1), ScaleTo::create(0.15, i % 2 ? 1.2f : 0.8f),
-            CallFunc::create([&calls] { ++calls; }))));
+        n->runAction(Forever::create(Sequence::create(MoveBy::create(move, {4, 0}), Wait::create(0.1),
+                                                      ScaleTo::create(0.15, i % 2 ? 1.2f : 0.8f),
+                                                      Call::create([&calls] { ++calls; }))));
     }
-    director->step();  // the first step of every action; drains the creation references
+    stage->step();  // the first step of every action; drains the creation references
 
-    ActionManager* actions = director->getActionManager();
+    ActionRunner* actions = stage->actionRunner();
     for (auto _ : state) actions->update(1.0 / 30);
     state.counters["actions"] = double(actions->totalActions());
     state.counters["callbacks"] = double(calls);

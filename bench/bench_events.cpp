@@ -2,9 +2,9 @@
 // where only the back-most listener (the last one tried) claims it.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/director.h"
 #include "engine/core/event.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 namespace {
@@ -15,22 +15,22 @@ void BM_TapThroughNodeListeners(benchmark::State& state) {
     RuntimeOptions opts;
     opts.openSettings = false;
     Runtime rt(opts);
-    Director* dir = Director::getInstance();
+    Stage* dir = Stage::instance();
     Scene* scene = Scene::create();
-    dir->runWithScene(scene);
-    EventDispatcher* d = dir->getEventDispatcher();
+    dir->startWith(scene);
+    InputRouter* d = dir->inputRouter();
 
     const int count = static_cast<int>(state.range(0));
     long claimed = 0, ended = 0;
     for (int i = 0; i < count; ++i) {
         Node* n = Node::create();
         scene->addChild(n);  // added later = drawn later = tried earlier
-        auto* l = EventListenerTouchOneByOne::create();
-        l->setSwallowTouches(true);
+        auto* l = TouchListener::create();
+        l->setExclusive(true);
         const bool last = i == 0;
         l->onTouchBegan = [last, &claimed](Touch*, Event*) { return last && ++claimed; };
         l->onTouchEnded = [&ended](Touch*, Event*) { ++ended; };
-        d->addEventListenerWithSceneGraphPriority(l, n);
+        d->addForNode(l, n);
     }
     dir->step();
 

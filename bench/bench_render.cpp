@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/media/canvas.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
@@ -53,19 +53,19 @@ Vec2 spot(int i) {
     return {float(60 + (i * 97) % 520), float(60 + (i * 151) % 840)};
 }
 
-// The story frame as a scene run by the director.
+// The story frame as a scene run by the stage.
 void buildStory() {
     Scene* scene = Scene::create();
-    Sprite* bg = Sprite::createWithTexture(Texture2D::createWithPixels(640, 960, background(), "bg"));
+    Sprite* bg = Sprite::withTexture(Texture::createWithPixels(640, 960, background(), "bg"));
     bg->setPosition(320, 480);
     scene->addChild(bg);
     for (int i = 0; i < kSprites; ++i) {
-        Sprite* s = Sprite::createWithTexture(Texture2D::createWithPixels(kSide, kSide, disc(i % 6), "disc"));
+        Sprite* s = Sprite::withTexture(Texture::createWithPixels(kSide, kSide, disc(i % 6), "disc"));
         s->setPosition(spot(i));
         if (i % 3 == 0) s->setRotation(float(10 + 7 * i));
         scene->addChild(s);
     }
-    Director::getInstance()->runWithScene(scene);
+    Stage::instance()->startWith(scene);
 }
 
 SDL_Surface* surfaceOf(int w, int h, const std::vector<uint8_t>& rgba) {

@@ -66,7 +66,7 @@ std::string bigScene() {
 struct Fixture {
     Fixture() : rt(options()) {
         for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
-            engine::FileUtils::getInstance()->addSearchPath(p);
+            engine::Files::instance()->addSearchPath(p);
         file = rt.dataDir() + "/big.csb";
         std::ofstream(file) << bigScene();
     }
@@ -80,12 +80,12 @@ struct Fixture {
 };
 
 void buildOnce(const std::string& file) {
-    engine::Node* root = engine::CSLoader::createNode(file);
-    engine::Timeline* tl = engine::CSLoader::createTimeline(file);
+    engine::Node* root = engine::SceneFile::loadNode(file);
+    engine::Timeline* tl = engine::SceneFile::loadTimeline(file);
     root->runAction(tl);
     tl->play("anim7", false);
     benchmark::DoNotOptimize(root);
-    engine::AutoreleasePool::drain();
+    engine::DeferredRelease::drain();
 }
 
 // The file read before: the tree is built from the kept parse.

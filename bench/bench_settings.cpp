@@ -14,7 +14,7 @@ namespace {
 
 struct TempStore {
     std::string dir;
-    engine::UserDefault store;
+    engine::Settings store;
 
     TempStore() {
         engine::setLogToStderr(false);
@@ -29,7 +29,7 @@ struct TempStore {
     }
 };
 
-// One frame with `writes` writes, half setIntegerForKey and half setStringForKey, then commit().
+// One frame with `writes` writes, half writeInt and half writeString, then commit().
 void BM_FrameOfWritesThenCommit(benchmark::State& state) {
     TempStore t;
     const int writes = static_cast<int>(state.range(0));
@@ -41,9 +41,9 @@ void BM_FrameOfWritesThenCommit(benchmark::State& state) {
         ++frame;
         for (int i = 0; i < writes; ++i) {
             if (i % 2)
-                t.store.setStringForKey(keys[i].c_str(), value);
+                t.store.writeString(keys[i].c_str(), value);
             else
-                t.store.setIntegerForKey(keys[i].c_str(), frame + i);
+                t.store.writeInt(keys[i].c_str(), frame + i);
         }
         t.store.commit();
         state.PauseTiming();
@@ -57,9 +57,9 @@ BENCHMARK(BM_FrameOfWritesThenCommit)->Arg(1)->Arg(1000)->Unit(benchmark::kMicro
 // A read of a stored key (what the game does when a screen opens).
 void BM_Read(benchmark::State& state) {
     TempStore t;
-    t.store.setIntegerForKey("coins", 42);
+    t.store.writeInt("coins", 42);
     t.store.commit();
-    for (auto _ : state) benchmark::DoNotOptimize(t.store.getIntegerForKey("coins"));
+    for (auto _ : state) benchmark::DoNotOptimize(t.store.readInt("coins"));
 }
 BENCHMARK(BM_Read);
 

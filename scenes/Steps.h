@@ -21,10 +21,10 @@ public:
     // After `seconds`, counted from the row before, do fn. A wait of 0 s goes on in the next frame.
     Steps& after(double seconds, std::function<void()> fn) { return wait(seconds).then(std::move(fn)); }
     // Right after the row before, in the same frame.
-    Steps& then(std::function<void()> fn) { return add(engine::CallFunc::create(std::move(fn))); }
-    Steps& wait(double seconds) { return add(engine::DelayTime::create(seconds)); }
+    Steps& then(std::function<void()> fn) { return add(engine::Call::create(std::move(fn))); }
+    Steps& wait(double seconds) { return add(engine::Wait::create(seconds)); }
     // Any other timed action of the runner (a move, a spawn) as a row of its own.
-    Steps& add(engine::FiniteTimeAction* action) {
+    Steps& add(engine::FiniteAction* action) {
         rows_.emplace_back(action);
         return *this;
     }
@@ -37,14 +37,13 @@ public:
 private:
     engine::Action* start(bool repeat) {
         if (rows_.empty() || !runner_) return nullptr;
-        std::vector<engine::FiniteTimeAction*> rows;
+        std::vector<engine::FiniteAction*> rows;
         for (auto& r : rows_) rows.push_back(r.get());
         engine::Sequence* seq = engine::Sequence::create(rows);
         rows_.clear();
-        return runner_->runAction(repeat ? static_cast<engine::Action*>(engine::RepeatForever::create(seq))
-                                         : seq);
+        return runner_->runAction(repeat ? static_cast<engine::Action*>(engine::Forever::create(seq)) : seq);
     }
 
     engine::Node* runner_;
-    std::vector<engine::RefPtr<engine::FiniteTimeAction>> rows_;
+    std::vector<engine::RefPtr<engine::FiniteAction>> rows_;
 };

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "ads/exitMenu.h"
-#include "engine/core/director.h"
 #include "engine/core/event.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
@@ -21,35 +21,34 @@ StoryScene::~StoryScene() = default;
 
 bool StoryScene::init(PhysicsWorld* physicsWorld) {
     if (!Layer::init()) return false;
-    TextureCache::getInstance()->removeAllTextures();
+    TextureStore::instance()->dropAll();
     setPhyWorld(physicsWorld);
     if (row.stopsEffects) stopAllEffect();
 
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    auto* contacts = EventListenerPhysicsContact::create();
+    InputRouter* dispatcher = Stage::instance()->inputRouter();
+    auto* contacts = ContactListener::create();
     contacts->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
     contacts->onContactPostSolve = [this](PhysicsContact& c) { onContactPostSolve(c); };
     contacts->onContactPreSolve = [this](PhysicsContact& c) { return onContactPreSolve(c); };
-    dispatcher->addEventListenerWithSceneGraphPriority(contacts, this);
-    setAccelerometerEnabled(true);
-    auto* tilt =
-        EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
-    dispatcher->addEventListenerWithSceneGraphPriority(tilt, this);
-    auto* touches = EventListenerTouchOneByOne::create();
-    touches->setSwallowTouches(true);
+    dispatcher->addForNode(contacts, this);
+    setTiltEnabled(true);
+    auto* tilt = TiltListener::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
+    dispatcher->addForNode(tilt, this);
+    auto* touches = TouchListener::create();
+    touches->setExclusive(true);
     touches->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     touches->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
     touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-    dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
+    dispatcher->addForNode(touches, this);
 
-    sceneRoot = CSLoader::createNode(row.sceneFile);
+    sceneRoot = SceneFile::loadNode(row.sceneFile);
     sceneRoot->setPosition(320, 480);
     sceneRoot->setAnchorPoint({0.5f, 0.5f});
     addChild(sceneRoot, 0);
-    sceneTimeline = CSLoader::createTimeline(row.sceneFile);
+    sceneTimeline = SceneFile::loadTimeline(row.sceneFile);
     sceneRoot->runAction(sceneTimeline);
-    sceneTimeline->gotoFrameAndPause(0);
+    sceneTimeline->holdAt(0);
 
     build();
 
@@ -71,9 +70,9 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
 
 void StoryScene::setPhyWorld(PhysicsWorld* physicsWorld) {
     world = physicsWorld;
-    Size visible = Director::getInstance()->getVisibleSize();
+    Size visible = Stage::instance()->getVisibleSize();
     Node* edge = Node::create();
-    edge->setPhysicsBody(PhysicsBody::createEdgeBox(visible, PHYSICSBODY_MATERIAL_DEFAULT, 3));
+    edge->setPhysicsBody(PhysicsBody::createEdgeBox(visible, kDefaultMaterial, 3));
     edge->setPosition(visible.width / 2, visible.height / 2);
     addChild(edge);
 }
@@ -95,7 +94,7 @@ void StoryScene::LoadButton() {
         p->setName(name);
         p->setPosition(at);
         addChild(p, z);
-        p->stopSystem();
+        p->stopEmitting();
         return p;
     };
     burstParticle = particle(row.burst, "burst", {320, 480}, 5);
@@ -113,8 +112,8 @@ void StoryScene::onEnter() {
     loadAd::onEnter();
 }
 
-void StoryScene::onEnterTransitionDidFinish() {
-    loadAd::onEnterTransitionDidFinish();
+void StoryScene::onEntered() {
+    loadAd::onEntered();
     if (row.promptDelay > 0)
         Steps(this).after(row.promptDelay, [this] { playEffect(row.startPrompt, false); }).run();
     else
@@ -123,7 +122,7 @@ void StoryScene::onEnterTransitionDidFinish() {
 }
 
 Vec2 StoryScene::touchPoint(Touch* touch) const {
-    return convertToNodeSpace(Director::getInstance()->convertToGL(touch->getLocationInView()));
+    return worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
 }
 
 void StoryScene::addEyeLens(Node* lens) {
@@ -139,11 +138,11 @@ Timeline* StoryScene::playTimeline(Node* node, const char* file, const char* ani
 
 void StoryScene::sparkleAt(Vec2 p) {
     touchSparkle->setPosition(p);
-    touchSparkle->resetSystem();
+    touchSparkle->restart();
 }
 
 void StoryScene::leaveTo(Scene* (*make)()) {
-    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    Stage::instance()->inputRouter()->removeAllListeners();
     runWithInterScene(make());
 }
 
@@ -185,7 +184,7 @@ void StoryScene::onTouchMoved(Touch* touch, Event*) {
 }
 
 void StoryScene::onTouchEnded(Touch* touch, Event*) {
-    touchSparkle->stopSystem();
+    touchSparkle->stopEmitting();
     for (EyeLens& lens : eyeLenses) lens.node->setPosition(lens.rest);
     storyTouchEnded(touchPoint(touch));
 }
@@ -199,7 +198,7 @@ void StoryScene::finish() {
     playEffect("sounds/success_" + std::to_string(lrand48() % 3) + ".mp3", false);
     Steps(this)
         .then([this] { playEffect("sounds/mu_" + std::to_string(lrand48() % 4) + ".mp3", false); })
-        .then([this] { burstParticle->resetSystem(); })
+        .then([this] { burstParticle->restart(); })
         .then([this] { levelUp->showLevel(); })
         .run();
 }

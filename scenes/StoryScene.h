@@ -59,8 +59,8 @@ public:
     // The next, home and sound buttons, the three particle systems and the ad cover.
     void LoadButton();
 
-    void onEnter() override;                     // adds the exit dialog
-    void onEnterTransitionDidFinish() override;  // the start prompt and the opening
+    void onEnter() override;    // adds the exit dialog
+    void onEntered() override;  // the start prompt and the opening
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
@@ -135,7 +135,7 @@ private:
 
 template <class T>
 engine::Scene* StoryScene::storyScene() {
-    engine::Scene* scene = engine::Scene::createWithPhysics();
+    engine::Scene* scene = engine::Scene::withPhysics();
     if (T* layer = createScreen<T>(scene->getPhysicsWorld())) scene->addChild(layer);
     return scene;
 }

@@ -1,9 +1,9 @@
 #include "services/Animations.h"
 
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "services/PixelCollision.h"
 
@@ -17,33 +17,33 @@ Animations::Animations() {
 Animations::~Animations() = default;
 
 void Animations::enableSceneTouch() {
-    UserDefault::getInstance()->setBoolForKey("touchState", true);
+    Settings::instance()->writeBool("touchState", true);
 }
 void Animations::disableSceneTouch() {
-    UserDefault::getInstance()->setBoolForKey("touchState", false);
+    Settings::instance()->writeBool("touchState", false);
 }
 bool Animations::isSceneTouchEnable() {
-    return UserDefault::getInstance()->getBoolForKey("touchState", true);
+    return Settings::instance()->readBool("touchState", true);
 }
 
 void Animations::runScene(Scene* scene) {
-    Director::getInstance()->replaceScene(scene, 0.5f);
+    Stage::instance()->replaceWith(scene, 0.5f);
 }
 
 void Animations::scaleUpDown(Node* node, float t, float s1, float s2) {
-    auto* pulse = Sequence::create(DelayTime::create(t), ScaleTo::create(t, s1), DelayTime::create(t),
-                                   ScaleTo::create(t, s2));
-    node->runAction(RepeatForever::create(EaseBounceInOut::create(pulse)));
+    auto* pulse =
+        Sequence::create(Wait::create(t), ScaleTo::create(t, s1), Wait::create(t), ScaleTo::create(t, s2));
+    node->runAction(Forever::create(BounceInOut::create(pulse)));
 }
 
 void Animations::shakeNode(Node* node, float dx, float dy, float t) {
     node->runAction(
-        RepeatForever::create(Sequence::create(MoveBy::create(t, {dx, dy}), MoveBy::create(t, {-dx, -dy}))));
+        Forever::create(Sequence::create(MoveBy::create(t, {dx, dy}), MoveBy::create(t, {-dx, -dy}))));
 }
 
 void Animations::shakeNodeEase(Node* node, float dx, float dy, float t) {
     auto* pair = Sequence::create(MoveBy::create(t, {dx, dy}), MoveBy::create(t, {-dx, -dy}));
-    node->runAction(RepeatForever::create(EaseExponentialInOut::create(pair)));
+    node->runAction(Forever::create(ExpoInOut::create(pair)));
 }
 
 void Animations::changeTexture(Sprite* sprite, const std::string& picture) {
@@ -52,13 +52,13 @@ void Animations::changeTexture(Sprite* sprite, const std::string& picture) {
 
 Rect Animations::getChildRect(Node* parent, Node* child) {
     Rect box = child->getBoundingBox();
-    box.origin = parent->getNodeToParentTransform().apply(box.origin);
+    box.origin = parent->toParentTransform().apply(box.origin);
     return box;
 }
 
 void Animations::iMover(float reach, Node* node, Vec2 rest, Vec2 touch) {
     node->stopAllActions();
-    Vec2 eye = node->convertToWorldSpace(node->getPosition());
+    Vec2 eye = node->localToWorld(node->getPosition());
     log("eye position  = %f,%f", eye.x, eye.y);
     int quadrant = 0;
     if (touch.x > eye.x && touch.y > eye.y)

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/widgets.h"
 
@@ -16,13 +16,13 @@ Coins* Coins::create() {
         delete c;
         return nullptr;
     }
-    c->autorelease();
+    c->releaseLater();
     return c;
 }
 
 bool Coins::init() {
     if (!Layer::init()) return false;
-    visibleSize = Director::getInstance()->getVisibleSize();
+    visibleSize = Stage::instance()->getVisibleSize();
     const float W = visibleSize.width, H = visibleSize.height;
 
     basket = Sprite::create(folder + "basket/basket.png");
@@ -54,21 +54,20 @@ bool Coins::init() {
 
     // The level counter goes one up at every creation; a negative stored value counts as 0, and
     // the counter stops at the largest integer instead of wrapping round to a negative level.
-    UserDefault* store = UserDefault::getInstance();
-    int stored = store->getIntegerForKey("currentLevel", 0);
+    Settings* store = Settings::instance();
+    int stored = store->readInt("currentLevel", 0);
     if (stored < 0) stored = 0;
     if (stored == INT_MAX) log("coins: the level counter stays at %d", stored);
-    store->setIntegerForKey("currentLevel", stored == INT_MAX ? stored : stored + 1);
-    totalCoins = store->getIntegerForKey("totalCoins", 20);
-    store->setIntegerForKey("totalCoins", totalCoins);
+    store->writeInt("currentLevel", stored == INT_MAX ? stored : stored + 1);
+    totalCoins = store->readInt("totalCoins", 20);
+    store->writeInt("totalCoins", totalCoins);
 
-    coinLabel = Label::createWithTTF(std::to_string(totalCoins), "fonts/ARLRDBD_0.TTF", 18);
+    coinLabel = Label::withFont(std::to_string(totalCoins), "fonts/ARLRDBD_0.TTF", 18);
     coinLabel->setTextColor({0, 0, 0, 255});
     coinLabel->setPosition(bar->getContentSize().width / 2 - 5, bar->getContentSize().height / 2 + 4);
     bar->addChild(coinLabel);
 
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(folder + "text/countPlist.plist",
-                                                             folder + "text/countPlist.png");
+    SpriteSheets::instance()->loadSheet(folder + "text/countPlist.plist", folder + "text/countPlist.png");
     const Vec2 places[kLevelDigits + kCoinDigits] = {{248, 235},
                                                      {293, 235},
                                                      {pw / 2 - 51, ph / 2 - 65},
@@ -76,7 +75,7 @@ bool Coins::init() {
                                                      {pw / 2 + 50, ph / 2 - 65}};
     for (int d = 0; d < 10; ++d) {
         for (int i = 0; i < kLevelDigits + kCoinDigits; ++i) {
-            Sprite* s = Sprite::createWithSpriteFrameName("c" + std::to_string(d) + ".png");
+            Sprite* s = Sprite::fromSheetFrame("c" + std::to_string(d) + ".png");
             s->setPosition(places[i]);
             s->setOpacity(0);
             popup->addChild(s, 2);
@@ -87,13 +86,13 @@ bool Coins::init() {
     completion = ParticleSystem::create(folder + "complition.plist");
     completion->setPosition(popup->getPosition());
     addChild(completion, 1);
-    completion->stopSystem();
+    completion->stopEmitting();
     return true;
 }
 
 void Coins::setLevel(int l) {
     level = l;
-    UserDefault::getInstance()->setIntegerForKey("currentLevel", level);
+    Settings::instance()->writeInt("currentLevel", level);
 }
 
 void Coins::setBucketPosition(Vec2 p) {

@@ -4,40 +4,39 @@
 #include "engine/core/settings.h"
 #include "engine/media/menu.h"
 
-using engine::AudioEngine;
+using engine::Audio;
 
-Music::Music() : store(engine::UserDefault::getInstance()) {
-    musicOn = store->getBoolForKey("soundState", false);
-    effectsOn = store->getBoolForKey("effectState", false);
-    AudioEngine::getInstance()->setBackgroundMusicVolume(musicOn ? 1.0f : 0.0f);
+Music::Music() : store(engine::Settings::instance()) {
+    musicOn = store->readBool("soundState", false);
+    effectsOn = store->readBool("effectState", false);
+    Audio::instance()->setMusicVolume(musicOn ? 1.0f : 0.0f);
 }
 
 void Music::playbackGroundMusic(const std::string& file) {
-    if (musicOn) AudioEngine::getInstance()->playBackgroundMusic(file, true);
+    if (musicOn) Audio::instance()->playMusic(file, true);
 }
 
 void Music::setbackGroundMusicVolume(float volume) {
-    AudioEngine::getInstance()->setBackgroundMusicVolume(volume);
+    Audio::instance()->setMusicVolume(volume);
 }
 
 unsigned Music::playEffect(const std::string& file, bool loop) {
     if (!effectsOn) return 0;
-    return AudioEngine::getInstance()->playEffect(file, loop, 1.0f, 0.0f, 1.0f);
+    return Audio::instance()->playEffect(file, loop, 1.0f, 0.0f, 1.0f);
 }
 
 void Music::stopEffect(unsigned id) {
-    AudioEngine::getInstance()->stopEffect(id);
+    Audio::instance()->stopEffect(id);
 }
 
 void Music::stopAllEffect() {
-    AudioEngine::getInstance()->stopAllEffects();
+    Audio::instance()->stopAllEffects();
 }
 
 void Music::addSoundButton(float x, float y, engine::Layer* layer) {
     const char* picture = musicOn ? "soundOn.png" : "soundOff.png";
-    soundItem =
-        engine::MenuItemSprite::create(engine::Sprite::create(picture), engine::Sprite::create(picture),
-                                       [this](engine::Ref* sender) { menuSoundCallback(sender); });
+    soundItem = engine::SpriteButton::create(engine::Sprite::create(picture), engine::Sprite::create(picture),
+                                             [this](engine::Ref* sender) { menuSoundCallback(sender); });
     soundItem->setPosition(x, y);
     soundMenu = engine::Menu::create(soundItem);
     soundMenu->setPosition(0, 0);
@@ -50,13 +49,13 @@ void Music::menuSoundCallback(engine::Ref* sender) {
 
 void Music::toggleSound() {
     // The touch gate is read straight from the store: a sound manager is not a screen.
-    if (!store->getBoolForKey("touchState", true)) return;
+    if (!store->readBool("touchState", true)) return;
     musicOn = !musicOn;
-    store->setBoolForKey("soundState", musicOn);
+    store->writeBool("soundState", musicOn);
     setbackGroundMusicVolume(musicOn ? 1.0f : 0.0f);
     const char* picture = musicOn ? "soundOn.png" : "soundOff.png";
     if (soundItem) {
-        soundItem->setNormalImage(engine::Sprite::create(picture));
-        soundItem->setSelectedImage(engine::Sprite::create(picture));
+        soundItem->setUpImage(engine::Sprite::create(picture));
+        soundItem->setDownImage(engine::Sprite::create(picture));
     }
 }

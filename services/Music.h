@@ -8,9 +8,9 @@
 namespace engine {
 class Layer;
 class Menu;
-class MenuItemSprite;
+class SpriteButton;
 class Ref;
-class UserDefault;
+class Settings;
 }  // namespace engine
 
 class Music {
@@ -31,12 +31,12 @@ public:
 
     bool isMusicOn() const { return musicOn; }
     bool isEffectsOn() const { return effectsOn; }
-    engine::MenuItemSprite* soundButton() const { return soundItem; }
+    engine::SpriteButton* soundButton() const { return soundItem; }
 
 protected:
     bool musicOn = false;
     bool effectsOn = false;
-    engine::MenuItemSprite* soundItem = nullptr;
+    engine::SpriteButton* soundItem = nullptr;
     engine::Menu* soundMenu = nullptr;
-    engine::UserDefault* store = nullptr;
+    engine::Settings* store = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/director.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/widgets.h"
 
@@ -15,7 +15,7 @@ PixelCollision* g_instance = nullptr;
 
 Rect worldRect(Sprite* s) {
     Size cs = s->getContentSize();
-    return s->getNodeToWorldTransform().applyToRect(Rect(0, 0, cs.width, cs.height));
+    return s->toWorldTransform().applyToRect(Rect(0, 0, cs.width, cs.height));
 }
 }  // namespace
 
@@ -33,9 +33,9 @@ void PixelCollision::destroyInstance() {
 }
 
 PixelCollision::PixelCollision() {
-    Director* d = Director::getInstance();
-    Size px = d->getWinSizeInPixels();
-    target = RenderTexture::create(int(px.width), int(px.height));
+    Stage* d = Stage::instance();
+    Size px = d->pixelSize();
+    target = TextureCanvas::create(int(px.width), int(px.height));
     target->retain();
     reader = PixelReaderNode::create({0, 0});
     reader->retain();
@@ -49,7 +49,7 @@ PixelCollision::~PixelCollision() {
 PixelCollision::PixelReaderNode* PixelCollision::PixelReaderNode::create(Vec2 origin) {
     auto* n = new PixelReaderNode();
     n->readPoint = origin;
-    n->autorelease();
+    n->releaseLater();
     return n;
 }
 
@@ -60,7 +60,7 @@ void PixelCollision::PixelReaderNode::setReadSize(int w, int h) {
     if (pixels.size() < need) pixels.resize(need);
 }
 
-void PixelCollision::PixelReaderNode::read(RenderTexture* rt) {
+void PixelCollision::PixelReaderNode::read(TextureCanvas* rt) {
     std::vector<uint8_t> got =
         rt->readPixels(int(std::floor(readPoint.x)), int(std::floor(readPoint.y)), width, height);
     std::fill(pixels.begin(), pixels.end(), 0);
@@ -69,18 +69,18 @@ void PixelCollision::PixelReaderNode::read(RenderTexture* rt) {
 
 bool PixelCollision::collidesWithPoint(Sprite* sprite, Vec2 point) {
     if (!sprite) return false;
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     // Drawn in solid red: what is visible counts, not its colour (a blue pixel has no red of its own).
     bool wasSolid = sprite->isSolidColor();
-    Color3B oldColour = sprite->solidColor();
+    Rgb oldColour = sprite->solidColor();
     sprite->setSolidColor(true, {255, 0, 0});
-    target->beginWithClear(0, 0, 0, 0);
+    target->beginCleared(0, 0, 0, 0);
     target->setColorMask(true, false, false, true);
     target->visitNode(sprite);
     sprite->setSolidColor(wasSolid, oldColour);
     Node* parent = sprite->getParent();
-    Vec2 world = parent ? parent->convertToWorldSpace(point) : point;
-    float csf = d->getContentScaleFactor();
+    Vec2 world = parent ? parent->localToWorld(point) : point;
+    float csf = d->pixelScale();
     reader->setReadPoint({world.x * csf, world.y * csf});
     reader->setReadSize(1, 1);
     reader->read(target);
@@ -96,14 +96,14 @@ bool PixelCollision::collidesWithSprite(Sprite* a, Sprite* b, bool pixelPerfect)
     if (!pixelPerfect) return true;
     float x0 = std::max(ra.getMinX(), rb.getMinX()), x1 = std::min(ra.getMaxX(), rb.getMaxX());
     float y0 = std::max(ra.getMinY(), rb.getMinY()), y1 = std::min(ra.getMaxY(), rb.getMaxY());
-    float csf = Director::getInstance()->getContentScaleFactor();
+    float csf = Stage::instance()->pixelScale();
 
     // Sprite a goes down in solid red over the cleared target (red and alpha carry its coverage),
     // sprite b is added on top in solid blue (blue carries its coverage). The renderer's additive
     // blending leaves the target's alpha as it was, so the two coverages add up to the alpha that
     // drawing both additively on a GPU would leave: alpha + blue.
     BlendMode oldA = a->getBlendMode(), oldB = b->getBlendMode();
-    target->beginWithClear(0, 0, 0, 0);
+    target->beginCleared(0, 0, 0, 0);
     a->setSolidColor(true, {255, 0, 0});
     a->setBlendMode(BlendMode::Alpha);
     b->setSolidColor(true, {0, 0, 255});

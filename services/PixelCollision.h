@@ -8,7 +8,7 @@
 #include "engine/core/node.h"
 
 namespace engine {
-class RenderTexture;
+class TextureCanvas;
 class Sprite;
 }  // namespace engine
 
@@ -30,7 +30,7 @@ public:
         static PixelReaderNode* create(engine::Vec2 origin);
         void setReadPoint(engine::Vec2 p) { readPoint = p; }
         void setReadSize(int w, int h);
-        void read(engine::RenderTexture* target);
+        void read(engine::TextureCanvas* target);
         const std::vector<uint8_t>& buffer() const { return pixels; }
         int readWidth() const { return width; }
         int readHeight() const { return height; }
@@ -44,6 +44,6 @@ public:
 private:
     PixelCollision();
     ~PixelCollision();
-    engine::RenderTexture* target = nullptr;
+    engine::TextureCanvas* target = nullptr;
     PixelReaderNode* reader = nullptr;
 };

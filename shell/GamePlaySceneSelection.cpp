@@ -4,8 +4,8 @@
 
 #include "ads/exitMenu.h"
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/scenefile/lookup.h"
@@ -41,7 +41,7 @@ constexpr int kPlaces = int(std::size(kPlaceScenes));
 
 // Runs a layer file's timeline on a node and plays one of its animations, looped.
 Timeline* animate(Node* node, const char* file, const char* animation) {
-    Timeline* tl = CSLoader::createTimeline(file);
+    Timeline* tl = SceneFile::loadTimeline(file);
     node->runAction(tl);
     if (animation) tl->play(animation, true);
     return tl;
@@ -55,16 +55,16 @@ Scene* GamePlaySceneSelection::createScene() {
 
 bool GamePlaySceneSelection::init() {
     if (!Layer::init()) return false;
-    TextureCache::getInstance()->removeAllTextures();
+    TextureStore::instance()->dropAll();
 
-    homeButton = MenuItemImage::create("home.png", "home.png", [this](Ref* sender) { eventHandler(sender); });
+    homeButton = ImageButton::create("home.png", "home.png", [this](Ref* sender) { eventHandler(sender); });
     homeButton->setPosition(80, 60);
     addSoundButton(320, 60, this);
     menu = Menu::create(homeButton);
     menu->setPosition(0, 0);
     addChild(menu, 4);
 
-    map = CSLoader::createNode(kMapFile);
+    map = SceneFile::loadNode(kMapFile);
     addChild(map, 1);
     mapTimeline = animate(map, kMapFile, "TreeAni");
 
@@ -86,12 +86,12 @@ bool GamePlaySceneSelection::init() {
     // A place the map lacks cannot be picked; the others still work.
     for (int n = 1; n <= kPlaces; ++n) {
         std::string name = "btnClick" + std::to_string(n);
-        auto* area = dynamic_cast<TouchArea*>(map->getChildByName(name));
+        auto* area = dynamic_cast<TouchArea*>(map->childNamed(name));
         if (!area) {
             reportMissing("node", name, kMapFile);
             continue;
         }
-        area->addTouchEventListener([this, index = n - 1](Ref*, TouchPhase) { onPlaceTouched(index); });
+        area->setTouchHandler([this, index = n - 1](Ref*, TouchPhase) { onPlaceTouched(index); });
     }
 
     exitDialog = exitMenu::createExitMenu(menu, this);
@@ -105,8 +105,8 @@ bool GamePlaySceneSelection::init() {
 void GamePlaySceneSelection::onPlaceTouched(int index) {
     selectedIndex = index;
     if (!isSceneTouchEnable()) return;
-    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
-    runAction(CallFunc::create([this] {
+    Stage::instance()->inputRouter()->removeAllListeners();
+    runAction(Call::create([this] {
         playEffect("selection.mp3", false);
         runScene(kPlaceScenes[selectedIndex]());
     }));
@@ -118,6 +118,6 @@ void GamePlaySceneSelection::eventHandler(Ref* sender) {
     stopAllEffect();
     homeButton->setEnabled(false);
     playEffect("sounds/selection.mp3", false);
-    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    Stage::instance()->inputRouter()->removeAllListeners();
     runScene(MainMenu::createScene());
 }

@@ -5,7 +5,7 @@
 
 namespace engine {
 class Menu;
-class MenuItemImage;
+class ImageButton;
 class Timeline;
 }  // namespace engine
 class exitMenu;
@@ -23,7 +23,7 @@ public:
 private:
     void onPlaceTouched(int index);
 
-    engine::MenuItemImage* homeButton = nullptr;
+    engine::ImageButton* homeButton = nullptr;
     engine::Menu* menu = nullptr;
     engine::Node* map = nullptr;
     engine::Timeline* mapTimeline = nullptr;

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/director.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
@@ -32,13 +32,13 @@ LevelUp* LevelUp::createLevelUp(Menu* menu, Layer* layer, int level) {
 bool LevelUp::init(Menu* menu, Layer*, int lvl) {
     if (!Layer::init()) return false;
     level = lvl;
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
+    auto* listener = TouchListener::create();
+    listener->setExclusive(true);
     listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    Stage::instance()->inputRouter()->addForNode(listener, this);
     active = false;
 
-    overlay = CSLoader::createNode("levelUpMenu.csb");
+    overlay = SceneFile::loadNode("levelUpMenu.csb");
     if (menu) {
         menu->setEnabled(false);
         menu->setVisible(false);
@@ -46,8 +46,8 @@ bool LevelUp::init(Menu* menu, Layer*, int lvl) {
     overlay->setPosition(320, 480);
     overlay->setAnchorPoint({0.5f, 0.5f});
     addChild(overlay, 15);
-    overlay->setGlobalZOrder(10);
-    timeline = CSLoader::createTimeline("levelUpMenu.csb");
+    overlay->setDrawLayer(10);
+    timeline = SceneFile::loadTimeline("levelUpMenu.csb");
     overlay->runAction(timeline);
 
     bg = seek(overlay, "bg");
@@ -58,7 +58,7 @@ bool LevelUp::init(Menu* menu, Layer*, int lvl) {
     levelNo->setTexture("levelupNumebrs/" + std::to_string(level) + ".png");
     for (int i = 0; i < 3; ++i) {
         stars[i] = seekAs<ParticleSystem>(bg, "particleStar" + std::to_string(i + 1));
-        stars[i]->stopSystem();
+        stars[i]->stopEmitting();
     }
     return true;
 }
@@ -75,10 +75,10 @@ void LevelUp::showLevel() {
                    long s = lrand48() % 2 + 1;
                    timeline->play("star" + std::to_string(s), false);
                    Steps(this)
-                       .then([this] { stars[0]->resetSystem(); })
+                       .then([this] { stars[0]->restart(); })
                        .after(0,
                               [this, s] {
-                                  if (s == 2) stars[1]->resetSystem();
+                                  if (s == 2) stars[1]->restart();
                               })
                        .run();
                })
@@ -87,11 +87,11 @@ void LevelUp::showLevel() {
 
 bool LevelUp::onTouchBegan(Touch* touch, Event*) {
     if (!active) return false;
-    Vec2 p = bg->convertToNodeSpace(Director::getInstance()->convertToGL(touch->getLocationInView()));
+    Vec2 p = bg->worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
     playEffect("sounds/selection.mp3", false);
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    InputRouter* dispatcher = Stage::instance()->inputRouter();
     if (home->getBoundingBox().containsPoint(p)) {
-        dispatcher->removeAllEventListeners();
+        dispatcher->removeAllListeners();
         runScene(GamePlaySceneSelection::createScene());
         return false;
     }
@@ -105,7 +105,7 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
         log("level up: no scene for level %d", target);
         return false;
     }
-    dispatcher->removeAllEventListeners();
+    dispatcher->removeAllListeners();
     runSceneNumber(target);
     return false;
 }
@@ -124,5 +124,5 @@ void LevelUp::runSceneNumber(int n) {
         return;
     }
     // The common fade of Animations::runScene; the router has no screen of its own to call it on.
-    Director::getInstance()->replaceScene(kScenes[n - 1](), 0.5f);
+    Stage::instance()->replaceWith(kScenes[n - 1](), 0.5f);
 }

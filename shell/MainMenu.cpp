@@ -3,8 +3,8 @@
 #include "ads/JavaBridge.h"
 #include "ads/mainAd.h"
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/net/url.h"
@@ -20,7 +20,7 @@ constexpr const char* kMakerApps = "market://search?q=pub:lumora+Studio";
 
 // The node's own timeline, made from a scene file and run on it.
 Timeline* attachTimeline(Node* node, const char* file) {
-    Timeline* tl = CSLoader::createTimeline(file);
+    Timeline* tl = SceneFile::loadTimeline(file);
     node->runAction(tl);
     return tl;
 }
@@ -32,19 +32,19 @@ Scene* MainMenu::createScene() {
 
 bool MainMenu::init() {
     if (!Layer::init()) return false;
-    TextureCache::getInstance()->removeAllTextures();
-    UserDefault::getInstance()->setBoolForKey("bannerAllowed", true);
+    TextureStore::instance()->dropAll();
+    Settings::instance()->writeBool("bannerAllowed", true);
 
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
+    auto* listener = TouchListener::create();
+    listener->setExclusive(true);
     listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
     listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    Stage::instance()->inputRouter()->addForNode(listener, this);
 
-    mainNode = CSLoader::createNode("mainScene.csb");
-    mainTimeline = CSLoader::createTimeline("mainScene.csb");
+    mainNode = SceneFile::loadNode("mainScene.csb");
+    mainTimeline = SceneFile::loadTimeline("mainScene.csb");
     mainNode->setPosition(320, 480);
     mainNode->setAnchorPoint({0.5f, 0.5f});
     addChild(mainNode, 0);
@@ -78,9 +78,9 @@ void MainMenu::onEnter() {
     addSoundButton(230, 60, this);
     // Written before the panel is built: it reads "isOnMain" when built (so that closing its exit
     // dialog keeps the banner hidden here) and writes "isAdShowing" itself when its notice comes in.
-    UserDefault* s = UserDefault::getInstance();
-    s->setBoolForKey("isAdShowing", false);
-    s->setBoolForKey("isOnMain", true);
+    Settings* s = Settings::instance();
+    s->writeBool("isAdShowing", false);
+    s->writeBool("isOnMain", true);
     mainAd* panel = mainAd::createmainAd(nullptr, this);
     JavaBridge::sendMessage("hideAd");
     setScaleY(1.0f);
@@ -88,14 +88,14 @@ void MainMenu::onEnter() {
     loadAd::onEnter();
 }
 
-void MainMenu::onEnterTransitionDidFinish() {
-    loadAd::onEnterTransitionDidFinish();
+void MainMenu::onEntered() {
+    loadAd::onEntered();
     runAction(Sequence::create(
-        DelayTime::create(0.2), CallFunc::create([this] { titleTimeline->play("titleAnim", false); }),
-        DelayTime::create(1.9), CallFunc::create([this] { titleTimeline->play("titleAnim1", true); })));
-    runAction(Sequence::create(
-        DelayTime::create(1.4), CallFunc::create([this] { mommyTimeline->play("mommyAnim", true); }),
-        DelayTime::create(2.1), CallFunc::create([this] { dadyTimeline->play("dadyAnim", true); })));
+        Wait::create(0.2), Call::create([this] { titleTimeline->play("titleAnim", false); }),
+        Wait::create(1.9), Call::create([this] { titleTimeline->play("titleAnim1", true); })));
+    runAction(
+        Sequence::create(Wait::create(1.4), Call::create([this] { mommyTimeline->play("mommyAnim", true); }),
+                         Wait::create(2.1), Call::create([this] { dadyTimeline->play("dadyAnim", true); })));
 }
 
 void MainMenu::lookAt(Vec2 p) {
@@ -109,26 +109,26 @@ bool MainMenu::hits(Node* button, Vec2 p) {
 
 bool MainMenu::onTouchBegan(Touch* touch, Event*) {
     if (!isSceneTouchEnable()) return false;
-    Vec2 p = convertToNodeSpace(touch->getLocation());
+    Vec2 p = worldToLocal(touch->getLocation());
     lookAt(p);
     if (hits(moregame, p)) {
         stopAllEffect();
         playEffect("selection.mp3", false);
-        openURL(kMakerApps);
+        openUrl(kMakerApps);
     }
     if (hits(play, p)) {
         stopAllEffect();
         playEffect("selection.mp3", false);
         disableSceneTouch();
         // No second tap, key or panel touch reaches this screen from here on.
-        Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+        Stage::instance()->inputRouter()->removeAllListeners();
         disableSceneTouch();  // closed on both sides of the removal
-        play->runAction(Sequence::create(CallFunc::create([this] {
+        play->runAction(Sequence::create(Call::create([this] {
                                              loadBannerAd(this);
-                                             UserDefault::getInstance()->setBoolForKey("isOnMain", false);
+                                             Settings::instance()->writeBool("isOnMain", false);
                                          }),
-                                         CallFunc::create([] { JavaBridge::sendMessage("showAd"); }),
-                                         CallFunc::create([this] {
+                                         Call::create([] { JavaBridge::sendMessage("showAd"); }),
+                                         Call::create([this] {
                                              MainMenu* self = this;  // the clean-up below ends this action
                                              self->cleanup();
                                              self->runScene(GamePlaySceneSelection::createScene());
@@ -139,7 +139,7 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
 }
 
 void MainMenu::onTouchMoved(Touch* touch, Event*) {
-    lookAt(convertToNodeSpace(touch->getLocation()));
+    lookAt(worldToLocal(touch->getLocation()));
 }
 
 void MainMenu::onTouchEnded(Touch*, Event*) {

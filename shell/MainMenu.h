@@ -15,7 +15,7 @@ public:
     static engine::Scene* createScene();
     bool init();
     void onEnter() override;
-    void onEnterTransitionDidFinish() override;
+    void onEntered() override;
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);

@@ -13,26 +13,25 @@ Scene* Policy::createScene() {
 
 bool Policy::init() {
     if (!Layer::init()) return false;
-    TextureCache::getInstance()->removeAllTextures();
+    TextureStore::instance()->dropAll();
     // Every key below starts each run with this value, whatever an earlier run left behind.
-    UserDefault* s = UserDefault::getInstance();
-    s->setBoolForKey("scaleY", false);
-    s->setIntegerForKey("adData", 0);
-    s->setIntegerForKey("totalCoins", 20);
-    s->setIntegerForKey("currentLevel", 0);
-    s->setBoolForKey("soundState", true);
-    s->setBoolForKey("effectState", true);
-    s->setBoolForKey("touchState", true);
-    s->setBoolForKey("bannerAllowed", false);
-    for (int i = 0; i < 10; ++i) s->setBoolForKey(("scene_" + std::to_string(i)).c_str(), i == 0);
-    s->setIntegerForKey("useCase", 2);
-    s->setIntegerForKey("load", 5);
-    s->setIntegerForKey("show", 1);
+    Settings* s = Settings::instance();
+    s->writeBool("scaleY", false);
+    s->writeInt("adData", 0);
+    s->writeInt("totalCoins", 20);
+    s->writeInt("currentLevel", 0);
+    s->writeBool("soundState", true);
+    s->writeBool("effectState", true);
+    s->writeBool("touchState", true);
+    s->writeBool("bannerAllowed", false);
+    for (int i = 0; i < 10; ++i) s->writeBool(("scene_" + std::to_string(i)).c_str(), i == 0);
+    s->writeInt("useCase", 2);
+    s->writeInt("load", 5);
+    s->writeInt("show", 1);
     return true;
 }
 
-void Policy::onEnterTransitionDidFinish() {
-    loadAd::onEnterTransitionDidFinish();
-    runAction(Sequence::create(DelayTime::create(0.4),
-                               CallFunc::create([this] { runScene(Splash::createScene()); })));
+void Policy::onEntered() {
+    loadAd::onEntered();
+    runAction(Sequence::create(Wait::create(0.4), Call::create([this] { runScene(Splash::createScene()); })));
 }

@@ -6,5 +6,5 @@ class Policy : public loadAd {
 public:
     static engine::Scene* createScene();
     bool init();
-    void onEnterTransitionDidFinish() override;
+    void onEntered() override;
 };

@@ -2,9 +2,9 @@
 
 #include "ads/Promotion.h"
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "engine/net/http.h"
@@ -19,7 +19,7 @@ Scene* Splash::createScene() {
 
 bool Splash::init() {
     if (!Layer::init()) return false;
-    TextureCache::getInstance()->removeAllTextures();
+    TextureStore::instance()->dropAll();
 
     // The promotion state starts empty at every launch; the downloader fills it in as it goes.
     Promotion::resetKeys();
@@ -27,11 +27,11 @@ bool Splash::init() {
     burst = ParticleSystem::create("particles/onPodium.plist");
     burst->setPosition(320, 430);
     addChild(burst, 6);
-    burst->stopSystem();  // waits for the jingle
+    burst->stopEmitting();  // waits for the jingle
 
-    splashNode = CSLoader::createNode("splashPortQV.csb");
-    splashTimeline = CSLoader::createTimeline("splashPortQV.csb");
-    splashTimeline->gotoFrameAndPause(0);
+    splashNode = SceneFile::loadNode("splashPortQV.csb");
+    splashTimeline = SceneFile::loadTimeline("splashPortQV.csb");
+    splashTimeline->holdAt(0);
     splashNode->setPosition(320, 480);
     splashNode->setAnchorPoint({0.5f, 0.5f});
     addChild(splashNode, 0);
@@ -40,30 +40,30 @@ bool Splash::init() {
     Promotion::instance()->callForLinks();
 
     // The menu comes whether or not the promotion requests have finished: they are cut off here.
-    splashNode->runAction(Sequence::create(DelayTime::create(5.0), CallFunc::create([this] {
+    splashNode->runAction(Sequence::create(Wait::create(5.0), Call::create([this] {
                                                if (leaving) return;
-                                               HttpClient::destroyInstance();
+                                               HttpClient::dropInstance();
                                                loadNextScene();
                                            })));
     return true;
 }
 
-void Splash::onEnterTransitionDidFinish() {
-    loadAd::onEnterTransitionDidFinish();
-    runAction(Sequence::create(CallFunc::create([this] { splashTimeline->play("timeLineSN", false); }),
-                               DelayTime::create(1.0), CallFunc::create([this] {
-                                   burst->resetSystem();
+void Splash::onEntered() {
+    loadAd::onEntered();
+    runAction(Sequence::create(Call::create([this] { splashTimeline->play("timeLineSN", false); }),
+                               Wait::create(1.0), Call::create([this] {
+                                   burst->restart();
                                    playEffect("allPubSounds/lumora.mp3", false);
                                }),
-                               DelayTime::create(1.66)));
+                               Wait::create(1.66)));
 }
 
 void Splash::loadNextScene() {
     if (leaving) return;
     log("load next scene crash");
     leaving = true;
-    runAction(Sequence::create(DelayTime::create(1.0), CallFunc::create([this] {
-                                   Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    runAction(Sequence::create(Wait::create(1.0), Call::create([this] {
+                                   Stage::instance()->inputRouter()->removeAllListeners();
                                    runScene(MainMenu::createScene());
                                })));
 }

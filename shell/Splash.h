@@ -13,7 +13,7 @@ class Splash : public loadAd {
 public:
     static engine::Scene* createScene();
     bool init();
-    void onEnterTransitionDidFinish() override;
+    void onEntered() override;
     // Starts the one switch to the main menu (1.0 s, then the fade); later calls do nothing.
     void loadNextScene();
 

@@ -1,5 +1,5 @@
 // The desktop build of the game: a window where there is a display, or headless (see docs/DRIVER.md).
-#include "app/AppDelegate.h"
+#include "app/App.h"
 
 int main(int argc, char** argv) {
     return engine::runMain(

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -21,16 +21,45 @@ namespace {
 constexpr int kChannels = 32;
 
 double gameTime() {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     return d ? d->getGameTime() : 0;
 }
 
 float clamp(float v, float lo, float hi) {
     return std::isnan(v) ? hi : std::min(hi, std::max(lo, v));
 }
+
+// The length of an MPEG layer III stream, from its frame headers (the silent back end cannot ask
+// the mixer's decoders, which need an open device); 0 when the file holds no such frames.
+double mp3Seconds(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return 0;
+    std::vector<Uint8> b(size_t(std::max<Sint64>(0, SDL_RWsize(rw))));
+    if (!b.empty() && SDL_RWread(rw, b.data(), 1, b.size()) != b.size()) b.clear();
+    SDL_RWclose(rw);
+    size_t at = 0;
+    if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')  // tag: 10 bytes + syncsafe size
+        at = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F));
+    static const int kRates[3][3] = {{11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    static const int kKbps[2][15] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+    double seconds = 0;
+    while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
+        int version = (b[at + 1] >> 3) & 3;  // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+        int layer = (b[at + 1] >> 1) & 3, kbpsIndex = b[at + 2] >> 4, rateIndex = (b[at + 2] >> 2) & 3;
+        if (version == 1 || layer != 1 || kbpsIndex == 0 || kbpsIndex == 15 || rateIndex == 3) break;
+        int rate = kRates[version == 0 ? 0 : version - 1][rateIndex];
+        int samples = version == 3 ? 1152 : 576;
+        size_t bytes =
+            size_t(samples / 8 * kKbps[version == 3][kbpsIndex] * 1000 / rate + ((b[at + 2] >> 1) & 1));
+        seconds += double(samples) / rate;
+        at += bytes;
+    }
+    return seconds;
+}
 }  // namespace
 
-struct AudioEngine::Impl {
+struct Audio::Impl {
     // Decoded once per full path: the chunk on the device, the length for the silent back end.
     struct Sound {
         Mix_Chunk* chunk = nullptr;
@@ -54,7 +83,7 @@ struct AudioEngine::Impl {
     void attach() {
         if (attached) return;
         if (Runtime* rt = Runtime::current()) {
-            rt->atShutdown([] { AudioEngine::getInstance()->shutdown(); });
+            rt->atShutdown([] { Audio::instance()->shutdown(); });
             attached = true;
         }
     }
@@ -74,6 +103,8 @@ struct AudioEngine::Impl {
                 int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
                 if (frame > 0 && format.freq > 0) s.seconds = double(len) / frame / format.freq;
                 SDL_FreeWAV(buf);
+            } else {
+                s.seconds = mp3Seconds(path);
             }
         }
         return sounds.emplace(path, s).first->second;
@@ -92,18 +123,18 @@ struct AudioEngine::Impl {
     }
 };
 
-AudioEngine* AudioEngine::getInstance() {
-    static AudioEngine engine;
+Audio* Audio::instance() {
+    static Audio engine;
     return &engine;
 }
 
-AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
+Audio::Audio() : impl_(std::make_unique<Impl>()) {}
 
-AudioEngine::~AudioEngine() {
+Audio::~Audio() {
     shutdown();
 }
 
-void AudioEngine::init(bool realDevice) {
+void Audio::init(bool realDevice) {
     shutdown();
     impl_->attach();
     if (!realDevice) {
@@ -127,7 +158,7 @@ void AudioEngine::init(bool realDevice) {
     log("audio: playing through %s", SDL_GetCurrentAudioDriver());
 }
 
-void AudioEngine::shutdown() {
+void Audio::shutdown() {
     Impl& m = *impl_;
     if (m.device) Mix_HaltChannel(-1);
     m.freeMusic();
@@ -141,16 +172,16 @@ void AudioEngine::shutdown() {
     m = Impl();
 }
 
-bool AudioEngine::usesDevice() const {
+bool Audio::usesDevice() const {
     return impl_->device;
 }
 
-void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+void Audio::playMusic(const std::string& file, bool loop) {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("music", {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}});
     m.freeMusic();
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) {
         reportMissing("sound", file, "audio engine");
         return;
@@ -168,13 +199,13 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
         log("audio: cannot play music %s: %s", path.c_str(), Mix_GetError());
 }
 
-void AudioEngine::stopBackgroundMusic() {
+void Audio::stopMusic() {
     impl_->attach();
     Trace::get().record("music-stop", json_object());
     impl_->freeMusic();
 }
 
-void AudioEngine::setBackgroundMusicVolume(float v) {
+void Audio::setMusicVolume(float v) {
     Impl& m = *impl_;
     m.attach();
     if (std::isnan(v)) {
@@ -186,11 +217,11 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
     if (m.device) Mix_VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
 }
 
-float AudioEngine::getBackgroundMusicVolume() const {
+float Audio::musicVolume() const {
     return impl_->volume;
 }
 
-unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     (void)pitch;
     Impl& m = *impl_;
     m.attach();
@@ -200,7 +231,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     Trace::get().record(
         "effect",
         {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}, {"id", json_integer(id)}});
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) {
         reportMissing("sound", file, "audio engine");
         return id;
@@ -227,7 +258,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     return id;
 }
 
-void AudioEngine::stopEffect(unsigned id) {
+void Audio::stopEffect(unsigned id) {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("effect-stop", {{"id", json_integer(id)}});
@@ -238,7 +269,7 @@ void AudioEngine::stopEffect(unsigned id) {
     m.effects.erase(it);
 }
 
-void AudioEngine::stopAllEffects() {
+void Audio::stopAllEffects() {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("effect-stop-all", json_object());
@@ -246,7 +277,7 @@ void AudioEngine::stopAllEffects() {
     m.effects.clear();
 }
 
-bool AudioEngine::isEffectPlaying(unsigned id) const {
+bool Audio::isEffectPlaying(unsigned id) const {
     auto it = impl_->effects.find(id);
     return it != impl_->effects.end() && impl_->playing(id, it->second);
 }

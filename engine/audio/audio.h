@@ -15,10 +15,10 @@
 
 namespace engine {
 
-class AudioEngine {
+class Audio {
 public:
-    static AudioEngine* getInstance();
-    ~AudioEngine();
+    static Audio* instance();
+    ~Audio();
 
     // Starts a fresh engine (shutting down the one before): the device when realDevice is true and
     // one opens, else the silent back end.
@@ -29,10 +29,10 @@ public:
     bool usesDevice() const;
 
     // One music channel; new music replaces the old. The volume (0..1) holds across new music.
-    void playBackgroundMusic(const std::string& file, bool loop);
-    void stopBackgroundMusic();
-    void setBackgroundMusicVolume(float v);
-    float getBackgroundMusicVolume() const;
+    void playMusic(const std::string& file, bool loop);
+    void stopMusic();
+    void setMusicVolume(float v);
+    float musicVolume() const;
 
     // Returns the effect's id: 1 for the first, then increasing, never 0, also for a missing file
     // (which plays nothing and is reported missing). Pitch is accepted and ignored (SDL2_mixer has
@@ -44,7 +44,7 @@ public:
     bool isEffectPlaying(unsigned id) const;
 
 private:
-    AudioEngine();
+    Audio();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/stage.h"
 
 namespace engine {
 
@@ -17,8 +17,8 @@ namespace {
 constexpr double kTimeEpsilon = 1e-7;
 
 template <class T>
-T* autoreleased(T* a) {
-    a->autorelease();
+T* releasedLater(T* a) {
+    a->releaseLater();
     return a;
 }
 
@@ -38,14 +38,14 @@ template <class T>
 T* orEmpty(T* inner, const char* what) {
     if (inner) return inner;
     log("%s: no inner action, using an empty delay", what);
-    return DelayTime::create(0);
+    return Wait::create(0);
 }
 
 }  // namespace
 
 // --- Base classes ------------------------------------------------------------------------------
 
-void Action::startWithTarget(Node* target) {
+void Action::startOn(Node* target) {
     target_ = target;
 }
 
@@ -53,38 +53,38 @@ void Action::stop() {
     target_ = nullptr;
 }
 
-void ActionInstant::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+void InstantAction::startOn(Node* target) {
+    FiniteAction::startOn(target);
     done_ = false;
 }
 
-void ActionInstant::step(double) {
+void InstantAction::step(double) {
     if (done_) return;
     done_ = true;
     update(1);
 }
 
-void ActionInterval::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
+void TimedAction::startOn(Node* target) {
+    FiniteAction::startOn(target);
     elapsed_ = 0;
 }
 
-double ActionInterval::progress() const {
+double TimedAction::progress() const {
     if (elapsed_ >= duration_ - kTimeEpsilon) return 1;
     return std::max(0.0, elapsed_ / duration_);
 }
 
-void ActionInterval::step(double dt) {
+void TimedAction::step(double dt) {
     elapsed_ += dt;
     update(progress());
 }
 
-bool ActionInterval::isDone() const {
+bool TimedAction::isOver() const {
     return elapsed_ >= duration_ - kTimeEpsilon;
 }
 
 void ActionChild::begin(Node* target) {
-    action->startWithTarget(target);
+    action->startOn(target);
     given = 0;
     running = true;
 }
@@ -93,7 +93,7 @@ bool ActionChild::advanceTo(double local) {
     double dt = local - given;
     given = local;
     action->step(dt);
-    if (!running || !action->isDone()) return false;
+    if (!running || !action->isOver()) return false;
     end();
     return true;
 }
@@ -106,19 +106,19 @@ void ActionChild::end() {
 
 // --- Composition -------------------------------------------------------------------------------
 
-DelayTime* DelayTime::create(double d) {
-    auto* a = new DelayTime;
-    a->duration_ = checkedDuration(d, "DelayTime");
-    return autoreleased(a);
+Wait* Wait::create(double d) {
+    auto* a = new Wait;
+    a->duration_ = checkedDuration(d, "Wait");
+    return releasedLater(a);
 }
 
-Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> steps) {
-    return create(std::vector<FiniteTimeAction*>(steps));
+Sequence* Sequence::create(std::initializer_list<FiniteAction*> steps) {
+    return create(std::vector<FiniteAction*>(steps));
 }
 
-Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& steps) {
+Sequence* Sequence::create(const std::vector<FiniteAction*>& steps) {
     auto* s = new Sequence;
-    for (FiniteTimeAction* a : steps) {
+    for (FiniteAction* a : steps) {
         if (!a) {
             log("Sequence: step %zu is missing, skipped", s->steps_.size());
             continue;
@@ -126,15 +126,15 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& steps) {
         ActionChild c;
         c.action = a;
         c.start = s->duration_;
-        c.yields = a->getDuration() <= 0 && dynamic_cast<DelayTime*>(a);
+        c.yields = a->getDuration() <= 0 && dynamic_cast<Wait*>(a);
         s->duration_ += a->getDuration();
         s->steps_.push_back(std::move(c));
     }
-    return autoreleased(s);
+    return releasedLater(s);
 }
 
-void Sequence::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void Sequence::startOn(Node* target) {
+    TimedAction::startOn(target);
     current_ = 0;
     yielded_ = false;
 }
@@ -165,18 +165,18 @@ void Sequence::advanceTo(double t) {
     }
 }
 
-bool Sequence::isDone() const {
+bool Sequence::isOver() const {
     return current_ >= steps_.size() && !yielded_;
 }
 
 void Sequence::stop() {
     if (current_ < steps_.size()) steps_[current_].end();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 
-Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
+Spawn* Spawn::create(std::initializer_list<FiniteAction*> actions) {
     auto* s = new Spawn;
-    for (FiniteTimeAction* a : actions) {
+    for (FiniteAction* a : actions) {
         if (!a) {
             log("Spawn: action %zu is missing, skipped", s->actions_.size());
             continue;
@@ -186,11 +186,11 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
         s->duration_ = std::max(s->duration_, a->getDuration());
         s->actions_.push_back(std::move(c));
     }
-    return autoreleased(s);
+    return releasedLater(s);
 }
 
-void Spawn::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void Spawn::startOn(Node* target) {
+    TimedAction::startOn(target);
     for (auto& c : actions_) c.begin(target);
 }
 
@@ -200,25 +200,25 @@ void Spawn::update(double t) {
         if (c.running) c.advanceTo(now);  // a callback stopping the spawn ends every child
 }
 
-bool Spawn::isDone() const {
+bool Spawn::isOver() const {
     return std::none_of(actions_.begin(), actions_.end(), [](const ActionChild& c) { return c.running; });
 }
 
 void Spawn::stop() {
     for (auto& c : actions_) c.end();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 
-Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
+Repeat* Repeat::create(FiniteAction* action, unsigned times) {
     auto* r = new Repeat;
     r->inner_.action = orEmpty(action, "Repeat");
     r->times_ = times;
     r->duration_ = r->inner_.action->getDuration() * times;
-    return autoreleased(r);
+    return releasedLater(r);
 }
 
-void Repeat::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void Repeat::startOn(Node* target) {
+    TimedAction::startOn(target);
     done_ = 0;
 }
 
@@ -231,27 +231,27 @@ void Repeat::update(double t) {
     }
 }
 
-bool Repeat::isDone() const {
+bool Repeat::isOver() const {
     return done_ >= times_;
 }
 
 void Repeat::stop() {
     inner_.end();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 
-RepeatForever* RepeatForever::create(ActionInterval* action) {
-    auto* r = new RepeatForever;
-    r->inner_.action = orEmpty<ActionInterval>(action, "RepeatForever");
-    return autoreleased(r);
+Forever* Forever::create(TimedAction* action) {
+    auto* r = new Forever;
+    r->inner_.action = orEmpty<TimedAction>(action, "Forever");
+    return releasedLater(r);
 }
 
-void RepeatForever::startWithTarget(Node* target) {
-    Action::startWithTarget(target);
+void Forever::startOn(Node* target) {
+    Action::startOn(target);
     roundTime_ = 0;
 }
 
-void RepeatForever::step(double dt) {
+void Forever::step(double dt) {
     double round = inner_.action->getDuration();
     roundTime_ += dt;
     for (bool begun = false;;) {
@@ -265,25 +265,25 @@ void RepeatForever::step(double dt) {
     }
 }
 
-void RepeatForever::stop() {
+void Forever::stop() {
     inner_.end();
     Action::stop();
 }
 
 // --- Instants ----------------------------------------------------------------------------------
 
-CallFunc* CallFunc::create(std::function<void()> fn) {
-    auto* c = new CallFunc;
+Call* Call::create(std::function<void()> fn) {
+    auto* c = new Call;
     c->fn_ = std::move(fn);
-    return autoreleased(c);
+    return releasedLater(c);
 }
 
-void CallFunc::update(double) {
+void Call::update(double) {
     if (fn_) fn_();
 }
 
 Show* Show::create() {
-    return autoreleased(new Show);
+    return releasedLater(new Show);
 }
 
 void Show::update(double) {
@@ -291,19 +291,19 @@ void Show::update(double) {
 }
 
 Hide* Hide::create() {
-    return autoreleased(new Hide);
+    return releasedLater(new Hide);
 }
 
 void Hide::update(double) {
     target_->setVisible(false);
 }
 
-RemoveSelf* RemoveSelf::create() {
-    return autoreleased(new RemoveSelf);
+Detach* Detach::create() {
+    return releasedLater(new Detach);
 }
 
-void RemoveSelf::update(double) {
-    target_->removeFromParentAndCleanup(true);
+void Detach::update(double) {
+    target_->detachFromParent(true);
 }
 
 // --- Intervals on node properties --------------------------------------------------------------
@@ -312,7 +312,7 @@ MoveTo* MoveTo::create(double d, Vec2 to) {
     auto* m = new MoveTo;
     m->duration_ = checkedDuration(d, "MoveTo");
     m->arg_ = to;
-    return autoreleased(m);
+    return releasedLater(m);
 }
 
 MoveBy* MoveBy::create(double d, Vec2 by) {
@@ -320,11 +320,11 @@ MoveBy* MoveBy::create(double d, Vec2 by) {
     m->duration_ = checkedDuration(d, "MoveBy");
     m->arg_ = by;
     m->relative_ = true;
-    return autoreleased(m);
+    return releasedLater(m);
 }
 
-void MoveTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void MoveTo::startOn(Node* target) {
+    TimedAction::startOn(target);
     start_ = target->getPosition();
     end_ = relative_ ? start_ + arg_ : arg_;
 }
@@ -342,7 +342,7 @@ ScaleTo* ScaleTo::create(double d, float sx, float sy) {
     a->duration_ = checkedDuration(d, "ScaleTo");
     a->argX_ = sx;
     a->argY_ = sy;
-    return autoreleased(a);
+    return releasedLater(a);
 }
 
 ScaleBy* ScaleBy::create(double d, float s) {
@@ -355,11 +355,11 @@ ScaleBy* ScaleBy::create(double d, float sx, float sy) {
     a->argX_ = sx;
     a->argY_ = sy;
     a->relative_ = true;
-    return autoreleased(a);
+    return releasedLater(a);
 }
 
-void ScaleTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void ScaleTo::startOn(Node* target) {
+    TimedAction::startOn(target);
     startX_ = target->getScaleX();
     startY_ = target->getScaleY();
     endX_ = relative_ ? startX_ * argX_ : argX_;
@@ -374,7 +374,7 @@ RotateTo* RotateTo::create(double d, float deg) {
     auto* r = new RotateTo;
     r->duration_ = checkedDuration(d, "RotateTo");
     r->arg_ = deg;
-    return autoreleased(r);
+    return releasedLater(r);
 }
 
 RotateBy* RotateBy::create(double d, float deg) {
@@ -382,13 +382,13 @@ RotateBy* RotateBy::create(double d, float deg) {
     r->duration_ = checkedDuration(d, "RotateBy");
     r->arg_ = deg;
     r->relative_ = true;
-    return autoreleased(r);
+    return releasedLater(r);
 }
 
 // RotateTo turns the short way and ends on the angle asked for (the same on screen, whole turns
 // apart); RotateBy turns by the angle.
-void RotateTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void RotateTo::startOn(Node* target) {
+    TimedAction::startOn(target);
     start_ = target->getRotation();
     delta_ = relative_ ? arg_ : float(std::remainder(double(arg_) - start_, 360.0));
     end_ = relative_ ? start_ + arg_ : arg_;
@@ -402,25 +402,25 @@ FadeTo* FadeTo::create(double d, uint8_t opacity) {
     auto* f = new FadeTo;
     f->duration_ = checkedDuration(d, "FadeTo");
     f->to_ = opacity;
-    return autoreleased(f);
+    return releasedLater(f);
 }
 
 FadeIn* FadeIn::create(double d) {
     auto* f = new FadeIn;
     f->duration_ = checkedDuration(d, "FadeIn");
     f->to_ = 255;
-    return autoreleased(f);
+    return releasedLater(f);
 }
 
 FadeOut* FadeOut::create(double d) {
     auto* f = new FadeOut;
     f->duration_ = checkedDuration(d, "FadeOut");
     f->to_ = 0;
-    return autoreleased(f);
+    return releasedLater(f);
 }
 
-void FadeTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+void FadeTo::startOn(Node* target) {
+    TimedAction::startOn(target);
     from_ = target->getOpacity();
 }
 
@@ -429,25 +429,25 @@ void FadeTo::update(double t) {
     target_->setOpacity(uint8_t(std::clamp(o, 0L, 255L)));
 }
 
-ProgressFromTo* ProgressFromTo::create(double d, float from, float to) {
-    auto* p = new ProgressFromTo;
-    p->duration_ = checkedDuration(d, "ProgressFromTo");
+RevealFromTo* RevealFromTo::create(double d, float from, float to) {
+    auto* p = new RevealFromTo;
+    p->duration_ = checkedDuration(d, "RevealFromTo");
     p->from_ = from;
     p->to_ = to;
-    return autoreleased(p);
+    return releasedLater(p);
 }
 
-ProgressTo* ProgressTo::create(double d, float to) {
-    auto* p = new ProgressTo;
-    p->duration_ = checkedDuration(d, "ProgressTo");
+RevealTo* RevealTo::create(double d, float to) {
+    auto* p = new RevealTo;
+    p->duration_ = checkedDuration(d, "RevealTo");
     p->to_ = to;
     p->fromCurrent_ = true;
-    return autoreleased(p);
+    return releasedLater(p);
 }
 
-void ProgressFromTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    progress_ = dynamic_cast<ProgressTarget*>(target);
+void RevealFromTo::startOn(Node* target) {
+    TimedAction::startOn(target);
+    progress_ = dynamic_cast<RevealTarget*>(target);
     if (!progress_) {
         if (!warned_)
             log("progress action on %s '%s', which has no percentage: ignored", target->kind(),
@@ -455,47 +455,47 @@ void ProgressFromTo::startWithTarget(Node* target) {
         warned_ = true;
         return;
     }
-    start_ = fromCurrent_ ? progress_->getPercentage() : from_;
+    start_ = fromCurrent_ ? progress_->percent() : from_;
 }
 
-void ProgressFromTo::update(double t) {
-    if (progress_) progress_->setPercentage(blend(start_, to_, t));
+void RevealFromTo::update(double t) {
+    if (progress_) progress_->setPercent(blend(start_, to_, t));
 }
 
 // --- Easing ------------------------------------------------------------------------------------
 
-void ActionEase::setInner(ActionInterval* inner) {
+void EasedAction::setInner(TimedAction* inner) {
     inner_ = orEmpty(inner, "easing");
     duration_ = inner_->getDuration();
 }
 
-void ActionEase::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    inner_->startWithTarget(target);
+void EasedAction::startOn(Node* target) {
+    TimedAction::startOn(target);
+    inner_->startOn(target);
 }
 
-void ActionEase::update(double t) {
+void EasedAction::update(double t) {
     inner_->update(ease(t));
 }
 
-void ActionEase::stop() {
+void EasedAction::stop() {
     inner_->stop();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 
-double ActionEase::ease(double t) const {
+double EasedAction::ease(double t) const {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     return curve(t);
 }
 
-EaseBounceInOut* EaseBounceInOut::create(ActionInterval* inner) {
-    auto* e = new EaseBounceInOut;
+BounceInOut* BounceInOut::create(TimedAction* inner) {
+    auto* e = new BounceInOut;
     e->setInner(inner);
-    return autoreleased(e);
+    return releasedLater(e);
 }
 
-double EaseBounceInOut::curve(double t) const {
+double BounceInOut::curve(double t) const {
     // Four falling arcs, each lower than the one before, ending on 1.
     auto out = [](double u) {
         constexpr double k = 7.5625, w = 2.75;
@@ -508,46 +508,46 @@ double EaseBounceInOut::curve(double t) const {
     return t < 0.5 ? (1 - out(1 - 2 * t)) / 2 : out(2 * t - 1) / 2 + 0.5;
 }
 
-EaseExponentialInOut* EaseExponentialInOut::create(ActionInterval* inner) {
-    auto* e = new EaseExponentialInOut;
+ExpoInOut* ExpoInOut::create(TimedAction* inner) {
+    auto* e = new ExpoInOut;
     e->setInner(inner);
-    return autoreleased(e);
+    return releasedLater(e);
 }
 
-double EaseExponentialInOut::curve(double t) const {
+double ExpoInOut::curve(double t) const {
     t *= 2;
     return t < 1 ? std::pow(2.0, 10 * (t - 1)) / 2 : (2 - std::pow(2.0, -10 * (t - 1))) / 2;
 }
 
-EaseCubicActionIn* EaseCubicActionIn::create(ActionInterval* inner) {
-    auto* e = new EaseCubicActionIn;
+CubicIn* CubicIn::create(TimedAction* inner) {
+    auto* e = new CubicIn;
     e->setInner(inner);
-    return autoreleased(e);
+    return releasedLater(e);
 }
 
-double EaseCubicActionIn::curve(double t) const {
+double CubicIn::curve(double t) const {
     return t * t * t;
 }
 
-EaseElasticInOut* EaseElasticInOut::create(ActionInterval* inner, double period) {
-    auto* e = new EaseElasticInOut;
+ElasticInOut* ElasticInOut::create(TimedAction* inner, double period) {
+    auto* e = new ElasticInOut;
     e->setInner(inner);
     if (std::isfinite(period) && period > 0)
         e->period_ = period;
     else
-        log("EaseElasticInOut: bad period %g, using 0.3", period);
-    return autoreleased(e);
+        log("ElasticInOut: bad period %g, using 0.3", period);
+    return releasedLater(e);
 }
 
-double EaseElasticInOut::curve(double t) const {
+double ElasticInOut::curve(double t) const {
     double s = period_ / 4, u = 2 * t - 1;
     double wave = std::sin((u - s) * 2 * std::numbers::pi / period_);
     return u < 0 ? -0.5 * std::pow(2.0, 10 * u) * wave : std::pow(2.0, -10 * u) * wave / 2 + 1;
 }
 
-// --- The action manager ------------------------------------------------------------------------
+// --- The action runner ------------------------------------------------------------------------
 
-struct ActionManager::Entry {
+struct ActionRunner::Entry {
     struct Slot {
         RefPtr<Action> action;  // null once removed (swept at the end of the update)
         bool fresh = true;      // not stepped yet: its first step is the time since it started
@@ -563,14 +563,14 @@ struct ActionManager::Entry {
     }
 };
 
-ActionManager::ActionManager() = default;
+ActionRunner::ActionRunner() = default;
 
-double ActionManager::gameTime() const {
-    Director* d = Director::getInstance();
+double ActionRunner::gameTime() const {
+    Stage* d = Stage::instance();
     return d ? d->getGameTime() : 0.0;
 }
 
-ActionManager::~ActionManager() {
+ActionRunner::~ActionRunner() {
     // Releasing an action can destroy a node (a callback's capture), whose destructor comes back
     // here: take everything out first.
     auto entries = std::move(entries_);
@@ -580,18 +580,18 @@ ActionManager::~ActionManager() {
             if (s.action) s.action->stop();
 }
 
-ActionManager::Entry* ActionManager::find(const Node* target) const {
+ActionRunner::Entry* ActionRunner::find(const Node* target) const {
     auto it = index_.find(target);
     return it == index_.end() ? nullptr : it->second;
 }
 
-void ActionManager::addAction(Action* action, Node* target, bool paused) {
+void ActionRunner::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) {
-        log("ActionManager: addAction without %s, ignored", action ? "a target" : "an action");
+        log("ActionRunner: addAction without %s, ignored", action ? "a target" : "an action");
         return;
     }
     if (action->getTarget()) {
-        log("ActionManager: the action is already running on %s '%s', ignored", action->getTarget()->kind(),
+        log("ActionRunner: the action is already running on %s '%s', ignored", action->getTarget()->kind(),
             action->getTarget()->getName().c_str());
         return;
     }
@@ -606,10 +606,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     e->slots.push_back({keep, true, updating_, gameTime()});
     dirty_ = dirty_ || updating_;
-    action->startWithTarget(target);
+    action->startOn(target);
 }
 
-void ActionManager::removeAction(Action* action) {
+void ActionRunner::removeAction(Action* action) {
     Entry* e = action ? find(action->getTarget()) : nullptr;
     if (!e) return;
     for (auto& s : e->slots) {
@@ -621,7 +621,7 @@ void ActionManager::removeAction(Action* action) {
     }
 }
 
-void ActionManager::removeAllActionsFromTarget(Node* target) {
+void ActionRunner::stopAllFor(Node* target) {
     Entry* e = find(target);
     if (!e) return;
     // The emptied entry leaves the index at once (the node may die and its address come back for
@@ -634,22 +634,22 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     for (auto& a : gone) a->stop();
 }
 
-size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
+size_t ActionRunner::countFor(const Node* target) const {
     const Entry* e = find(target);
     return e ? e->live() : 0;
 }
 
-size_t ActionManager::totalActions() const {
+size_t ActionRunner::totalActions() const {
     size_t n = 0;
     for (auto& e : entries_) n += e->live();
     return n;
 }
 
-void ActionManager::pauseTarget(Node* target) {
+void ActionRunner::pauseTarget(Node* target) {
     if (Entry* e = find(target)) e->paused = true;
 }
 
-void ActionManager::resumeTarget(Node* target) {
+void ActionRunner::resumeTarget(Node* target) {
     Entry* e = find(target);
     if (!e) return;
     e->paused = false;
@@ -663,13 +663,13 @@ void ActionManager::resumeTarget(Node* target) {
     dirty_ = true;
 }
 
-void ActionManager::update(double dt) {
+void ActionRunner::update(double dt) {
     if (updating_) {
-        log("ActionManager: update called from inside an update, ignored");
+        log("ActionRunner: update called from inside an update, ignored");
         return;
     }
     if (!(dt >= 0) || !std::isfinite(dt)) {
-        log("ActionManager: bad frame time %g, using 0 s", dt);
+        log("ActionRunner: bad frame time %g, using 0 s", dt);
         dt = 0;
     }
     updating_ = true;
@@ -687,7 +687,7 @@ void ActionManager::update(double dt) {
             e->slots[j].fresh = false;
             a->step(step);
             auto& s = e->slots[j];
-            if (s.action == a && a->isDone()) {
+            if (s.action == a && a->isOver()) {
                 s.action = RefPtr<Action>();
                 dirty_ = true;
                 a->stop();
@@ -699,7 +699,7 @@ void ActionManager::update(double dt) {
 }
 
 // Sweeps removed slots and empty entries (nothing left there to release) and lets held slots run.
-void ActionManager::compact() {
+void ActionRunner::compact() {
     dirty_ = false;
     std::erase_if(entries_, [this](const std::unique_ptr<Entry>& e) {
         std::erase_if(e->slots, [](const Entry::Slot& s) { return !s.action; });

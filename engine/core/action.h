@@ -1,5 +1,5 @@
 #pragma once
-// Actions: timed changes run on a node by the action manager.
+// Actions: timed changes run on a node by the action runner.
 //
 // Timing is exact: an interval action accumulates the real elapsed game time (double precision),
 // and a sequence starts each step at the sum of the durations before it, so a long chain of delays
@@ -20,20 +20,20 @@ class Node;
 
 class Action : public Ref {
 public:
-    virtual void startWithTarget(Node* target);
+    virtual void startOn(Node* target);
     virtual void stop();
     // Advances by dt seconds of game time.
     virtual void step(double dt) = 0;
     // Sets the state at normalised time t (0..1).
     virtual void update(double t) { (void)t; }
-    virtual bool isDone() const = 0;
+    virtual bool isOver() const = 0;
     Node* getTarget() const { return target_; }
 
 protected:
     Node* target_ = nullptr;
 };
 
-class FiniteTimeAction : public Action {
+class FiniteAction : public Action {
 public:
     double getDuration() const { return duration_; }
 
@@ -41,21 +41,21 @@ protected:
     double duration_ = 0;
 };
 
-class ActionInstant : public FiniteTimeAction {
+class InstantAction : public FiniteAction {
 public:
     void step(double dt) override;
-    bool isDone() const override { return done_; }
-    void startWithTarget(Node* target) override;
+    bool isOver() const override { return done_; }
+    void startOn(Node* target) override;
 
 protected:
     bool done_ = false;
 };
 
-class ActionInterval : public FiniteTimeAction {
+class TimedAction : public FiniteAction {
 public:
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void step(double dt) override;
-    bool isDone() const override;
+    bool isOver() const override;
     // Game time since the start; past the duration when the last frame overshot it.
     double getElapsed() const { return elapsed_; }
 
@@ -68,7 +68,7 @@ protected:
 // A step of a composite action, driven from the composite's own clock. `given` is the time handed
 // to it since it started, so each advance hands over exactly the difference and overshoot carries.
 struct ActionChild {
-    RefPtr<FiniteTimeAction> action;
+    RefPtr<FiniteAction> action;
     double start = 0;     // when it starts on the composite's clock (sequence steps)
     bool yields = false;  // a 0 s delay: the sequence goes on in the next frame
     double given = 0;
@@ -82,23 +82,23 @@ struct ActionChild {
 };
 
 // --- Composition -----------------------------------------------------------------------------
-class DelayTime : public ActionInterval {
+class Wait : public TimedAction {
 public:
-    static DelayTime* create(double d);
+    static Wait* create(double d);
 };
 
-class Sequence : public ActionInterval {
+class Sequence : public TimedAction {
 public:
-    static Sequence* create(std::initializer_list<FiniteTimeAction*> steps);
-    static Sequence* create(const std::vector<FiniteTimeAction*>& steps);
+    static Sequence* create(std::initializer_list<FiniteAction*> steps);
+    static Sequence* create(const std::vector<FiniteAction*>& steps);
     template <class... A>
-    static Sequence* create(FiniteTimeAction* first, A*... rest) {
-        return create({first, static_cast<FiniteTimeAction*>(rest)...});
+    static Sequence* create(FiniteAction* first, A*... rest) {
+        return create({first, static_cast<FiniteAction*>(rest)...});
     }
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void step(double dt) override;
     void update(double t) override;
-    bool isDone() const override;
+    bool isOver() const override;
     void stop() override;
 
 private:
@@ -108,28 +108,28 @@ private:
     bool yielded_ = false;
 };
 
-class Spawn : public ActionInterval {
+class Spawn : public TimedAction {
 public:
-    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
+    static Spawn* create(std::initializer_list<FiniteAction*> actions);
     template <class... A>
-    static Spawn* create(FiniteTimeAction* first, A*... rest) {
-        return create({first, static_cast<FiniteTimeAction*>(rest)...});
+    static Spawn* create(FiniteAction* first, A*... rest) {
+        return create({first, static_cast<FiniteAction*>(rest)...});
     }
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void update(double t) override;
-    bool isDone() const override;
+    bool isOver() const override;
     void stop() override;
 
 private:
     std::vector<ActionChild> actions_;
 };
 
-class Repeat : public ActionInterval {
+class Repeat : public TimedAction {
 public:
-    static Repeat* create(FiniteTimeAction* action, unsigned times);
-    void startWithTarget(Node* target) override;
+    static Repeat* create(FiniteAction* action, unsigned times);
+    void startOn(Node* target) override;
     void update(double t) override;
-    bool isDone() const override;
+    bool isOver() const override;
     void stop() override;
 
 private:
@@ -138,12 +138,12 @@ private:
 };
 
 // Never ends by itself; the overshoot of one round carries into the next.
-class RepeatForever : public Action {
+class Forever : public Action {
 public:
-    static RepeatForever* create(ActionInterval* action);
-    void startWithTarget(Node* target) override;
+    static Forever* create(TimedAction* action);
+    void startOn(Node* target) override;
     void step(double dt) override;
-    bool isDone() const override { return false; }
+    bool isOver() const override { return false; }
     void stop() override;
 
 private:
@@ -153,39 +153,39 @@ private:
 
 // --- Instants --------------------------------------------------------------------------------
 // Runs the function; never runs when its node is gone (the action dies with the node).
-class CallFunc : public ActionInstant {
+class Call : public InstantAction {
 public:
-    static CallFunc* create(std::function<void()> fn);
+    static Call* create(std::function<void()> fn);
     void update(double t) override;
 
 private:
     std::function<void()> fn_;
 };
 
-class Show : public ActionInstant {
+class Show : public InstantAction {
 public:
     static Show* create();
     void update(double t) override;
 };
 
-class Hide : public ActionInstant {
+class Hide : public InstantAction {
 public:
     static Hide* create();
     void update(double t) override;
 };
 
 // Removes its node from the parent (with cleanup).
-class RemoveSelf : public ActionInstant {
+class Detach : public InstantAction {
 public:
-    static RemoveSelf* create();
+    static Detach* create();
     void update(double t) override;
 };
 
 // --- Intervals on node properties -------------------------------------------------------------
-class MoveTo : public ActionInterval {
+class MoveTo : public TimedAction {
 public:
     static MoveTo* create(double d, Vec2 to);
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void update(double t) override;
 
 protected:
@@ -198,11 +198,11 @@ public:
     static MoveBy* create(double d, Vec2 by);
 };
 
-class ScaleTo : public ActionInterval {
+class ScaleTo : public TimedAction {
 public:
     static ScaleTo* create(double d, float s);
     static ScaleTo* create(double d, float sx, float sy);
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void update(double t) override;
 
 protected:
@@ -216,10 +216,10 @@ public:
     static ScaleBy* create(double d, float sx, float sy);
 };
 
-class RotateTo : public ActionInterval {
+class RotateTo : public TimedAction {
 public:
     static RotateTo* create(double d, float deg);
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void update(double t) override;
 
 protected:
@@ -232,10 +232,10 @@ public:
     static RotateBy* create(double d, float deg);
 };
 
-class FadeTo : public ActionInterval {
+class FadeTo : public TimedAction {
 public:
     static FadeTo* create(double d, uint8_t opacity);
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void update(double t) override;
 
 protected:
@@ -253,35 +253,35 @@ public:
 };
 
 // Anything with a percentage (the progress-bar timer) can be driven by the progress actions.
-class ProgressTarget {
+class RevealTarget {
 public:
-    virtual ~ProgressTarget() = default;
-    virtual void setPercentage(float pct) = 0;
-    virtual float getPercentage() const = 0;
+    virtual ~RevealTarget() = default;
+    virtual void setPercent(float pct) = 0;
+    virtual float percent() const = 0;
 };
 
-class ProgressFromTo : public ActionInterval {
+class RevealFromTo : public TimedAction {
 public:
-    static ProgressFromTo* create(double d, float from, float to);
-    void startWithTarget(Node* target) override;
+    static RevealFromTo* create(double d, float from, float to);
+    void startOn(Node* target) override;
     void update(double t) override;
 
 protected:
     float from_ = 0, to_ = 100, start_ = 0;
     bool fromCurrent_ = false;
     bool warned_ = false;
-    ProgressTarget* progress_ = nullptr;
+    RevealTarget* progress_ = nullptr;
 };
 
-class ProgressTo : public ProgressFromTo {
+class RevealTo : public RevealFromTo {
 public:
-    static ProgressTo* create(double d, float to);
+    static RevealTo* create(double d, float to);
 };
 
 // --- Easing -----------------------------------------------------------------------------------
-class ActionEase : public ActionInterval {
+class EasedAction : public TimedAction {
 public:
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void update(double t) override;
     void stop() override;
     // The eased time: exactly 0 at 0 and 1 at 1, the curve in between.
@@ -289,37 +289,37 @@ public:
 
 protected:
     virtual double curve(double t) const = 0;
-    void setInner(ActionInterval* inner);
-    RefPtr<ActionInterval> inner_;
+    void setInner(TimedAction* inner);
+    RefPtr<TimedAction> inner_;
 };
 
-class EaseBounceInOut : public ActionEase {
+class BounceInOut : public EasedAction {
 public:
-    static EaseBounceInOut* create(ActionInterval* inner);
+    static BounceInOut* create(TimedAction* inner);
 
 protected:
     double curve(double t) const override;
 };
 
-class EaseExponentialInOut : public ActionEase {
+class ExpoInOut : public EasedAction {
 public:
-    static EaseExponentialInOut* create(ActionInterval* inner);
+    static ExpoInOut* create(TimedAction* inner);
 
 protected:
     double curve(double t) const override;
 };
 
-class EaseCubicActionIn : public ActionEase {
+class CubicIn : public EasedAction {
 public:
-    static EaseCubicActionIn* create(ActionInterval* inner);
+    static CubicIn* create(TimedAction* inner);
 
 protected:
     double curve(double t) const override;
 };
 
-class EaseElasticInOut : public ActionEase {
+class ElasticInOut : public EasedAction {
 public:
-    static EaseElasticInOut* create(ActionInterval* inner, double period = 0.3);
+    static ElasticInOut* create(TimedAction* inner, double period = 0.3);
 
 protected:
     double curve(double t) const override;
@@ -328,21 +328,21 @@ private:
     double period_ = 0.3;
 };
 
-// --- The action manager ------------------------------------------------------------------------
+// --- The action runner ------------------------------------------------------------------------
 // Holds every running action by target. Actions of a node that is not running are paused: their
-// time starts when the node enters. Owned by the director.
-class ActionManager {
+// time starts when the node enters. Owned by the stage.
+class ActionRunner {
 public:
-    ActionManager();
-    ~ActionManager();
+    ActionRunner();
+    ~ActionRunner();
     void addAction(Action* action, Node* target, bool paused);
     void removeAction(Action* action);
-    void removeAllActionsFromTarget(Node* target);
-    size_t numberOfRunningActionsInTarget(const Node* target) const;
+    void stopAllFor(Node* target);
+    size_t countFor(const Node* target) const;
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     void update(double dt);
-    // The director's game time (actions started between frames count from it).
+    // The stage's game time (actions started between frames count from it).
     double gameTime() const;
     size_t totalActions() const;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -14,18 +14,18 @@ namespace engine {
 
 namespace {
 Vec2 toDesign(Vec2 view) {
-    Director* d = Director::getInstance();
-    return d ? d->convertToGL(view) : view;
+    Stage* d = Stage::instance();
+    return d ? d->viewToDesign(view) : view;
 }
 }  // namespace
 
 Vec2 Touch::getLocation() const {
     return toDesign(view_);
 }
-Vec2 Touch::getPreviousLocation() const {
+Vec2 Touch::previousPoint() const {
     return toDesign(prevView_);
 }
-Vec2 Touch::getStartLocation() const {
+Vec2 Touch::startPoint() const {
     return toDesign(startView_);
 }
 
@@ -71,28 +71,28 @@ const char* touchPhaseName(TouchPhase p) {
 
 // --- Listeners ---------------------------------------------------------------------------------
 
-EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    auto* l = new EventListenerTouchOneByOne();
-    l->autorelease();
+TouchListener* TouchListener::create() {
+    auto* l = new TouchListener();
+    l->releaseLater();
     return l;
 }
 
-EventListenerKeyboard* EventListenerKeyboard::create() {
-    auto* l = new EventListenerKeyboard();
-    l->autorelease();
+KeyListener* KeyListener::create() {
+    auto* l = new KeyListener();
+    l->releaseLater();
     return l;
 }
 
-EventListenerAcceleration* EventListenerAcceleration::create(std::function<void(Acceleration*, Event*)> fn) {
-    auto* l = new EventListenerAcceleration();
+TiltListener* TiltListener::create(std::function<void(Acceleration*, Event*)> fn) {
+    auto* l = new TiltListener();
     l->onAcceleration = std::move(fn);
-    l->autorelease();
+    l->releaseLater();
     return l;
 }
 
-EventListenerPhysicsContact* EventListenerPhysicsContact::create() {
-    auto* l = new EventListenerPhysicsContact();
-    l->autorelease();
+ContactListener* ContactListener::create() {
+    auto* l = new ContactListener();
+    l->releaseLater();
     return l;
 }
 
@@ -100,16 +100,15 @@ EventListenerPhysicsContact* EventListenerPhysicsContact::create() {
 
 namespace {
 
-bool deliverable(const EventListener* l) {
-    return l->isRegistered() && l->isEnabled() &&
-           (!l->getAssociatedNode() || l->getAssociatedNode()->isRunning());
+bool deliverable(const Listener* l) {
+    return l->isRegistered() && l->isEnabled() && (!l->boundNode() || l->boundNode()->isRunning());
 }
 
 // A node draws its children of negative local z first, then itself, then the rest.
 void collectDrawOrder(Node* n, std::vector<Node*>& out) {
     std::vector<Node*> kids = n->sortedChildren();
     auto it = kids.begin();
-    for (; it != kids.end() && (*it)->getLocalZOrder() < 0; ++it) collectDrawOrder(*it, out);
+    for (; it != kids.end() && (*it)->zOrder() < 0; ++it) collectDrawOrder(*it, out);
     out.push_back(n);
     for (; it != kids.end(); ++it) collectDrawOrder(*it, out);
 }
@@ -118,13 +117,12 @@ void collectDrawOrder(Node* n, std::vector<Node*>& out) {
 // sorted by node for lookup.
 std::vector<std::pair<const Node*, long>> drawRanks() {
     std::vector<Node*> order;
-    if (Director* d = Director::getInstance()) {
-        if (Scene* s = d->getRunningScene()) collectDrawOrder(s, order);
-        if (Scene* s = d->getIncomingScene()) collectDrawOrder(s, order);
+    if (Stage* d = Stage::instance()) {
+        if (Scene* s = d->runningScene()) collectDrawOrder(s, order);
+        if (Scene* s = d->incomingScene()) collectDrawOrder(s, order);
     }
-    std::stable_sort(order.begin(), order.end(), [](const Node* a, const Node* b) {
-        return a->getGlobalZOrder() < b->getGlobalZOrder();
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Node* a, const Node* b) { return a->drawLayer() < b->drawLayer(); });
     std::vector<std::pair<const Node*, long>> ranks(order.size());
     for (size_t i = 0; i < order.size(); ++i) ranks[i] = {order[i], long(i)};
     std::sort(ranks.begin(), ranks.end());
@@ -142,18 +140,18 @@ void recordTouch(int id, TouchPhase phase, Vec2 at) {
 
 // Holds off dropping removed listeners until the outermost dispatch ends, so a callback can
 // remove any listener (itself included) while the dispatch still points at it.
-class EventDispatcher::Dispatching {
+class InputRouter::Dispatching {
 public:
-    explicit Dispatching(EventDispatcher& d) : d_(d) { ++d_.dispatching_; }
+    explicit Dispatching(InputRouter& d) : d_(d) { ++d_.dispatching_; }
     ~Dispatching() {
         if (--d_.dispatching_ == 0) d_.purgeRemoved();
     }
 
 private:
-    EventDispatcher& d_;
+    InputRouter& d_;
 };
 
-EventDispatcher::~EventDispatcher() {
+InputRouter::~InputRouter() {
     touches_.clear();
     for (auto& l : listeners_) {
         l->registered_ = l->removed_ = false;
@@ -164,13 +162,13 @@ EventDispatcher::~EventDispatcher() {
     listeners_.clear();
 }
 
-bool EventDispatcher::admit(EventListener* l) {
+bool InputRouter::admit(Listener* l) {
     if (!l) {
-        log("EventDispatcher: a null listener was not added");
+        log("InputRouter: a null listener was not added");
         return false;
     }
     if (l->registered_) {
-        log("EventDispatcher: the listener is already added; ignored");
+        log("InputRouter: the listener is already added; ignored");
         return false;
     }
     l->registered_ = true;
@@ -182,9 +180,9 @@ bool EventDispatcher::admit(EventListener* l) {
     return true;
 }
 
-void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* l, Node* node) {
+void InputRouter::addForNode(Listener* l, Node* node) {
     if (!node) {
-        log("EventDispatcher: a listener without a node was not added");
+        log("InputRouter: a listener without a node was not added");
         return;
     }
     if (!admit(l)) return;
@@ -192,9 +190,9 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* l, N
     l->fixedPriority_ = 0;
 }
 
-void EventDispatcher::addEventListenerWithFixedPriority(EventListener* l, int priority) {
+void InputRouter::addWithPriority(Listener* l, int priority) {
     if (priority == 0) {
-        log("EventDispatcher: fixed priority 0 belongs to node-bound listeners; using 1");
+        log("InputRouter: fixed priority 0 belongs to node-bound listeners; using 1");
         priority = 1;
     }
     if (!admit(l)) return;
@@ -202,59 +200,58 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* l, int pr
     l->fixedPriority_ = priority;
 }
 
-void EventDispatcher::markRemoved(EventListener* l) {
+void InputRouter::markRemoved(Listener* l) {
     l->registered_ = false;
     l->removed_ = true;
     l->node_ = nullptr;
 }
 
-void EventDispatcher::removeEventListener(EventListener* l) {
+void InputRouter::removeEventListener(Listener* l) {
     if (!l || !l->registered_) return;
     markRemoved(l);
     purgeRemoved();
 }
 
-void EventDispatcher::markForTarget(Node* node, bool recursive) {
+void InputRouter::markForTarget(Node* node, bool recursive) {
     for (auto& l : listeners_)
         if (l->registered_ && l->node_ == node) markRemoved(l.get());
     if (recursive)
         for (const auto& c : node->getChildren()) markForTarget(c.get(), true);
 }
 
-void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+void InputRouter::removeListenersOf(Node* node, bool recursive) {
     if (!node) return;
     markForTarget(node, recursive);
     purgeRemoved();
 }
 
-void EventDispatcher::removeAllEventListeners() {
+void InputRouter::removeAllListeners() {
     for (auto& l : listeners_)
         if (l->registered_) markRemoved(l.get());
     purgeRemoved();
 }
 
-size_t EventDispatcher::listenerCount() const {
+size_t InputRouter::listenerCount() const {
     return size_t(std::count_if(listeners_.begin(), listeners_.end(),
-                                [](const RefPtr<EventListener>& l) { return l->registered_; }));
+                                [](const RefPtr<Listener>& l) { return l->registered_; }));
 }
 
-void EventDispatcher::purgeRemoved() {
+void InputRouter::purgeRemoved() {
     if (dispatching_ > 0) return;
-    for (auto& t : touches_)
-        std::erase_if(t.claimants, [](const EventListener* l) { return !l->registered_; });
+    for (auto& t : touches_) std::erase_if(t.claimants, [](const Listener* l) { return !l->registered_; });
     auto mid = std::stable_partition(listeners_.begin(), listeners_.end(),
-                                     [](const RefPtr<EventListener>& l) { return !l->removed_; });
+                                     [](const RefPtr<Listener>& l) { return !l->removed_; });
     if (mid == listeners_.end()) return;
     // Taken out of the list before they are released: a listener's last reference may hold a
     // node whose destructor comes back here.
-    std::vector<RefPtr<EventListener>> dropped(std::make_move_iterator(mid),
-                                               std::make_move_iterator(listeners_.end()));
+    std::vector<RefPtr<Listener>> dropped(std::make_move_iterator(mid),
+                                          std::make_move_iterator(listeners_.end()));
     listeners_.erase(mid, listeners_.end());
     for (auto& l : dropped) l->removed_ = false;
 }
 
-std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
-    std::vector<EventListener*> fixed, bound;
+std::vector<Listener*> InputRouter::ordered(Listener::Type type) {
+    std::vector<Listener*> fixed, bound;
     for (auto& l : listeners_) {
         if (l->type_ != type || !l->registered_) continue;
         if (!l->node_)
@@ -262,7 +259,7 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
         else if (l->node_->isRunning())
             bound.push_back(l.get());
     }
-    std::sort(fixed.begin(), fixed.end(), [](const EventListener* a, const EventListener* b) {
+    std::sort(fixed.begin(), fixed.end(), [](const Listener* a, const Listener* b) {
         return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_
                                                       : a->order_ < b->order_;
     });
@@ -272,7 +269,7 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
             auto it = std::lower_bound(ranks.begin(), ranks.end(), std::pair<const Node*, long>(n, -1));
             return it != ranks.end() && it->first == n ? it->second : -1L;  // running off screen: last
         };
-        std::vector<std::pair<long, EventListener*>> keyed;
+        std::vector<std::pair<long, Listener*>> keyed;
         keyed.reserve(bound.size());
         for (auto* l : bound) keyed.emplace_back(rankOf(l->node_), l);
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
@@ -280,15 +277,15 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
         });
         for (size_t i = 0; i < keyed.size(); ++i) bound[i] = keyed[i].second;
     }
-    auto firstAfter = std::find_if(fixed.begin(), fixed.end(),
-                                   [](const EventListener* l) { return l->fixedPriority_ > 0; });
-    std::vector<EventListener*> out(fixed.begin(), firstAfter);
+    auto firstAfter =
+        std::find_if(fixed.begin(), fixed.end(), [](const Listener* l) { return l->fixedPriority_ > 0; });
+    std::vector<Listener*> out(fixed.begin(), firstAfter);
     out.insert(out.end(), bound.begin(), bound.end());
     out.insert(out.end(), firstAfter, fixed.end());
     return out;
 }
 
-void EventDispatcher::deliver(const TouchState& state, TouchPhase phase) {
+void InputRouter::deliver(const TouchState& state, TouchPhase phase) {
     Dispatching scope(*this);
     Touch touch = state.touch;  // the state may go away while callbacks run
     Event ev(Event::Type::Touch);
@@ -304,7 +301,7 @@ void EventDispatcher::deliver(const TouchState& state, TouchPhase phase) {
     }
 }
 
-void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
+void InputRouter::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
     recordTouch(id, phase, toDesign(viewPos));
     auto find = [this, id] {
         return std::find_if(touches_.begin(), touches_.end(),
@@ -327,7 +324,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
     }
 
     if (it != touches_.end()) {
-        log("EventDispatcher: touch %d began again before it ended; the first one is cancelled", id);
+        log("InputRouter: touch %d began again before it ended; the first one is cancelled", id);
         TouchState stale = std::move(*it);
         touches_.erase(it);
         deliver(stale, TouchPhase::Cancelled);
@@ -340,9 +337,9 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
     Dispatching scope(*this);
     Touch touch = began.touch;
     Event ev(Event::Type::Touch);
-    for (auto* l : ordered(EventListener::Type::TouchOneByOne)) {
+    for (auto* l : ordered(Listener::Type::Touch)) {
         if (!deliverable(l)) continue;
-        auto* tl = static_cast<EventListenerTouchOneByOne*>(l);
+        auto* tl = static_cast<TouchListener*>(l);
         if (!tl->onTouchBegan) continue;
         ev.setCurrentTarget(l->node_);
         bool claimed = tl->onTouchBegan(&touch, &ev);
@@ -354,15 +351,15 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
     if (it != touches_.end()) it->claimants = std::move(began.claimants);
 }
 
-void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
+void InputRouter::dispatchKey(KeyCode key, bool pressed) {
     Trace::get().record("key", {{"key", json_string(keyName(key))},
                                 {"phase", json_string(pressed ? "pressed" : "released")}});
     if (!enabled_) return;
     Dispatching scope(*this);
     Event ev(Event::Type::Keyboard);
-    for (auto* l : ordered(EventListener::Type::Keyboard)) {
+    for (auto* l : ordered(Listener::Type::Keyboard)) {
         if (!deliverable(l)) continue;
-        auto* kl = static_cast<EventListenerKeyboard*>(l);
+        auto* kl = static_cast<KeyListener*>(l);
         auto& fn = pressed ? kl->onKeyPressed : kl->onKeyReleased;
         if (!fn) continue;
         ev.setCurrentTarget(l->node_);
@@ -371,14 +368,14 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     }
 }
 
-void EventDispatcher::dispatchAcceleration(const Acceleration& acc) {
+void InputRouter::dispatchAcceleration(const Acceleration& acc) {
     if (!enabled_) return;
     Dispatching scope(*this);
     Acceleration a = acc;
     Event ev(Event::Type::Acceleration);
-    for (auto* l : ordered(EventListener::Type::Acceleration)) {
+    for (auto* l : ordered(Listener::Type::Acceleration)) {
         if (!deliverable(l)) continue;
-        auto* al = static_cast<EventListenerAcceleration*>(l);
+        auto* al = static_cast<TiltListener*>(l);
         if (!al->onAcceleration) continue;
         ev.setCurrentTarget(l->node_);
         al->onAcceleration(&a, &ev);
@@ -386,7 +383,7 @@ void EventDispatcher::dispatchAcceleration(const Acceleration& acc) {
     }
 }
 
-void EventDispatcher::cancelAllTouches() {
+void InputRouter::cancelAllTouches() {
     std::vector<TouchState> all = std::move(touches_);
     touches_.clear();
     for (const auto& s : all) {
@@ -399,10 +396,10 @@ namespace {
 bool g_accelerometer = false;
 }  // namespace
 
-void setAccelerometerEnabled(bool on) {
+void setTiltEnabled(bool on) {
     g_accelerometer = on;
 }
-bool isAccelerometerEnabled() {
+bool isTiltEnabled() {
     return g_accelerometer;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Input events and the event dispatcher.
+// Input events and the input router.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,20 +12,20 @@ namespace engine {
 class Node;
 
 // One finger. Positions are kept in view coordinates (screen pixels, origin top left); the
-// location is in design coordinates (origin bottom left), as the director converts it.
+// location is in design coordinates (origin bottom left), as the stage converts it.
 class Touch {
 public:
     int getId() const { return id_; }
-    Vec2 getLocationInView() const { return view_; }
+    Vec2 viewPoint() const { return view_; }
     Vec2 getLocation() const;
-    Vec2 getPreviousLocation() const;
-    Vec2 getStartLocation() const;
-    Vec2 getDelta() const { return getLocation() - getPreviousLocation(); }
+    Vec2 previousPoint() const;
+    Vec2 startPoint() const;
+    Vec2 getDelta() const { return getLocation() - previousPoint(); }
 
     void setTouchInfo(int id, Vec2 view);  // used by the dispatcher
 
 private:
-    friend class EventDispatcher;
+    friend class InputRouter;
     int id_ = 0;
     Vec2 view_, prevView_, startView_;
     bool started_ = false;
@@ -45,7 +45,7 @@ public:
     Type getType() const { return type_; }
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
-    Node* getCurrentTarget() const { return target_; }
+    Node* targetNode() const { return target_; }
     void setCurrentTarget(Node* n) { target_ = n; }
 
 private:
@@ -54,21 +54,21 @@ private:
     Node* target_ = nullptr;
 };
 
-class EventListener : public Ref {
+class Listener : public Ref {
 public:
-    enum class Type { TouchOneByOne, Keyboard, Acceleration, PhysicsContact };
+    enum class Type { Touch, Keyboard, Acceleration, PhysicsContact };
     Type getType() const { return type_; }
-    Node* getAssociatedNode() const { return node_; }
+    Node* boundNode() const { return node_; }
     int getFixedPriority() const { return fixedPriority_; }
     bool isRegistered() const { return registered_; }
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
 
 protected:
-    explicit EventListener(Type t) : type_(t) {}
+    explicit Listener(Type t) : type_(t) {}
 
 private:
-    friend class EventDispatcher;
+    friend class InputRouter;
     Type type_;
     Node* node_ = nullptr;   // scene-graph priority when set
     int fixedPriority_ = 0;  // fixed priority otherwise (< 0 before nodes, > 0 after)
@@ -78,11 +78,11 @@ private:
     unsigned order_ = 0;
 };
 
-class EventListenerTouchOneByOne : public EventListener {
+class TouchListener : public Listener {
 public:
-    static EventListenerTouchOneByOne* create();
-    void setSwallowTouches(bool s) { swallow_ = s; }
-    bool isSwallowTouches() const { return swallow_; }
+    static TouchListener* create();
+    void setExclusive(bool s) { swallow_ = s; }
+    bool isExclusive() const { return swallow_; }
 
     std::function<bool(Touch*, Event*)> onTouchBegan;
     std::function<void(Touch*, Event*)> onTouchMoved;
@@ -90,47 +90,47 @@ public:
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
 private:
-    EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
-    friend class EventDispatcher;
+    TouchListener() : Listener(Type::Touch) {}
+    friend class InputRouter;
     bool swallow_ = false;
 };
 
-class EventListenerKeyboard : public EventListener {
+class KeyListener : public Listener {
 public:
-    static EventListenerKeyboard* create();
+    static KeyListener* create();
     std::function<void(KeyCode, Event*)> onKeyPressed;
     std::function<void(KeyCode, Event*)> onKeyReleased;
 
 private:
-    EventListenerKeyboard() : EventListener(Type::Keyboard) {}
+    KeyListener() : Listener(Type::Keyboard) {}
 };
 
-class EventListenerAcceleration : public EventListener {
+class TiltListener : public Listener {
 public:
-    static EventListenerAcceleration* create(std::function<void(Acceleration*, Event*)> fn);
+    static TiltListener* create(std::function<void(Acceleration*, Event*)> fn);
     std::function<void(Acceleration*, Event*)> onAcceleration;
 
 private:
-    EventListenerAcceleration() : EventListener(Type::Acceleration) {}
+    TiltListener() : Listener(Type::Acceleration) {}
 };
 
 // Contacts never fire here (there is no simulation); the game only registers one.
 class PhysicsContact;
-class EventListenerPhysicsContact : public EventListener {
+class ContactListener : public Listener {
 public:
-    static EventListenerPhysicsContact* create();
+    static ContactListener* create();
     std::function<bool(PhysicsContact&)> onContactBegin;
     std::function<bool(PhysicsContact&)> onContactPreSolve;
     std::function<void(PhysicsContact&)> onContactPostSolve;
 
 private:
-    EventListenerPhysicsContact() : EventListener(Type::PhysicsContact) {}
+    ContactListener() : Listener(Type::PhysicsContact) {}
 };
 
 // The device's accelerometer, switched on by screens that listen to tilts. A desktop has none, so
 // acceleration events only come from dispatchAcceleration.
-void setAccelerometerEnabled(bool on);
-bool isAccelerometerEnabled();
+void setTiltEnabled(bool on);
+bool isTiltEnabled();
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 const char* touchPhaseName(TouchPhase p);
@@ -146,14 +146,14 @@ const char* touchPhaseName(TouchPhase p);
 // touch and key that arrives is recorded in the trace, also while the dispatcher is disabled;
 // a disabled dispatcher delivers nothing, except that a touch claimed before ends with a cancel
 // so no listener is left holding it.
-class EventDispatcher {
+class InputRouter {
 public:
-    ~EventDispatcher();
-    void addEventListenerWithSceneGraphPriority(EventListener* l, Node* node);
-    void addEventListenerWithFixedPriority(EventListener* l, int priority);
-    void removeEventListener(EventListener* l);
-    void removeEventListenersForTarget(Node* node, bool recursive = false);
-    void removeAllEventListeners();
+    ~InputRouter();
+    void addForNode(Listener* l, Node* node);
+    void addWithPriority(Listener* l, int priority);
+    void removeEventListener(Listener* l);
+    void removeListenersOf(Node* node, bool recursive = false);
+    void removeAllListeners();
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
     size_t listenerCount() const;
@@ -169,16 +169,16 @@ private:
     // A touch in progress and the listeners that claimed it (in delivery order).
     struct TouchState {
         Touch touch;
-        std::vector<EventListenerTouchOneByOne*> claimants;
+        std::vector<TouchListener*> claimants;
     };
     class Dispatching;
-    bool admit(EventListener* l);
-    static void markRemoved(EventListener* l);
+    bool admit(Listener* l);
+    static void markRemoved(Listener* l);
     void markForTarget(Node* node, bool recursive);
-    std::vector<EventListener*> ordered(EventListener::Type type);
+    std::vector<Listener*> ordered(Listener::Type type);
     void deliver(const TouchState& state, TouchPhase phase);
     void purgeRemoved();
-    std::vector<RefPtr<EventListener>> listeners_;
+    std::vector<RefPtr<Listener>> listeners_;
     std::vector<TouchState> touches_;
     bool enabled_ = true;
     int dispatching_ = 0;

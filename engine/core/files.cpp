@@ -16,39 +16,39 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-FileUtils* FileUtils::getInstance() {
-    static FileUtils f;
+Files* Files::instance() {
+    static Files f;
     return &f;
 }
 
-void FileUtils::setContentRoot(const std::string& dir) {
+void Files::setContentRoot(const std::string& dir) {
     root_ = dir;
     if (!root_.empty() && root_.back() != '/') root_ += '/';
 }
 
-void FileUtils::addSearchPath(const std::string& path) {
+void Files::addSearchPath(const std::string& path) {
     std::string p = path;
     if (!p.empty() && p.back() != '/') p += '/';
     paths_.push_back(p);
 }
 
-bool FileUtils::isFileExist(const std::string& path) const {
+bool Files::fileExists(const std::string& path) const {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string FileUtils::fullPathForFilename(const std::string& name) const {
+std::string Files::resolvePath(const std::string& name) const {
     if (name.empty()) return "";
-    if (name[0] == '/') return isFileExist(name) ? name : "";
+    if (name[0] == '/') return fileExists(name) ? name : "";
     for (const std::string& p : paths_) {
         std::string base = p[0] == '/' ? p : root_ + p;
-        if (isFileExist(base + name)) return base + name;
+        if (fileExists(base + name)) return base + name;
     }
-    if (isFileExist(root_ + name)) return root_ + name;
+    if (fileExists(root_ + name)) return root_ + name;
     return "";
 }
 
-void FileUtils::setWritablePath(const std::string& dir) {
+void Files::setWritablePath(const std::string& dir) {
     writable_ = dir;
     if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
     std::error_code ec;
@@ -56,7 +56,7 @@ void FileUtils::setWritablePath(const std::string& dir) {
     if (ec) log("cannot create the writable folder %s: %s", writable_.c_str(), ec.message().c_str());
 }
 
-std::string FileUtils::writablePathFor(const std::string& relative) const {
+std::string Files::writablePathFor(const std::string& relative) const {
     if (relative.empty() || relative[0] == '/' || writable_.empty()) return "";
     fs::path rel(relative);
     for (const auto& part : rel)
@@ -64,7 +64,7 @@ std::string FileUtils::writablePathFor(const std::string& relative) const {
     return writable_ + relative;
 }
 
-bool FileUtils::readText(const std::string& path, std::string& out) const {
+bool Files::readText(const std::string& path, std::string& out) const {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -73,14 +73,14 @@ bool FileUtils::readText(const std::string& path, std::string& out) const {
     return true;
 }
 
-bool FileUtils::readBytes(const std::string& path, std::vector<uint8_t>& out) const {
+bool Files::readBytes(const std::string& path, std::vector<uint8_t>& out) const {
     std::string s;
     if (!readText(path, s)) return false;
     out.assign(s.begin(), s.end());
     return true;
 }
 
-bool FileUtils::writeFileAtomic(const std::string& path, const void* data, size_t size) const {
+bool Files::writeFileAtomic(const std::string& path, const void* data, size_t size) const {
     std::string tmp = path + ".part";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -102,7 +102,7 @@ bool FileUtils::writeFileAtomic(const std::string& path, const void* data, size_
     return ok;
 }
 
-std::string FileUtils::defaultWritablePath() {
+std::string Files::defaultWritablePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (xdg && *xdg)

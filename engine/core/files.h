@@ -6,9 +6,9 @@
 
 namespace engine {
 
-class FileUtils {
+class Files {
 public:
-    static FileUtils* getInstance();
+    static Files* instance();
 
     void setContentRoot(const std::string& dir);
     const std::string& getContentRoot() const { return root_; }
@@ -18,11 +18,11 @@ public:
     void clearSearchPaths() { paths_.clear(); }
     // A bare name resolved through the search paths (then the content root); an absolute path
     // that exists is returned as it is. "" when not found.
-    std::string fullPathForFilename(const std::string& name) const;
-    bool isFileExist(const std::string& path) const;
+    std::string resolvePath(const std::string& name) const;
+    bool fileExists(const std::string& path) const;
 
     // The writable folder, ending with "/"; created when set.
-    std::string getWritablePath() const { return writable_; }
+    std::string dataFolder() const { return writable_; }
     void setWritablePath(const std::string& dir);
     // A path inside the writable folder for a relative name built from outside text; "" when the
     // name is absolute, empty or would leave the folder ("..").

@@ -57,16 +57,16 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-struct Color3B {
+struct Rgb {
     uint8_t r = 255, g = 255, b = 255;
-    bool operator==(const Color3B&) const = default;
-    static constexpr Color3B white() { return {255, 255, 255}; }
-    static constexpr Color3B black() { return {0, 0, 0}; }
+    bool operator==(const Rgb&) const = default;
+    static constexpr Rgb white() { return {255, 255, 255}; }
+    static constexpr Rgb black() { return {0, 0, 0}; }
 };
 
-struct Color4B {
+struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Color4B&) const = default;
+    bool operator==(const Rgba&) const = default;
 };
 
 // Column form: x' = a*x + c*y + tx, y' = b*x + d*y + ty.

@@ -7,8 +7,8 @@
 #include <typeinfo>
 
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/event.h"
+#include "engine/core/stage.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ unsigned g_arrival = 0;
 
 Node* Node::create() {
     auto* n = new Node();
-    n->autorelease();
+    n->releaseLater();
     return n;
 }
 
@@ -29,11 +29,11 @@ Node::Node() {
 
 Node::~Node() {
     --g_liveNodes;
-    // The director may be tearing down (its managers already gone).
-    if (Director* d = Director::getInstance()) {
-        if (ActionManager* am = d->getActionManager()) am->removeAllActionsFromTarget(this);
-        if (EventDispatcher* ed = d->getEventDispatcher()) ed->removeEventListenersForTarget(this, false);
-        if (updateScheduled_ && d->getScheduler()) d->getScheduler()->unscheduleUpdate(this);
+    // The stage may be tearing down (its managers already gone).
+    if (Stage* d = Stage::instance()) {
+        if (ActionRunner* am = d->actionRunner()) am->stopAllFor(this);
+        if (InputRouter* ed = d->inputRouter()) ed->removeListenersOf(this, false);
+        if (updateScheduled_ && d->scheduler()) d->scheduler()->stopUpdates(this);
     }
     for (auto& c : children_) c->parent_ = nullptr;
     if (body_) body_->node_ = nullptr;
@@ -49,13 +49,13 @@ bool Node::isVisibleInTree() const {
     return true;
 }
 
-uint8_t Node::getDisplayedOpacity() const {
+uint8_t Node::shownOpacity() const {
     float o = opacity_ / 255.0f;
     for (const Node* n = parent_; n; n = n->parent_) o *= n->opacity_ / 255.0f;
     return static_cast<uint8_t>(std::lround(o * 255.0f));
 }
 
-void Node::setLocalZOrder(int z) {
+void Node::setZOrder(int z) {
     localZ_ = z;
 }
 
@@ -77,7 +77,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     children_.emplace_back(child);
     if (running_) {
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        child->onEntered();
     }
 }
 
@@ -87,7 +87,7 @@ void Node::removeChild(Node* child, bool cleanupChild) {
     if (it == children_.end()) return;
     RefPtr<Node> keep = *it;  // alive until we are done with it
     if (running_) {
-        child->onExitTransitionDidStart();
+        child->onLeaving();
         child->onExit();
     }
     if (cleanupChild) child->cleanup();
@@ -99,24 +99,24 @@ void Node::removeChild(Node* child, bool cleanupChild) {
 }
 
 void Node::removeAllChildren() {
-    removeAllChildrenWithCleanup(true);
+    detachAllChildren(true);
 }
 
-void Node::removeAllChildrenWithCleanup(bool cleanupChildren) {
+void Node::detachAllChildren(bool cleanupChildren) {
     while (!children_.empty()) removeChild(children_.back().get(), cleanupChildren);
 }
 
-void Node::removeFromParentAndCleanup(bool cleanupSelf) {
+void Node::detachFromParent(bool cleanupSelf) {
     if (parent_) parent_->removeChild(this, cleanupSelf);
 }
 
-Node* Node::getChildByName(const std::string& name) const {
+Node* Node::childNamed(const std::string& name) const {
     for (auto& c : children_)
         if (c->name_ == name) return c.get();
     return nullptr;
 }
 
-Node* Node::getChildByTag(int tag) const {
+Node* Node::childWithTag(int tag) const {
     for (auto& c : children_)
         if (c->tag_ == tag) return c.get();
     return nullptr;
@@ -141,9 +141,9 @@ Node* Node::findDescendant(const std::string& name) const {
     return nullptr;
 }
 
-AffineTransform Node::getNodeToParentTransform() const {
+AffineTransform Node::toParentTransform() const {
     // T(position [+ anchor for layers]) * R * S * T(-anchor)
-    Vec2 ap = getAnchorPointInPoints();
+    Vec2 ap = anchorInPoints();
     float x = position_.x, y = position_.y;
     if (ignoreAnchor_) {
         x += ap.x;
@@ -162,45 +162,45 @@ AffineTransform Node::getNodeToParentTransform() const {
     return t;
 }
 
-AffineTransform Node::getNodeToWorldTransform() const {
-    AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+AffineTransform Node::toWorldTransform() const {
+    AffineTransform t = toParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->toParentTransform() * t;
     return t;
 }
 
 Rect Node::getBoundingBox() const {
     if (scaleX_ == 0 || scaleY_ == 0) return Rect(position_, Size(0, 0));
-    return getNodeToParentTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
+    return toParentTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
 }
 
 Action* Node::runAction(Action* action) {
     if (!action) return nullptr;
-    Director::getInstance()->getActionManager()->addAction(action, this, !running_);
+    Stage::instance()->actionRunner()->addAction(action, this, !running_);
     return action;
 }
 
 void Node::stopAllActions() {
-    Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this);
+    Stage::instance()->actionRunner()->stopAllFor(this);
 }
 
 void Node::stopAction(Action* action) {
-    if (action) Director::getInstance()->getActionManager()->removeAction(action);
+    if (action) Stage::instance()->actionRunner()->removeAction(action);
 }
 
-size_t Node::getNumberOfRunningActions() const {
-    return Director::getInstance()->getActionManager()->numberOfRunningActionsInTarget(this);
+size_t Node::runningActionCount() const {
+    return Stage::instance()->actionRunner()->countFor(this);
 }
 
-void Node::scheduleUpdate() {
+void Node::startUpdates() {
     if (updateScheduled_) return;
     updateScheduled_ = true;
-    Director::getInstance()->getScheduler()->scheduleUpdate(this);
+    Stage::instance()->scheduler()->startUpdates(this);
 }
 
-void Node::unscheduleUpdate() {
+void Node::stopUpdates() {
     if (!updateScheduled_) return;
     updateScheduled_ = false;
-    Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    Stage::instance()->scheduler()->stopUpdates(this);
 }
 
 namespace {
@@ -212,33 +212,33 @@ std::vector<RefPtr<Node>> snapshot(const std::vector<RefPtr<Node>>& c) {
 
 void Node::onEnter() {
     running_ = true;
-    Director::getInstance()->getActionManager()->resumeTarget(this);
+    Stage::instance()->actionRunner()->resumeTarget(this);
     for (auto& c : snapshot(children_))
         if (c->parent_ == this && !c->running_) c->onEnter();
 }
 
-void Node::onEnterTransitionDidFinish() {
+void Node::onEntered() {
     for (auto& c : snapshot(children_))
-        if (c->parent_ == this) c->onEnterTransitionDidFinish();
+        if (c->parent_ == this) c->onEntered();
 }
 
-void Node::onExitTransitionDidStart() {
+void Node::onLeaving() {
     for (auto& c : snapshot(children_))
-        if (c->parent_ == this) c->onExitTransitionDidStart();
+        if (c->parent_ == this) c->onLeaving();
 }
 
 void Node::onExit() {
     running_ = false;
-    Director::getInstance()->getActionManager()->pauseTarget(this);
+    Stage::instance()->actionRunner()->pauseTarget(this);
     for (auto& c : snapshot(children_))
         if (c->parent_ == this && c->running_) c->onExit();
 }
 
 void Node::cleanup() {
-    Director* d = Director::getInstance();
-    d->getActionManager()->removeAllActionsFromTarget(this);
-    d->getEventDispatcher()->removeEventListenersForTarget(this, false);
-    unscheduleUpdate();
+    Stage* d = Stage::instance();
+    d->actionRunner()->stopAllFor(this);
+    d->inputRouter()->removeListenersOf(this, false);
+    stopUpdates();
     for (auto& c : snapshot(children_)) c->cleanup();
 }
 
@@ -252,23 +252,23 @@ void Node::setPhysicsBody(PhysicsBody* body) {
 
 Layer* Layer::create() {
     auto* l = new Layer();
-    l->autorelease();
+    l->releaseLater();
     return l;
 }
 
 Layer::Layer() {
     ignoreAnchor_ = true;
     anchor_ = {0.5f, 0.5f};
-    if (Director* d = Director::getInstance()) size_ = d->getWinSize();
+    if (Stage* d = Stage::instance()) size_ = d->designSize();
 }
 
 Scene* Scene::create() {
     auto* s = new Scene();
-    s->autorelease();
+    s->releaseLater();
     return s;
 }
 
-Scene* Scene::createWithPhysics() {
+Scene* Scene::withPhysics() {
     Scene* s = create();
     s->world_ = new PhysicsWorld(s);
     return s;
@@ -277,7 +277,7 @@ Scene* Scene::createWithPhysics() {
 Scene::Scene() {
     ignoreAnchor_ = true;
     anchor_ = {0.5f, 0.5f};
-    if (Director* d = Director::getInstance()) size_ = d->getWinSize();
+    if (Stage* d = Stage::instance()) size_ = d->designSize();
 }
 
 Scene::~Scene() {
@@ -305,7 +305,7 @@ PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial&
     b->material_ = material;
     b->border_ = border;
     b->offset_ = offset;
-    b->autorelease();
+    b->releaseLater();
     return b;
 }
 

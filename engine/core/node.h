@@ -41,10 +41,10 @@ public:
     float getPositionY() const { return position_.y; }
     void setAnchorPoint(Vec2 a) { anchor_ = a; }
     Vec2 getAnchorPoint() const { return anchor_; }
-    Vec2 getAnchorPointInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
+    Vec2 anchorInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
     // Layers and scenes place their bottom-left corner at the position; the anchor stays the pivot.
-    void setIgnoreAnchorPointForPosition(bool v) { ignoreAnchor_ = v; }
-    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
+    void setPlacedByCorner(bool v) { ignoreAnchor_ = v; }
+    bool isPlacedByCorner() const { return ignoreAnchor_; }
     virtual void setContentSize(const Size& s) { size_ = s; }
     const Size& getContentSize() const { return size_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
@@ -67,15 +67,15 @@ public:
     bool isVisibleInTree() const;
     virtual void setOpacity(uint8_t o) { opacity_ = o; }
     uint8_t getOpacity() const { return opacity_; }
-    uint8_t getDisplayedOpacity() const;
-    virtual void setColor(const Color3B& c) { color_ = c; }
-    const Color3B& getColor() const { return color_; }
+    uint8_t shownOpacity() const;
+    virtual void setColor(const Rgb& c) { color_ = c; }
+    const Rgb& getColor() const { return color_; }
 
     // Drawing order: children by local z-order, then insertion order; global z-order above all.
-    void setLocalZOrder(int z);
-    int getLocalZOrder() const { return localZ_; }
-    void setGlobalZOrder(float z) { globalZ_ = z; }
-    float getGlobalZOrder() const { return globalZ_; }
+    void setZOrder(int z);
+    int zOrder() const { return localZ_; }
+    void setDrawLayer(float z) { globalZ_ = z; }
+    float drawLayer() const { return globalZ_; }
 
     // Tree.
     virtual void addChild(Node* child);
@@ -83,45 +83,45 @@ public:
     virtual void addChild(Node* child, int localZOrder, const std::string& name);
     void removeChild(Node* child, bool cleanup = true);
     void removeAllChildren();
-    void removeAllChildrenWithCleanup(bool cleanup);
-    void removeFromParent() { removeFromParentAndCleanup(true); }
-    void removeFromParentAndCleanup(bool cleanup);
+    void detachAllChildren(bool cleanup);
+    void removeFromParent() { detachFromParent(true); }
+    void detachFromParent(bool cleanup);
     Node* getParent() const { return parent_; }
     const std::vector<RefPtr<Node>>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
     // Direct child of that name, or null.
-    Node* getChildByName(const std::string& name) const;
-    Node* getChildByTag(int tag) const;
+    Node* childNamed(const std::string& name) const;
+    Node* childWithTag(int tag) const;
     // Children in drawing order (local z-order, then insertion order).
     std::vector<Node*> sortedChildren() const;
     // The first node of that name below this one, depth first in child order, or null.
     Node* findDescendant(const std::string& name) const;
 
     // Transforms.
-    AffineTransform getNodeToParentTransform() const;
-    AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
-    AffineTransform getNodeToWorldTransform() const;
-    AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
-    Vec2 convertToNodeSpace(Vec2 world) const { return getWorldToNodeTransform().apply(world); }
-    Vec2 convertToWorldSpace(Vec2 local) const { return getNodeToWorldTransform().apply(local); }
+    AffineTransform toParentTransform() const;
+    AffineTransform fromParentTransform() const { return toParentTransform().inverse(); }
+    AffineTransform toWorldTransform() const;
+    AffineTransform fromWorldTransform() const { return toWorldTransform().inverse(); }
+    Vec2 worldToLocal(Vec2 world) const { return fromWorldTransform().apply(world); }
+    Vec2 localToWorld(Vec2 local) const { return toWorldTransform().apply(local); }
     // The content rectangle through the node-to-parent transform (empty when scaled to 0).
     Rect getBoundingBox() const;
 
-    // Actions (run by the director's action manager).
+    // Actions (run by the stage's action runner).
     Action* runAction(Action* action);
     void stopAllActions();
     void stopAction(Action* action);
-    size_t getNumberOfRunningActions() const;
+    size_t runningActionCount() const;
 
     // Per-frame update for engine nodes that animate themselves (particles).
-    void scheduleUpdate();
-    void unscheduleUpdate();
+    void startUpdates();
+    void stopUpdates();
     virtual void update(float dt) { (void)dt; }
 
     // Lifecycle, propagated to children.
     virtual void onEnter();
-    virtual void onEnterTransitionDidFinish();
-    virtual void onExitTransitionDidStart();
+    virtual void onEntered();
+    virtual void onLeaving();
     virtual void onExit();
     // Stops actions, schedules and event listeners of this node and its children.
     virtual void cleanup();
@@ -152,7 +152,7 @@ protected:
     bool visible_ = true;
     bool ignoreAnchor_ = false;
     uint8_t opacity_ = 255;
-    Color3B color_;
+    Rgb color_;
     int localZ_ = 0;
     float globalZ_ = 0;
     unsigned orderOfArrival_ = 0;
@@ -172,11 +172,11 @@ public:
     virtual bool init() { return true; }
 };
 
-// The root of what the director runs; may own a physics world.
+// The root of what the stage runs; may own a physics world.
 class Scene : public Node {
 public:
     static Scene* create();
-    static Scene* createWithPhysics();
+    static Scene* withPhysics();
     Scene();
     ~Scene() override;
     const char* kind() const override { return "scene"; }
@@ -193,12 +193,11 @@ private:
 struct PhysicsMaterial {
     float density = 0.1f, restitution = 0.5f, friction = 0.5f;
 };
-inline constexpr PhysicsMaterial PHYSICSBODY_MATERIAL_DEFAULT{};
+inline constexpr PhysicsMaterial kDefaultMaterial{};
 
 class PhysicsBody : public Ref {
 public:
-    static PhysicsBody* createEdgeBox(const Size& size,
-                                      const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+    static PhysicsBody* createEdgeBox(const Size& size, const PhysicsMaterial& material = kDefaultMaterial,
                                       float border = 1, Vec2 offset = {});
     const Size& boxSize() const { return size_; }
     const PhysicsMaterial& material() const { return material_; }

@@ -25,8 +25,8 @@ void Ref::release() {
     if (--refs_ == 0) delete this;
 }
 
-Ref* Ref::autorelease() {
-    AutoreleasePool::add(this);
+Ref* Ref::releaseLater() {
+    DeferredRelease::add(this);
     return this;
 }
 
@@ -39,12 +39,12 @@ long Ref::liveObjects() {
     return g_live;
 }
 
-void AutoreleasePool::add(Ref* r) {
+void DeferredRelease::add(Ref* r) {
     pool().push_back(r);
 }
 
-void AutoreleasePool::drain() {
-    // Releasing can destroy objects whose destructors autorelease others: drain until empty.
+void DeferredRelease::drain() {
+    // Releasing can destroy objects whose destructors releaseLater others: drain until empty.
     while (!pool().empty()) {
         std::vector<Ref*> batch;
         batch.swap(pool());

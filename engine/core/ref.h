@@ -2,7 +2,7 @@
 // Reference counting for engine objects: nodes, actions, listeners.
 //
 // An object starts with one reference owned by whoever created it; create() functions hand that
-// reference to the autorelease pool, which drops it at the end of the frame. Parents retain their
+// reference to the deferred releases, which drops it at the end of the frame. Parents retain their
 // children and nodes retain their actions, so a node that was created and added survives, and one
 // that was created and never added is freed after the frame. Screens keep plain pointers to nodes
 // they looked up; anything that completes later keeps a WeakRef instead.
@@ -22,7 +22,7 @@ public:
     void retain() { ++refs_; }
     void release();
     // Hands the creator's reference to the pool (dropped when the current frame ends).
-    Ref* autorelease();
+    Ref* releaseLater();
     int referenceCount() const { return refs_; }
 
     // Shared flag that turns false when this object is destroyed (see WeakRef).
@@ -36,8 +36,8 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-// Drops the references handed to it by autorelease(); the director drains it at the end of every frame.
-class AutoreleasePool {
+// Drops the references handed to it by releaseLater(); the stage drains it at the end of every frame.
+class DeferredRelease {
 public:
     static void add(Ref* r);
     static void drain();

@@ -3,17 +3,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 namespace engine {
 
 namespace {
 Runtime* g_runtime = nullptr;
-Director* g_ownedDirector = nullptr;
+Stage* g_ownedStage = nullptr;
 }  // namespace
 
 Runtime* Runtime::current() {
@@ -26,7 +26,7 @@ Runtime::Runtime(const RuntimeOptions& opts) : opts_(opts) {
     clearMissingReports();
     setLogToStderr(!opts.quietLog);
 
-    FileUtils* f = FileUtils::getInstance();
+    Files* f = Files::instance();
     f->clearSearchPaths();
     f->setContentRoot(opts.contentRoot);
     dataDir_ = opts.dataDir;
@@ -37,19 +37,19 @@ Runtime::Runtime(const RuntimeOptions& opts) : opts_(opts) {
     }
     f->setWritablePath(dataDir_);
 
-    g_ownedDirector = new Director();
-    g_ownedDirector->getOpenGLView()->setFrameSize(opts.frameSize);
-    if (opts.openSettings) UserDefault::getInstance()->open(f->getWritablePath() + "settings.db");
+    g_ownedStage = new Stage();
+    g_ownedStage->surface()->setScreenSize(opts.frameSize);
+    if (opts.openSettings) Settings::instance()->open(f->dataFolder() + "settings.db");
 }
 
 Runtime::~Runtime() {
-    if (g_ownedDirector) g_ownedDirector->purge();
+    if (g_ownedStage) g_ownedStage->purge();
     for (auto it = shutdown_.rbegin(); it != shutdown_.rend(); ++it) (*it)();
     shutdown_.clear();
-    delete g_ownedDirector;
-    g_ownedDirector = nullptr;
-    AutoreleasePool::drain();
-    UserDefault::getInstance()->close();
+    delete g_ownedStage;
+    g_ownedStage = nullptr;
+    DeferredRelease::drain();
+    Settings::instance()->close();
     if (ownsDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
@@ -59,13 +59,13 @@ Runtime::~Runtime() {
 }
 
 void Runtime::advance(double seconds) {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     double until = d->getGameTime() + seconds - 1e-9;
-    while (d->getGameTime() < until && !d->isEnding() && d->isAnimating()) d->step();
+    while (d->getGameTime() < until && !d->isEnding() && d->isLive()) d->step();
 }
 
 void Runtime::frames(int n) {
-    for (int i = 0; i < n; ++i) Director::getInstance()->step();
+    for (int i = 0; i < n; ++i) Stage::instance()->step();
 }
 
 }  // namespace engine

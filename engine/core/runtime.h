@@ -1,5 +1,5 @@
 #pragma once
-// The engine's process-wide state for one run: director, settings, files, trace. A desktop run,
+// The engine's process-wide state for one run: stage, settings, files, trace. A desktop run,
 // a headless run and every test make one Runtime; its destructor tears the run down (scenes
 // destroyed, settings committed and closed) so the next test starts clean.
 #include <functional>

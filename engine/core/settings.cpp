@@ -78,7 +78,7 @@ double shortestDouble(float v) {
 
 }  // namespace
 
-struct UserDefault::Impl {
+struct Settings::Impl {
     sqlite3* db = nullptr;
     bool file = false;  // false for the in-memory store
     sqlite3_stmt* get = nullptr;
@@ -242,17 +242,17 @@ struct UserDefault::Impl {
     }
 };
 
-UserDefault* UserDefault::getInstance() {
-    static UserDefault instance;
+Settings* Settings::instance() {
+    static Settings instance;
     return &instance;
 }
 
-UserDefault::UserDefault() = default;
-UserDefault::~UserDefault() {
+Settings::Settings() = default;
+Settings::~Settings() {
     close();
 }
 
-UserDefault::Impl* UserDefault::store() {
+Settings::Impl* Settings::store() {
     if (!impl_) {
         Impl::Failure fail;
         impl_ = Impl::connect(":memory:", fail);
@@ -262,7 +262,7 @@ UserDefault::Impl* UserDefault::store() {
     return impl_.get();
 }
 
-bool UserDefault::open(const std::string& path) {
+bool Settings::open(const std::string& path) {
     close();
     Impl::Failure fail;
     impl_ = Impl::connect(path, fail);
@@ -281,21 +281,21 @@ bool UserDefault::open(const std::string& path) {
     return false;
 }
 
-void UserDefault::close() {
+void Settings::close() {
     if (!impl_) return;
     impl_->commit();
     impl_.reset();
 }
 
-bool UserDefault::isOpen() const {
+bool Settings::isOpen() const {
     return impl_ && impl_->file;
 }
 
-void UserDefault::commit() {
+void Settings::commit() {
     if (impl_) impl_->commit();
 }
 
-bool UserDefault::hasKey(const char* key) {
+bool Settings::hasKey(const char* key) {
     Impl* s = store();
     if (!s || !key) return false;
     sqlite3_bind_text(s->has, 1, key, -1, SQLITE_STATIC);
@@ -304,14 +304,14 @@ bool UserDefault::hasKey(const char* key) {
     return found;
 }
 
-bool UserDefault::getBoolForKey(const char* key, bool def) {
+bool Settings::readBool(const char* key, bool def) {
     if (Impl* s = store())
         s->read(key, Kind::Bool, SQLITE_INTEGER,
                 [&](sqlite3_stmt* q) { def = sqlite3_column_int64(q, 0) != 0; });
     return def;
 }
 
-int UserDefault::getIntegerForKey(const char* key, int def) {
+int Settings::readInt(const char* key, int def) {
     if (Impl* s = store())
         s->read(key, Kind::Int, SQLITE_INTEGER, [&](sqlite3_stmt* q) {
             sqlite3_int64 v = sqlite3_column_int64(q, 0);
@@ -320,14 +320,14 @@ int UserDefault::getIntegerForKey(const char* key, int def) {
     return def;
 }
 
-float UserDefault::getFloatForKey(const char* key, float def) {
+float Settings::readFloat(const char* key, float def) {
     if (Impl* s = store())
         s->read(key, Kind::Float, SQLITE_FLOAT,
                 [&](sqlite3_stmt* q) { def = static_cast<float>(sqlite3_column_double(q, 0)); });
     return def;
 }
 
-std::string UserDefault::getStringForKey(const char* key, const std::string& def) {
+std::string Settings::readString(const char* key, const std::string& def) {
     std::string out = def;
     if (Impl* s = store())
         s->read(key, Kind::String, SQLITE_TEXT, [&](sqlite3_stmt* q) {
@@ -337,19 +337,19 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     return out;
 }
 
-void UserDefault::setBoolForKey(const char* key, bool v) {
+void Settings::writeBool(const char* key, bool v) {
     if (Impl* s = store())
         s->write(
             key, Kind::Bool, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v ? 1 : 0); }, json_boolean(v));
 }
 
-void UserDefault::setIntegerForKey(const char* key, int v) {
+void Settings::writeInt(const char* key, int v) {
     if (Impl* s = store())
         s->write(
             key, Kind::Int, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v); }, json_integer(v));
 }
 
-void UserDefault::setFloatForKey(const char* key, float v) {
+void Settings::writeFloat(const char* key, float v) {
     if (!std::isfinite(v)) {
         log("settings: \"%s\" cannot be %g; it keeps its previous value", key ? key : "",
             static_cast<double>(v));
@@ -361,7 +361,7 @@ void UserDefault::setFloatForKey(const char* key, float v) {
             key, Kind::Float, [&](sqlite3_stmt* q) { sqlite3_bind_double(q, 3, d); }, json_real(d));
 }
 
-void UserDefault::setStringForKey(const char* key, const std::string& v) {
+void Settings::writeString(const char* key, const std::string& v) {
     if (Impl* s = store())
         s->write(
             key, Kind::String,

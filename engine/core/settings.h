@@ -8,9 +8,9 @@
 
 namespace engine {
 
-class UserDefault {
+class Settings {
 public:
-    static UserDefault* getInstance();
+    static Settings* instance();
 
     // Opens (or creates) the database file, replacing the store in use; an unreadable or corrupt
     // file is logged, moved aside ("<path>.corrupt-<n>") and replaced by an empty store. False when
@@ -21,24 +21,24 @@ public:
     // True while a database file (not the in-memory store) is in use.
     bool isOpen() const;
 
-    bool getBoolForKey(const char* key, bool def = false);
-    int getIntegerForKey(const char* key, int def = 0);
-    float getFloatForKey(const char* key, float def = 0);
-    std::string getStringForKey(const char* key, const std::string& def = "");
+    bool readBool(const char* key, bool def = false);
+    int readInt(const char* key, int def = 0);
+    float readFloat(const char* key, float def = 0);
+    std::string readString(const char* key, const std::string& def = "");
     // A key stored with another kind reads as the default.
-    void setBoolForKey(const char* key, bool v);
-    void setIntegerForKey(const char* key, int v);
-    void setFloatForKey(const char* key, float v);
-    void setStringForKey(const char* key, const std::string& v);
+    void writeBool(const char* key, bool v);
+    void writeInt(const char* key, int v);
+    void writeFloat(const char* key, float v);
+    void writeString(const char* key, const std::string& v);
     bool hasKey(const char* key);
 
-    // Commits the writes made since the last commit (the director calls it at the end of each frame).
+    // Commits the writes made since the last commit (the stage calls it at the end of each frame).
     void commit();
     void flush() { commit(); }
 
-    // The game uses getInstance(); a store of its own is for tools and tests.
-    UserDefault();
-    ~UserDefault();
+    // The game uses instance(); a store of its own is for tools and tests.
+    Settings();
+    ~Settings();
 
 private:
     struct Impl;

@@ -54,7 +54,7 @@ public:
     // Streams every event from now on to the file as JSON Lines (and writes those recorded so far).
     bool openOutput(const std::string& path);
     void closeOutput();
-    // Game time source (the director's clock).
+    // Game time source (the stage's clock).
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
 private:

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -19,7 +19,7 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
         log("canvas: cannot encode a %dx%d picture for %s", w, h, path.c_str());
         return false;
     }
-    if (!FileUtils::getInstance()->writeFileAtomic(path, png.data(), png.size())) {
+    if (!Files::instance()->writeFileAtomic(path, png.data(), png.size())) {
         log("canvas: cannot write %s", path.c_str());
         return false;
     }
@@ -73,22 +73,22 @@ void Canvas::makeCurrent() {
     g_current = this;
 }
 
-int Canvas::pixelsWide() const {
+int Canvas::widthPx() const {
     int w = 0, h = 0;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
     return w;
 }
 
-int Canvas::pixelsHigh() const {
+int Canvas::heightPx() const {
     int w = 0, h = 0;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
     return h;
 }
 
 void Canvas::draw() {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     renderer_->drawScene(d ? d->sceneToDraw() : nullptr, d ? d->fadeBlackness() : 0);
-    if (overlay_) overlay_(*renderer_, pixelsWide(), pixelsHigh());
+    if (overlay_) overlay_(*renderer_, widthPx(), heightPx());
     ++drawn_;
 }
 
@@ -102,7 +102,7 @@ void Canvas::endFrame() {
 }
 
 std::vector<uint8_t> Canvas::readPixels() const {
-    int w = pixelsWide(), h = pixelsHigh();
+    int w = widthPx(), h = heightPx();
     std::vector<uint8_t> px(size_t(w) * h * 4);
     if (!sdl_ || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
         log("canvas: cannot read the screen back: %s", SDL_GetError());
@@ -118,7 +118,7 @@ std::vector<uint8_t> Canvas::readScreen() {
 
 bool Canvas::screenshot(const std::string& path) {
     std::vector<uint8_t> px = readScreen();
-    bool ok = !px.empty() && writePng(path, pixelsWide(), pixelsHigh(), px);
+    bool ok = !px.empty() && writePng(path, widthPx(), heightPx(), px);
     Trace::get().record("screenshot", {{"path", json_string(path.c_str())}, {"ok", json_boolean(ok)}});
     return ok;
 }
@@ -131,12 +131,12 @@ void Canvas::completeCaptures(const std::vector<uint8_t>& pixels) {
     std::vector<Capture> now;
     now.swap(captures_);  // a callback may ask for the next capture
     for (Capture& c : now) {
-        std::string path = FileUtils::getInstance()->writablePathFor(c.filename);
+        std::string path = Files::instance()->writablePathFor(c.filename);
         bool ok = false;
         if (path.empty())
             log("capture: refused \"%s\": not a name inside the writable folder", c.filename.c_str());
         else
-            ok = !pixels.empty() && writePng(path, pixelsWide(), pixelsHigh(), pixels);
+            ok = !pixels.empty() && writePng(path, widthPx(), heightPx(), pixels);
         Trace::get().record("capture",
                             {{"path", json_string(path.empty() ? c.filename.c_str() : path.c_str())},
                              {"ok", json_boolean(ok)}});

@@ -1,9 +1,9 @@
 #pragma once
-// The output the director's scene is drawn to: a window, or an offscreen picture (headless).
+// The output the stage's scene is drawn to: a window, or an offscreen picture (headless).
 //
 // A window is drawn and presented every frame. Headless, a frame is drawn only when a picture
 // is asked for (a pending capture, a screenshot, a read-back), so a headless frame costs only
-// the update. The platform layer calls endFrame() once per frame from a director frame hook.
+// the update. The platform layer calls endFrame() once per frame from a stage frame hook.
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,27 +31,27 @@ public:
     void makeCurrent();
 
     bool isHeadless() const { return surface_ != nullptr; }
-    int pixelsWide() const;
-    int pixelsHigh() const;
+    int widthPx() const;
+    int heightPx() const;
     Renderer& renderer() { return *renderer_; }
 
     // End of a frame: draws (always for a window, only when needed headless), presents a window,
     // then completes pending captures.
     void endFrame();
-    // Draws the director's scene and fade now.
+    // Draws the stage's scene and fade now.
     void draw();
     // Draws now and writes the picture as a PNG (atomically); false with a log line on failure.
     bool screenshot(const std::string& path);
     // Draws now and returns the pixels: RGBA rows top to bottom.
     std::vector<uint8_t> readScreen();
 
-    // Queues a capture into the writable folder; completed at the end of the frame (see captureScreen).
+    // Queues a capture into the writable folder; completed at the end of the frame (see captureFrame).
     void requestCapture(std::function<void(bool, const std::string&)> done, const std::string& filename);
     // Frames drawn so far (headless frames without a picture to make are not drawn).
     unsigned long framesDrawn() const { return drawn_; }
     // Drawn over every frame after the scene and its fade, with the target's pixel size (the desktop
     // stand-in for the Java activity draws its banner and interstitial here).
-    void setOverlay(std::function<void(Renderer&, int pixelsWide, int pixelsHigh)> overlay) {
+    void setOverlay(std::function<void(Renderer&, int widthPx, int heightPx)> overlay) {
         overlay_ = std::move(overlay);
     }
 

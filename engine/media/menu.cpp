@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 
 namespace engine {
 
@@ -11,49 +11,49 @@ namespace {
 
 // Whether a design-space point lies on the node: its bounding box, in its parent's space.
 bool hits(const Node* n, Vec2 world) {
-    Vec2 p = n->getParent() ? n->getParent()->convertToNodeSpace(world) : world;
+    Vec2 p = n->getParent() ? n->getParent()->worldToLocal(world) : world;
     return n->getBoundingBox().containsPoint(p);
 }
 
-EventDispatcher* dispatcher() {
-    Director* d = Director::getInstance();
-    return d ? d->getEventDispatcher() : nullptr;
+InputRouter* dispatcher() {
+    Stage* d = Stage::instance();
+    return d ? d->inputRouter() : nullptr;
 }
 
 }  // namespace
 
 // --- Items -------------------------------------------------------------------------------------
 
-MenuItem::MenuItem() {
+MenuButton::MenuButton() {
     setAnchorPoint({0.5f, 0.5f});
 }
 
-void MenuItem::activate() {
+void MenuButton::activate() {
     if (!enabled_ || !callback_) return;
     Callback cb = callback_;  // the callback may replace itself or remove this item
     cb(this);
 }
 
-MenuItemSprite* MenuItemSprite::create(Sprite* normal, Sprite* pressed, Callback cb) {
-    auto* item = new MenuItemSprite();
-    if (!normal) log("MenuItemSprite: no normal picture; the item has no size");
-    item->setNormalImage(normal);
-    item->setSelectedImage(pressed);
+SpriteButton* SpriteButton::create(Sprite* normal, Sprite* pressed, Callback cb) {
+    auto* item = new SpriteButton();
+    if (!normal) log("SpriteButton: no normal picture; the item has no size");
+    item->setUpImage(normal);
+    item->setDownImage(pressed);
     item->setCallback(std::move(cb));
-    item->autorelease();
+    item->releaseLater();
     return item;
 }
 
-void MenuItemSprite::setNormalImage(Sprite* s) {
+void SpriteButton::setUpImage(Sprite* s) {
     replaceImage(normal_, s);
     setContentSize(s ? s->getContentSize() : Size{});
 }
 
-void MenuItemSprite::setSelectedImage(Sprite* s) {
+void SpriteButton::setDownImage(Sprite* s) {
     replaceImage(pressed_, s);
 }
 
-void MenuItemSprite::replaceImage(RefPtr<Sprite>& slot, Sprite* s) {
+void SpriteButton::replaceImage(RefPtr<Sprite>& slot, Sprite* s) {
     if (slot.get() == s) return;
     if (slot) removeChild(slot.get(), true);
     slot = s;
@@ -65,47 +65,47 @@ void MenuItemSprite::replaceImage(RefPtr<Sprite>& slot, Sprite* s) {
     showImages();
 }
 
-void MenuItemSprite::showImages() {
+void SpriteButton::showImages() {
     bool pressedLook = selected_ && pressed_;
     if (normal_) normal_->setVisible(!pressedLook);
     if (pressed_) pressed_->setVisible(pressedLook);
 }
 
-void MenuItemSprite::selected() {
-    MenuItem::selected();
+void SpriteButton::selected() {
+    MenuButton::selected();
     showImages();
 }
 
-void MenuItemSprite::unselected() {
-    MenuItem::unselected();
+void SpriteButton::unselected() {
+    MenuButton::unselected();
     showImages();
 }
 
-MenuItemImage* MenuItemImage::create(const std::string& normalPicture, const std::string& pressedPicture,
-                                     Callback cb) {
-    auto* item = new MenuItemImage();
-    item->setNormalImage(Sprite::create(normalPicture));
-    if (!pressedPicture.empty()) item->setSelectedImage(Sprite::create(pressedPicture));
+ImageButton* ImageButton::create(const std::string& normalPicture, const std::string& pressedPicture,
+                                 Callback cb) {
+    auto* item = new ImageButton();
+    item->setUpImage(Sprite::create(normalPicture));
+    if (!pressedPicture.empty()) item->setDownImage(Sprite::create(pressedPicture));
     item->setCallback(std::move(cb));
-    item->autorelease();
+    item->releaseLater();
     return item;
 }
 
 // --- Menu --------------------------------------------------------------------------------------
 
-Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
+Menu* Menu::ofList(const std::vector<MenuButton*>& items) {
     auto* menu = new Menu();
-    for (MenuItem* item : items)
+    for (MenuButton* item : items)
         if (item) menu->addChild(item);
-    menu->autorelease();
+    menu->releaseLater();
     return menu;
 }
 
-MenuItem* Menu::itemAt(Touch* touch) const {
+MenuButton* Menu::itemAt(Touch* touch) const {
     Vec2 at = touch->getLocation();
     std::vector<Node*> kids = sortedChildren();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {  // front to back
-        auto* item = dynamic_cast<MenuItem*>(*it);
+        auto* item = dynamic_cast<MenuButton*>(*it);
         if (item && item->isVisible() && item->isEnabled() && hits(item, at)) return item;
     }
     return nullptr;
@@ -118,11 +118,11 @@ void Menu::dropTracked() {
 
 void Menu::onEnter() {
     Layer::onEnter();
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
+    listener_ = TouchListener::create();
+    listener_->setExclusive(true);
     listener_->onTouchBegan = [this](Touch* t, Event*) {
         if (tracked_ || !takesTouches()) return false;  // one finger at a time
-        MenuItem* item = itemAt(t);
+        MenuButton* item = itemAt(t);
         if (!item) return false;
         tracked_ = item;
         item->selected();
@@ -135,18 +135,18 @@ void Menu::onEnter() {
         if (!on && tracked_->isSelected()) tracked_->unselected();
     };
     listener_->onTouchEnded = [this](Touch* t, Event*) {
-        RefPtr<MenuItem> item = std::move(tracked_);
+        RefPtr<MenuButton> item = std::move(tracked_);
         if (!item) return;
         item->unselected();
         // The callback may remove this menu: nothing of it is used after.
         if (takesTouches() && item->isVisible() && hits(item.get(), t->getLocation())) item->activate();
     };
     listener_->onTouchCancelled = [this](Touch*, Event*) { dropTracked(); };
-    if (EventDispatcher* d = dispatcher()) d->addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    if (InputRouter* d = dispatcher()) d->addForNode(listener_.get(), this);
 }
 
 void Menu::onExit() {
-    if (EventDispatcher* d = dispatcher(); d && listener_) d->removeEventListener(listener_.get());
+    if (InputRouter* d = dispatcher(); d && listener_) d->removeEventListener(listener_.get());
     listener_ = {};
     dropTracked();
     Layer::onExit();
@@ -156,18 +156,18 @@ void Menu::onExit() {
 
 TouchArea* TouchArea::create() {
     auto* area = new TouchArea();
-    area->autorelease();
+    area->releaseLater();
     return area;
 }
 
-void TouchArea::addTouchEventListener(Callback cb) {
+void TouchArea::setTouchHandler(Callback cb) {
     callback_ = std::move(cb);
     if (isRunning() && !listener_) listen();
 }
 
 void TouchArea::listen() {
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
+    listener_ = TouchListener::create();
+    listener_->setExclusive(true);
     auto report = [this](TouchPhase phase) {
         Callback cb = callback_;  // the callback may replace itself or remove this widget
         if (cb) cb(this, phase);
@@ -180,7 +180,7 @@ void TouchArea::listen() {
     listener_->onTouchMoved = [report](Touch*, Event*) { report(TouchPhase::Moved); };
     listener_->onTouchEnded = [report](Touch*, Event*) { report(TouchPhase::Ended); };
     listener_->onTouchCancelled = [report](Touch*, Event*) { report(TouchPhase::Cancelled); };
-    if (EventDispatcher* d = dispatcher()) d->addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    if (InputRouter* d = dispatcher()) d->addForNode(listener_.get(), this);
 }
 
 void TouchArea::onEnter() {
@@ -189,7 +189,7 @@ void TouchArea::onEnter() {
 }
 
 void TouchArea::onExit() {
-    if (EventDispatcher* d = dispatcher(); d && listener_) d->removeEventListener(listener_.get());
+    if (InputRouter* d = dispatcher(); d && listener_) d->removeEventListener(listener_.get());
     listener_ = {};
     Node::onExit();
 }

@@ -11,10 +11,10 @@ namespace engine {
 
 // One tappable entry of a menu. Anchored at its centre; a tap that begins and ends on an enabled
 // item activates it, which runs its callback with the item as the sender.
-class MenuItem : public Node {
+class MenuButton : public Node {
 public:
     using Callback = std::function<void(Ref* sender)>;
-    MenuItem();
+    MenuButton();
     const char* kind() const override { return "menuitem"; }
 
     void setCallback(Callback cb) { callback_ = std::move(cb); }
@@ -35,13 +35,13 @@ protected:
 
 // An item drawn with a picture, and another one while pressed (optional). The item's content
 // size is the normal picture's; both are drawn as children filling the item.
-class MenuItemSprite : public MenuItem {
+class SpriteButton : public MenuButton {
 public:
-    static MenuItemSprite* create(Sprite* normal, Sprite* pressed, Callback cb = {});
-    void setNormalImage(Sprite* s);
-    void setSelectedImage(Sprite* s);
-    Sprite* getNormalImage() const { return normal_.get(); }
-    Sprite* getSelectedImage() const { return pressed_.get(); }
+    static SpriteButton* create(Sprite* normal, Sprite* pressed, Callback cb = {});
+    void setUpImage(Sprite* s);
+    void setDownImage(Sprite* s);
+    Sprite* upImage() const { return normal_.get(); }
+    Sprite* downImage() const { return pressed_.get(); }
     void selected() override;
     void unselected() override;
 
@@ -51,11 +51,11 @@ protected:
     RefPtr<Sprite> normal_, pressed_;
 };
 
-class MenuItemImage : public MenuItemSprite {
+class ImageButton : public SpriteButton {
 public:
     // Picture names resolved like Sprite::create; "" for no pressed picture.
-    static MenuItemImage* create(const std::string& normalPicture, const std::string& pressedPicture,
-                                 Callback cb = {});
+    static ImageButton* create(const std::string& normalPicture, const std::string& pressedPicture,
+                               Callback cb = {});
 };
 
 // A layer of the design size holding menu items. While it runs it takes the touches that begin on
@@ -65,9 +65,9 @@ public:
     // Menu::create(), Menu::create(a, b) or Menu::create(a, b, nullptr); null items are skipped.
     template <class... Items>
     static Menu* create(Items... items) {
-        return createWithArray({static_cast<MenuItem*>(items)...});
+        return ofList({static_cast<MenuButton*>(items)...});
     }
-    static Menu* createWithArray(const std::vector<MenuItem*>& items);
+    static Menu* ofList(const std::vector<MenuButton*>& items);
     const char* kind() const override { return "menu"; }
 
     void setEnabled(bool e) { enabled_ = e; }
@@ -78,11 +78,11 @@ public:
 
 private:
     bool takesTouches() const { return enabled_ && isVisibleInTree(); }
-    MenuItem* itemAt(Touch* touch) const;
+    MenuButton* itemAt(Touch* touch) const;
     void dropTracked();
     bool enabled_ = true;
-    RefPtr<EventListenerTouchOneByOne> listener_;
-    RefPtr<MenuItem> tracked_;  // the item the current touch began on
+    RefPtr<TouchListener> listener_;
+    RefPtr<MenuButton> tracked_;  // the item the current touch began on
 };
 
 // The touch-area widget of scene files: a box that reports every event of a touch that begins in
@@ -93,7 +93,7 @@ public:
     static TouchArea* create();
     const char* kind() const override { return "toucharea"; }
 
-    void addTouchEventListener(Callback cb);
+    void setTouchHandler(Callback cb);
     void setTouchEnabled(bool e) { touchEnabled_ = e; }
     bool isTouchEnabled() const { return touchEnabled_; }
 
@@ -104,7 +104,7 @@ private:
     void listen();
     Callback callback_;
     bool touchEnabled_ = true;
-    RefPtr<EventListenerTouchOneByOne> listener_;
+    RefPtr<TouchListener> listener_;
 };
 
 }  // namespace engine

@@ -236,7 +236,7 @@ bool parsePlist(const std::string& xml, PlistValue& root, std::string& error) {
 
 bool readPlistFile(const std::string& path, PlistValue& root) {
     std::string text, error;
-    if (!FileUtils::getInstance()->readText(path, text)) {
+    if (!Files::instance()->readText(path, text)) {
         log("plist: cannot read %s", path.c_str());
         return false;
     }

@@ -27,7 +27,7 @@ struct PlistValue {
 // Parses the text of an XML property list into its root value; false with a reason on bad input.
 bool parsePlist(const std::string& xml, PlistValue& root, std::string& error);
 
-// Reads a file found through FileUtils (a name or full path); false with a log line on failure.
+// Reads a file found through Files (a name or full path); false with a log line on failure.
 bool readPlistFile(const std::string& path, PlistValue& root);
 
 }  // namespace engine

@@ -6,18 +6,18 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 
 namespace engine {
 
 // --- DrawContext -------------------------------------------------------------------------------
 
-void DrawContext::drawQuad(Texture2D* tex, const DrawVertex (&q)[4], const AffineTransform& toWorld,
+void DrawContext::drawQuad(Texture* tex, const DrawVertex (&q)[4], const AffineTransform& toWorld,
                            BlendMode blend, bool solid) {
     AffineTransform m = worldToTarget_ * toWorld;
-    float iw = tex && tex->getPixelsWide() > 0 ? 1.0f / float(tex->getPixelsWide()) : 0;
-    float ih = tex && tex->getPixelsHigh() > 0 ? 1.0f / float(tex->getPixelsHigh()) : 0;
+    float iw = tex && tex->pixelWidth() > 0 ? 1.0f / float(tex->pixelWidth()) : 0;
+    float ih = tex && tex->pixelHeight() > 0 ? 1.0f / float(tex->pixelHeight()) : 0;
     Vertex v[4];
     for (int i = 0; i < 4; ++i) {
         Vec2 p = m.apply(q[i].pos);
@@ -35,8 +35,8 @@ void DrawContext::drawQuad(Texture2D* tex, const DrawVertex (&q)[4], const Affin
     for (int i : {0, 1, 2, 2, 1, 3}) verts_.push_back(v[i]);
 }
 
-void DrawContext::drawRect(Texture2D* tex, const Rect& t, const Rect& l, const AffineTransform& toWorld,
-                           Color4B color, BlendMode blend, bool solid) {
+void DrawContext::drawRect(Texture* tex, const Rect& t, const Rect& l, const AffineTransform& toWorld,
+                           Rgba color, BlendMode blend, bool solid) {
     const DrawVertex q[4] = {
         {{l.getMinX(), l.getMinY()}, {t.getMinX(), t.getMaxY()}, color},
         {{l.getMaxX(), l.getMinY()}, {t.getMaxX(), t.getMaxY()}, color},
@@ -61,12 +61,12 @@ SDL_BlendMode sdlBlend(BlendMode m) {
 void Renderer::visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld,
                      float parentOpacity) {
     if (!node->isVisible()) return;
-    AffineTransform toWorld = parentToWorld * node->getNodeToParentTransform();
+    AffineTransform toWorld = parentToWorld * node->toParentTransform();
     float opacity = parentOpacity * float(node->getOpacity()) / 255.0f;
     std::vector<Node*> kids = node->sortedChildren();
     size_t k = 0;
-    for (; k < kids.size() && kids[k]->getLocalZOrder() < 0; ++k) visit(ctx, kids[k], toWorld, opacity);
-    ctx.z_ = node->getGlobalZOrder();
+    for (; k < kids.size() && kids[k]->zOrder() < 0; ++k) visit(ctx, kids[k], toWorld, opacity);
+    ctx.z_ = node->drawLayer();
     node->draw(ctx, toWorld, uint8_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255)));
     for (; k < kids.size(); ++k) visit(ctx, kids[k], toWorld, opacity);
 }
@@ -83,10 +83,10 @@ Renderer::~Renderer() {
     }
 }
 
-AffineTransform Renderer::exactFit(Size design, int pixelsWide, int pixelsHigh) {
-    float sx = design.width > 0 ? float(pixelsWide) / design.width : 1;
-    float sy = design.height > 0 ? float(pixelsHigh) / design.height : 1;
-    return {sx, 0, 0, -sy, 0, float(pixelsHigh)};
+AffineTransform Renderer::exactFit(Size design, int widthPx, int heightPx) {
+    float sx = design.width > 0 ? float(widthPx) / design.width : 1;
+    float sy = design.height > 0 ? float(heightPx) / design.height : 1;
+    return {sx, 0, 0, -sy, 0, float(heightPx)};
 }
 
 void Renderer::drawTree(Node* root, const AffineTransform& worldToTarget,
@@ -106,8 +106,8 @@ void Renderer::drawScene(Scene* scene, float blackness) {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     Size design{640, 960};
-    Director* d = Director::getInstance();
-    if (d && d->getOpenGLView()) design = d->getOpenGLView()->getDesignResolutionSize();
+    Stage* d = Stage::instance();
+    if (d && d->surface()) design = d->surface()->designSize();
     drawTree(scene, exactFit(design, w, h));
     if (blackness > 0) {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
@@ -187,8 +187,7 @@ void Renderer::flush(DrawContext& ctx) {
             SDL_RendererFlip flip = SDL_FLIP_NONE;
             bool upright = q[0].y == q[1].y && q[0].x == q[2].x;
             if (software_ && t && !upright &&
-                asTurnedCopy(q, first.tex->getPixelsWide(), first.tex->getPixelsHigh(), src, dst, angle,
-                             flip)) {
+                asTurnedCopy(q, first.tex->pixelWidth(), first.tex->pixelHeight(), src, dst, angle, flip)) {
                 submit(t);
                 SDL_SetTextureColorMod(t, q[0].color.r, q[0].color.g, q[0].color.b);
                 SDL_SetTextureAlphaMod(t, q[0].color.a);
@@ -206,18 +205,18 @@ void Renderer::flush(DrawContext& ctx) {
     ctx.verts_.clear();
 }
 
-SDL_Texture* Renderer::textureFor(Texture2D* tex, bool solid) {
-    if (!tex || tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0 || !r_) return nullptr;
+SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
+    if (!tex || tex->pixelWidth() <= 0 || tex->pixelHeight() <= 0 || !r_) return nullptr;
     Copy& c = copies_[tex];
     if (c.tex.get() != tex || c.version != tex->version()) {
         if (c.normal) SDL_DestroyTexture(c.normal);
         if (c.white) SDL_DestroyTexture(c.white);
-        c = Copy{WeakRef<Texture2D>(tex), tex->version()};
+        c = Copy{WeakRef<Texture>(tex), tex->version()};
     }
     SDL_Texture*& slot = solid ? c.white : c.normal;
     if (slot || c.failed) return slot;
 
-    int w = tex->getPixelsWide(), h = tex->getPixelsHigh();
+    int w = tex->pixelWidth(), h = tex->pixelHeight();
     std::vector<uint8_t> rgba = tex->pixels();
     if (solid)
         for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;

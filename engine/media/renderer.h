@@ -3,7 +3,7 @@
 //
 // Nodes draw in design coordinates (origin bottom left). A target maps them to its pixels
 // through one transform: for the screen the exact-fit mapping x*sx, (designH - y)*sy with
-// s = pixel size / design size on each axis; for a render texture 1:1 with y flipped.
+// s = pixel size / design size on each axis; for a texture canvas 1:1 with y flipped.
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +22,7 @@ class Renderer;
 struct DrawVertex {
     Vec2 pos;
     Vec2 uv;
-    Color4B color{255, 255, 255, 255};
+    Rgba color{255, 255, 255, 255};
 };
 
 // What a node's draw() gets: the place to queue its quads. Quads are drawn after the whole tree
@@ -31,24 +31,24 @@ class DrawContext {
 public:
     // Corners in order bottom left, bottom right, top left, top right. A null texture draws the
     // colour alone. Solid mode draws every covered texel in the corner colour, alpha from the texel.
-    void drawQuad(Texture2D* tex, const DrawVertex (&corners)[4], const AffineTransform& toWorld,
+    void drawQuad(Texture* tex, const DrawVertex (&corners)[4], const AffineTransform& toWorld,
                   BlendMode blend, bool solid = false);
 
     // A whole texture rectangle (texels, origin top left) over a node-space rectangle, one colour.
-    void drawRect(Texture2D* tex, const Rect& texels, const Rect& local, const AffineTransform& toWorld,
-                  Color4B color, BlendMode blend, bool solid = false);
+    void drawRect(Texture* tex, const Rect& texels, const Rect& local, const AffineTransform& toWorld,
+                  Rgba color, BlendMode blend, bool solid = false);
 
     // A queued corner, laid out as SDL_Vertex: target pixels, colour, normalised texture position.
     struct Vertex {
         float x, y;
-        Color4B color;
+        Rgba color;
         float u, v;
     };
 
 private:
     friend class Renderer;
     struct Draw {
-        Texture2D* tex;
+        Texture* tex;
         BlendMode blend;
         bool solid;
         float z;
@@ -70,19 +70,19 @@ public:
     SDL_Renderer* target() const { return r_; }
 
     // Design coordinates to the pixels of a target of that size (exact fit, each axis on its own).
-    static AffineTransform exactFit(Size design, int pixelsWide, int pixelsHigh);
+    static AffineTransform exactFit(Size design, int widthPx, int heightPx);
 
     // Draws root and its subtree. parentToWorld and parentOpacity (0..1) are what the root's
     // parent contributes; invisible nodes are skipped with their subtrees.
     void drawTree(Node* root, const AffineTransform& worldToTarget, const AffineTransform& parentToWorld = {},
                   float parentOpacity = 1);
-    // A whole frame: cleared to black, the scene through the exact-fit mapping of the director's
+    // A whole frame: cleared to black, the scene through the exact-fit mapping of the stage's
     // design size, then black over everything at `blackness` (0..1, the fade).
     void drawScene(Scene* scene, float blackness);
 
     // The renderer's own copy of a picture, uploaded again when its version changes; the solid
     // variant is white with the picture's alpha. Null for an empty or unloadable picture.
-    SDL_Texture* textureFor(Texture2D* tex, bool solid);
+    SDL_Texture* textureFor(Texture* tex, bool solid);
     // Drops the copies of pictures that no longer exist.
     void sweep();
     size_t cachedTextures() const { return copies_.size(); }
@@ -92,7 +92,7 @@ private:
                       float parentOpacity);
     void flush(DrawContext& ctx);
     struct Copy {
-        WeakRef<Texture2D> tex;
+        WeakRef<Texture> tex;
         unsigned version = 0;
         SDL_Texture* normal = nullptr;
         SDL_Texture* white = nullptr;
@@ -100,7 +100,7 @@ private:
     };
     SDL_Renderer* r_ = nullptr;
     bool software_ = true;
-    std::unordered_map<Texture2D*, Copy> copies_;
+    std::unordered_map<Texture*, Copy> copies_;
     std::vector<DrawContext::Vertex> batch_;
 };
 

@@ -18,7 +18,7 @@ Sprite::Sprite() {
 
 Sprite* Sprite::create() {
     auto* s = new Sprite();
-    s->autorelease();
+    s->releaseLater();
     return s;
 }
 
@@ -28,26 +28,26 @@ Sprite* Sprite::create(const std::string& nameOrPath) {
     return s;
 }
 
-Sprite* Sprite::createWithTexture(Texture2D* tex) {
+Sprite* Sprite::withTexture(Texture* tex) {
     Sprite* s = create();
     s->setTexture(tex);
     return s;
 }
 
-Sprite* Sprite::createWithSpriteFrameName(const std::string& frame) {
+Sprite* Sprite::fromSheetFrame(const std::string& frame) {
     Sprite* s = create();
-    if (const SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(frame))
-        s->setSpriteFrame(*f);
+    if (const SheetFrame* f = SpriteSheets::instance()->findFrame(frame))
+        s->showFrame(*f);
     else
         reportMissing("sprite frame", frame, "sprite frame cache");
     return s;
 }
 
 void Sprite::setTexture(const std::string& nameOrPath) {
-    setTexture(TextureCache::getInstance()->addImage(nameOrPath));
+    setTexture(TextureStore::instance()->loadPicture(nameOrPath));
 }
 
-void Sprite::setTexture(Texture2D* tex) {
+void Sprite::setTexture(Texture* tex) {
     tex_ = tex;
     setTextureRect(tex ? Rect({}, tex->getContentSize()) : Rect());
 }
@@ -60,7 +60,7 @@ void Sprite::setTextureRect(const Rect& r) {
     setContentSize(r.size);
 }
 
-void Sprite::setSpriteFrame(const SpriteFrame& f) {
+void Sprite::showFrame(const SheetFrame& f) {
     tex_ = f.texture;
     rect_ = f.rect;
     rectRotated_ = f.rotated;
@@ -88,8 +88,8 @@ void Sprite::drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_
     float y1 = std::min(quad.getMaxY(), unit.getMaxY() * size_.height);
     if (x1 <= x0 || y1 <= y0) return;
 
-    Color3B c = solid_ ? solidColor_ : color_;
-    Color4B col{c.r, c.g, c.b, opacity};
+    Rgb c = solid_ ? solidColor_ : color_;
+    Rgba col{c.r, c.g, c.b, opacity};
     auto corner = [&](float x, float y) {
         // Fractions of the upright picture, y up, after flipping.
         float fx = (x - quad.getMinX()) / quad.size.width, fy = (y - quad.getMinY()) / quad.size.height;
@@ -103,11 +103,11 @@ void Sprite::drawRegion(DrawContext& ctx, const AffineTransform& toWorld, uint8_
     ctx.drawQuad(tex_.get(), q, toWorld, blend_, solid_);
 }
 
-// --- SpriteFrameCache --------------------------------------------------------------------------
+// --- SpriteSheets --------------------------------------------------------------------------
 
 namespace {
 
-std::unique_ptr<SpriteFrameCache> g_frames;
+std::unique_ptr<SpriteSheets> g_frames;
 
 // The numbers of "{{x,y},{w,h}}" or "{x,y}" in order; false unless there are exactly n.
 bool numbers(const std::string& text, float* out, int n) {
@@ -129,7 +129,7 @@ bool numbers(const std::string& text, float* out, int n) {
 
 }  // namespace
 
-SpriteFrameCache* SpriteFrameCache::getInstance() {
+SpriteSheets* SpriteSheets::instance() {
     return runtimeSingleton(g_frames);
 }
 
@@ -141,9 +141,9 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
 //   frames/<name>/aliases (format 3)            other names of the same frame
 //   metadata/textureFileName                    the picture, next to the index or on the search paths
 // Older layouts (separate x/y/width/height keys) and polygon meshes are not read.
-bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& picture) {
-    FileUtils* files = FileUtils::getInstance();
-    std::string path = files->fullPathForFilename(plist);
+bool SpriteSheets::loadSheet(const std::string& plist, const std::string& picture) {
+    Files* files = Files::instance();
+    std::string path = files->resolvePath(plist);
     if (path.empty()) {
         reportMissing("sprite sheet", plist, "sprite frame cache");
         return false;
@@ -164,8 +164,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         size_t dot = path.find_last_of('.');
         texName = (dot == std::string::npos || dot < dir.size() ? path : path.substr(0, dot)) + ".png";
     }
-    if (texName[0] != '/' && files->isFileExist(dir + texName)) texName = dir + texName;
-    RefPtr<Texture2D> tex = TextureCache::getInstance()->addImage(texName);
+    if (texName[0] != '/' && files->fileExists(dir + texName)) texName = dir + texName;
+    RefPtr<Texture> tex = TextureStore::instance()->loadPicture(texName);
 
     size_t added = 0;
     for (const auto& [name, f] : frames->dict) {
@@ -176,11 +176,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         }
         numbers(f.str("offset", f.str("spriteOffset")), o, 2);
         numbers(f.str("sourceSize", f.str("spriteSourceSize")), s, 2);
-        SpriteFrame sf{tex,
-                       {r[0], r[1], r[2], r[3]},
-                       f.flag("rotated", f.flag("textureRotated")),
-                       {o[0], o[1]},
-                       {s[0], s[1]}};
+        SheetFrame sf{tex,
+                      {r[0], r[1], r[2], r[3]},
+                      f.flag("rotated", f.flag("textureRotated")),
+                      {o[0], o[1]},
+                      {s[0], s[1]}};
         frames_[name] = sf;
         if (const PlistValue* aliases = f.get("aliases"))
             for (const PlistValue& a : aliases->array)
@@ -190,7 +190,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     return added > 0;
 }
 
-const SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+const SheetFrame* SpriteSheets::findFrame(const std::string& name) const {
     auto it = frames_.find(name);
     return it == frames_.end() ? nullptr : &it->second;
 }

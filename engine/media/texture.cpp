@@ -160,9 +160,9 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
     return ok;
 }
 
-// --- Texture2D ---------------------------------------------------------------------------------
+// --- Texture ---------------------------------------------------------------------------------
 
-void Texture2D::assign(int w, int h, std::vector<uint8_t> rgba) {
+void Texture::assign(int w, int h, std::vector<uint8_t> rgba) {
     w_ = w;
     h_ = h;
     rgba_ = std::move(rgba);
@@ -172,7 +172,7 @@ void Texture2D::assign(int w, int h, std::vector<uint8_t> rgba) {
 }
 
 // 64x64 magenta and grey checker with the picture's file name set in small dark text.
-void Texture2D::makePlaceholder(const std::string& name) {
+void Texture::makePlaceholder(const std::string& name) {
     const int n = 64;
     std::vector<uint8_t> px(n * n * 4);
     for (int y = 0; y < n; ++y)
@@ -188,7 +188,7 @@ void Texture2D::makePlaceholder(const std::string& name) {
         name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     int tw = 0, th = 0;
     std::vector<uint8_t> glyphs;
-    if (!label.empty() && FileUtils::getInstance()->isFileExist(kFallbackFont) &&
+    if (!label.empty() && Files::instance()->fileExists(kFallbackFont) &&
         renderText(label, kFallbackFont, 8, tw, th, glyphs)) {
         for (int y = 0; y < th && y + 2 < n; ++y)
             for (int x = 0; x < tw && x + 2 < n; ++x) {
@@ -201,8 +201,8 @@ void Texture2D::makePlaceholder(const std::string& name) {
     placeholder_ = true;
 }
 
-Texture2D* Texture2D::createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key) {
-    auto* t = new Texture2D();
+Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key) {
+    auto* t = new Texture();
     if (w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4) {
         t->assign(w, h, std::move(rgba));
     } else {
@@ -211,25 +211,25 @@ Texture2D* Texture2D::createWithPixels(int w, int h, std::vector<uint8_t> rgba, 
         t->makePlaceholder(key);
     }
     t->key_ = key;
-    t->autorelease();
+    t->releaseLater();
     return t;
 }
 
-// --- TextureCache ------------------------------------------------------------------------------
+// --- TextureStore ------------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TextureCache> g_cache;
+std::unique_ptr<TextureStore> g_cache;
 }
 
-TextureCache* TextureCache::getInstance() {
+TextureStore* TextureStore::instance() {
     return runtimeSingleton(g_cache);
 }
 
-TextureCache::~TextureCache() = default;
+TextureStore::~TextureStore() = default;
 
-Texture2D* TextureCache::addImage(const std::string& nameOrPath) {
-    FileUtils* files = FileUtils::getInstance();
-    std::string full = files->fullPathForFilename(nameOrPath);
+Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
+    Files* files = Files::instance();
+    std::string full = files->resolvePath(nameOrPath);
     const std::string& key = full.empty() ? nameOrPath : full;
     auto it = textures_.find(key);
     if (it != textures_.end()) {
@@ -251,7 +251,7 @@ Texture2D* TextureCache::addImage(const std::string& nameOrPath) {
     else if (w > kMaxSide || h > kMaxSide)
         why = "too large";
 
-    auto* t = new Texture2D();
+    auto* t = new Texture();
     if (why) {
         if (!full.empty())
             log("texture cache: %s is %s (%dx%d), drawing a placeholder", full.c_str(), why, w, h);
@@ -266,17 +266,17 @@ Texture2D* TextureCache::addImage(const std::string& nameOrPath) {
     return t;
 }
 
-Texture2D* TextureCache::getTextureForKey(const std::string& nameOrPath) const {
-    std::string full = FileUtils::getInstance()->fullPathForFilename(nameOrPath);
+Texture* TextureStore::findTexture(const std::string& nameOrPath) const {
+    std::string full = Files::instance()->resolvePath(nameOrPath);
     auto it = textures_.find(full.empty() ? nameOrPath : full);
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void TextureCache::removeAllTextures() {
+void TextureStore::dropAll() {
     textures_.clear();
 }
 
-void TextureCache::removeUnusedTextures() {
+void TextureStore::dropUnused() {
     for (auto it = textures_.begin(); it != textures_.end();)
         it = it->second->referenceCount() > 1 ? std::next(it) : textures_.erase(it);
 }

@@ -13,12 +13,12 @@
 namespace engine {
 
 // A decoded picture: straight (not premultiplied) RGBA8 pixels, rows top to bottom.
-class Texture2D : public Ref {
+class Texture : public Ref {
 public:
     // Pixels of the wrong length give a placeholder (with a log line).
-    static Texture2D* createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key);
-    int getPixelsWide() const { return w_; }
-    int getPixelsHigh() const { return h_; }
+    static Texture* createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key);
+    int pixelWidth() const { return w_; }
+    int pixelHeight() const { return h_; }
     Size getContentSize() const { return Size(float(w_), float(h_)); }
     const std::vector<uint8_t>& pixels() const { return rgba_; }
     const std::string& key() const { return key_; }  // resolved path, or a placeholder name
@@ -29,7 +29,7 @@ public:
     bool isOpaque() const { return opaque_; }
 
 private:
-    friend class TextureCache;
+    friend class TextureStore;
     void assign(int w, int h, std::vector<uint8_t> rgba);
     void makePlaceholder(const std::string& name);
     int w_ = 0, h_ = 0;
@@ -41,22 +41,22 @@ private:
 };
 
 // Textures keyed by resolved path: a picture is decoded once.
-class TextureCache {
+class TextureStore {
 public:
-    static TextureCache* getInstance();
+    static TextureStore* instance();
     // A picture name (resolved through the search paths) or a full path. A missing, undecodable
     // or absurdly large (> 8192 px a side) picture gives a labelled checker placeholder and a
     // "missing" event; never null.
-    Texture2D* addImage(const std::string& nameOrPath);
-    Texture2D* getTextureForKey(const std::string& nameOrPath) const;
-    void removeAllTextures();
+    Texture* loadPicture(const std::string& nameOrPath);
+    Texture* findTexture(const std::string& nameOrPath) const;
+    void dropAll();
     // Keeps only the textures a live node (or other holder) still uses.
-    void removeUnusedTextures();
+    void dropUnused();
     size_t count() const { return textures_.size(); }
-    ~TextureCache();
+    ~TextureStore();
 
 private:
-    std::map<std::string, RefPtr<Texture2D>> textures_;
+    std::map<std::string, RefPtr<Texture>> textures_;
 };
 
 // Decodes PNG or JPEG bytes into straight RGBA8; false when it is not a picture.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/canvas.h"
 #include "engine/media/plist.h"
@@ -17,18 +17,18 @@ namespace engine {
 
 // --- Label -------------------------------------------------------------------------------------
 
-Label* Label::createWithTTF(const std::string& text, const std::string& font, float size) {
+Label* Label::withFont(const std::string& text, const std::string& font, float size) {
     auto* l = new Label();
     l->anchor_ = {0.5f, 0.5f};
     l->text_ = text;
     l->fontSize_ = size;
-    l->font_ = FileUtils::getInstance()->fullPathForFilename(font);
+    l->font_ = Files::instance()->resolvePath(font);
     if (l->font_.empty()) {
         reportMissing("font", font, "label");
         l->font_ = kFallbackFont;
     }
     l->rebuild();
-    l->autorelease();
+    l->releaseLater();
     return l;
 }
 
@@ -38,7 +38,7 @@ void Label::setString(const std::string& s) {
     rebuild();
 }
 
-void Label::setTextColor(const Color4B& c) {
+void Label::setTextColor(const Rgba& c) {
     textColor_ = c;
 }
 
@@ -46,38 +46,38 @@ void Label::rebuild() {
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     if (renderText(text_, font_, int(std::lround(fontSize_)), w, h, px)) {
-        tex_ = Texture2D::createWithPixels(w, h, std::move(px), "label:" + text_);
+        tex_ = Texture::createWithPixels(w, h, std::move(px), "label:" + text_);
         setContentSize(Size(float(w), float(h)));
     } else {
-        tex_ = RefPtr<Texture2D>();
+        tex_ = RefPtr<Texture>();
         setContentSize(Size());
     }
 }
 
 void Label::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) {
     if (!tex_) return;
-    Color4B c{uint8_t(textColor_.r * color_.r / 255), uint8_t(textColor_.g * color_.g / 255),
-              uint8_t(textColor_.b * color_.b / 255), uint8_t(textColor_.a * opacity / 255)};
+    Rgba c{uint8_t(textColor_.r * color_.r / 255), uint8_t(textColor_.g * color_.g / 255),
+           uint8_t(textColor_.b * color_.b / 255), uint8_t(textColor_.a * opacity / 255)};
     ctx.drawRect(tex_.get(), Rect({}, tex_->getContentSize()), Rect({}, getContentSize()), toWorld, c,
                  BlendMode::Alpha);
 }
 
-// --- ProgressTimer -----------------------------------------------------------------------------
+// --- RevealBar -----------------------------------------------------------------------------
 
-ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-    auto* p = new ProgressTimer();
+RevealBar* RevealBar::create(Sprite* sprite) {
+    auto* p = new RevealBar();
     p->anchor_ = {0.5f, 0.5f};
     p->sprite_ = sprite;
     if (sprite) p->setContentSize(sprite->getContentSize());
-    p->autorelease();
+    p->releaseLater();
     return p;
 }
 
-void ProgressTimer::setPercentage(float pct) {
+void RevealBar::setPercent(float pct) {
     pct_ = std::clamp(pct, 0.0f, 100.0f);
 }
 
-void ProgressTimer::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) {
+void RevealBar::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) {
     if (!sprite_) return;
     float done = pct_ / 100;
     auto extent = [done](float mid, float rate, float& from, float& length) {
@@ -97,12 +97,12 @@ void ProgressTimer::draw(DrawContext& ctx, const AffineTransform& toWorld, uint8
 ParticleSystem* ParticleSystem::create(const std::string& plist) {
     auto* ps = new ParticleSystem();
     ps->file_ = plist;
-    std::string path = FileUtils::getInstance()->fullPathForFilename(plist);
+    std::string path = Files::instance()->resolvePath(plist);
     if (path.empty())
         reportMissing("particle", plist, "particle system");
     else
         ps->load(path);
-    ps->autorelease();
+    ps->releaseLater();
     return ps;
 }
 
@@ -146,8 +146,8 @@ void ParticleSystem::load(const std::string& path) {
     c.texture = d.str("textureFileName");
     if (!c.texture.empty()) {
         std::string beside = path.substr(0, path.find_last_of('/') + 1) + c.texture;
-        bool near = c.texture[0] != '/' && FileUtils::getInstance()->isFileExist(beside);
-        tex_ = TextureCache::getInstance()->addImage(near ? beside : c.texture);
+        bool near = c.texture[0] != '/' && Files::instance()->fileExists(beside);
+        tex_ = TextureStore::instance()->loadPicture(near ? beside : c.texture);
     }
 }
 
@@ -183,7 +183,7 @@ void ParticleSystem::update(float dt) {
         int n = int(emitCounter_);
         emitCounter_ -= float(n);
         for (; n > 0 && particles_.size() < size_t(cfg_.maxParticles); --n) emit();
-        if (cfg_.duration >= 0 && elapsed_ >= cfg_.duration) stopSystem();
+        if (cfg_.duration >= 0 && elapsed_ >= cfg_.duration) stopEmitting();
     }
     for (Particle& p : particles_) {
         p.age += dt;
@@ -197,14 +197,14 @@ void ParticleSystem::update(float dt) {
                      particles_.end());
 }
 
-void ParticleSystem::stopSystem() {
+void ParticleSystem::stopEmitting() {
     if (!active_) return;
     active_ = false;
     Trace::get().record("particles",
                         {{"file", json_string(file_.c_str())}, {"state", json_string("stopped")}});
 }
 
-void ParticleSystem::resetSystem() {
+void ParticleSystem::restart() {
     particles_.clear();
     active_ = true;
     elapsed_ = emitCounter_ = 0;
@@ -213,11 +213,11 @@ void ParticleSystem::resetSystem() {
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    scheduleUpdate();
+    startUpdates();
 }
 
 void ParticleSystem::onExit() {
-    unscheduleUpdate();
+    stopUpdates();
     Node::onExit();
 }
 
@@ -226,30 +226,30 @@ void ParticleSystem::draw(DrawContext& ctx, const AffineTransform& toWorld, uint
     BlendMode blend = cfg_.additive ? BlendMode::Additive : BlendMode::Alpha;
     for (const Particle& p : particles_) {
         auto ch = [&p](int i) { return uint8_t(std::lround(p.color[i] * 255)); };
-        Color4B col{ch(0), ch(1), ch(2), uint8_t(ch(3) * opacity / 255)};
+        Rgba col{ch(0), ch(1), ch(2), uint8_t(ch(3) * opacity / 255)};
         if (col.a == 0 || p.size <= 0) continue;
         Rect quad(p.pos.x - p.size / 2, p.pos.y - p.size / 2, p.size, p.size);
         ctx.drawRect(tex_.get(), texels, quad, toWorld, col, blend);
     }
 }
 
-// --- RenderTexture -----------------------------------------------------------------------------
+// --- TextureCanvas -----------------------------------------------------------------------------
 
-RenderTexture* RenderTexture::create(int w, int h) {
-    auto* rt = new RenderTexture();
+TextureCanvas* TextureCanvas::create(int w, int h) {
+    auto* rt = new TextureCanvas();
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) {
-        log("render texture: %dx%d is out of range, using 1x1", w, h);
+        log("texture canvas: %dx%d is out of range, using 1x1", w, h);
         w = h = 1;
     }
     rt->w_ = w;
     rt->h_ = h;
     rt->pixels_.assign(size_t(w) * h * 4, 0);
     rt->setContentSize(Size(float(w), float(h)));
-    rt->autorelease();
+    rt->releaseLater();
     return rt;
 }
 
-void RenderTexture::beginWithClear(float r, float g, float b, float a) {
+void TextureCanvas::beginCleared(float r, float g, float b, float a) {
     const float v[4] = {r, g, b, a};
     for (size_t i = 0; i < pixels_.size(); i += 4)
         for (int c = 0; c < 4; ++c)
@@ -257,14 +257,14 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
     begun_ = true;
 }
 
-void RenderTexture::visitNode(Node* node) {
+void TextureCanvas::visitNode(Node* node) {
     if (!node) return;
-    if (!begun_) log("render texture: visitNode outside begin and end");
+    if (!begun_) log("texture canvas: visitNode outside begin and end");
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), w_, h_, 32, w_ * 4, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* sr = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
     if (!sr) {
-        log("render texture: cannot draw: %s", SDL_GetError());
+        log("texture canvas: cannot draw: %s", SDL_GetError());
         if (s) SDL_FreeSurface(s);
         return;
     }
@@ -273,9 +273,8 @@ void RenderTexture::visitNode(Node* node) {
     {
         Renderer r(sr);
         Node* parent = node->getParent();
-        r.drawTree(node, {1, 0, 0, -1, 0, float(h_)},
-                   parent ? parent->getNodeToWorldTransform() : AffineTransform(),
-                   parent ? float(parent->getDisplayedOpacity()) / 255 : 1);
+        r.drawTree(node, {1, 0, 0, -1, 0, float(h_)}, parent ? parent->toWorldTransform() : AffineTransform(),
+                   parent ? float(parent->shownOpacity()) / 255 : 1);
     }
     SDL_DestroyRenderer(sr);
     SDL_FreeSurface(s);
@@ -284,18 +283,18 @@ void RenderTexture::visitNode(Node* node) {
             if (!mask_[i % 4]) pixels_[i] = before[i];
 }
 
-void RenderTexture::end() {
+void TextureCanvas::end() {
     begun_ = false;
 }
 
-void RenderTexture::setColorMask(bool r, bool g, bool b, bool a) {
+void TextureCanvas::setColorMask(bool r, bool g, bool b, bool a) {
     mask_[0] = r;
     mask_[1] = g;
     mask_[2] = b;
     mask_[3] = a;
 }
 
-std::vector<uint8_t> RenderTexture::readPixels(int x, int y, int w, int h) const {
+std::vector<uint8_t> TextureCanvas::readPixels(int x, int y, int w, int h) const {
     std::vector<uint8_t> out(size_t(std::max(0, w)) * std::max(0, h) * 4, 0);
     for (int row = 0; row < h; ++row) {
         int sy = h_ - 1 - (y + row);
@@ -309,16 +308,16 @@ std::vector<uint8_t> RenderTexture::readPixels(int x, int y, int w, int h) const
     return out;
 }
 
-// --- captureScreen -----------------------------------------------------------------------------
+// --- captureFrame -----------------------------------------------------------------------------
 
-void captureScreen(std::function<void(bool, const std::string&)> done, const std::string& filename) {
+void captureFrame(std::function<void(bool, const std::string&)> done, const std::string& filename) {
     if (Canvas* c = Canvas::current()) {
         c->requestCapture(std::move(done), filename);
         return;
     }
     log("capture: no canvas to capture \"%s\" from", filename.c_str());
     Trace::get().record("capture", {{"path", json_string(filename.c_str())}, {"ok", json_false()}});
-    if (done) Director::getInstance()->getScheduler()->performInNextFrame([done] { done(false, ""); });
+    if (done) Stage::instance()->scheduler()->runNextFrame([done] { done(false, ""); });
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-// Labels, progress-bar timers, particle systems, render textures and screen capture.
+// Labels, reveal bars, particle systems, texture canvases and screen capture.
 #include <functional>
 #include <random>
 #include <string>
@@ -14,34 +14,34 @@ class Label : public Node {
 public:
     // A TrueType font file (resolved through the search paths) at a size in points; a missing font
     // falls back to the system's DejaVu Sans with a "missing" event.
-    static Label* createWithTTF(const std::string& text, const std::string& font, float size);
+    static Label* withFont(const std::string& text, const std::string& font, float size);
     const char* kind() const override { return "label"; }
     void setString(const std::string& s);
     const std::string& getString() const { return text_; }
-    void setTextColor(const Color4B& c);
+    void setTextColor(const Rgba& c);
     void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
 
 private:
     void rebuild();
     std::string text_, font_;
     float fontSize_ = 12;
-    Color4B textColor_{255, 255, 255, 255};
-    RefPtr<Texture2D> tex_;
+    Rgba textColor_{255, 255, 255, 255};
+    RefPtr<Texture> tex_;
 };
 
-// Bar-type progress timer over a sprite's picture. Along each axis the visible part grows from
+// Reveal bar over a sprite's picture. Along each axis the visible part grows from
 // the midpoint as the percentage rises; a change rate of 0 on an axis keeps that axis whole.
 // Midpoint (0, 0.5) with rate (1, 0) fills from the left.
-class ProgressTimer : public Node, public ProgressTarget {
+class RevealBar : public Node, public RevealTarget {
 public:
-    static ProgressTimer* create(Sprite* sprite);
+    static RevealBar* create(Sprite* sprite);
     const char* kind() const override { return "progress"; }
-    void setMidpoint(Vec2 m) { midpoint_ = m; }
-    void setBarChangeRate(Vec2 r) { rate_ = r; }
-    Vec2 getMidpoint() const { return midpoint_; }
-    Vec2 getBarChangeRate() const { return rate_; }
-    void setPercentage(float pct) override;
-    float getPercentage() const override { return pct_; }
+    void setRevealFrom(Vec2 m) { midpoint_ = m; }
+    void setRevealAxes(Vec2 r) { rate_ = r; }
+    Vec2 revealFrom() const { return midpoint_; }
+    Vec2 revealAxes() const { return rate_; }
+    void setPercent(float pct) override;
+    float percent() const override { return pct_; }
     Sprite* getSprite() const { return sprite_.get(); }
     void draw(DrawContext& ctx, const AffineTransform& toWorld, uint8_t opacity) override;
 
@@ -57,8 +57,8 @@ public:
     // emitter and a "missing" event. The emitter starts emitting at once.
     static ParticleSystem* create(const std::string& plist);
     const char* kind() const override { return "particle"; }
-    void stopSystem();   // no new particles; live ones finish
-    void resetSystem();  // restart from empty, emitting
+    void stopEmitting();  // no new particles; live ones finish
+    void restart();       // restart from empty, emitting
     bool isActive() const { return active_; }
     size_t liveParticles() const { return particles_.size(); }
     const std::string& file() const { return file_; }
@@ -92,7 +92,7 @@ private:
     float spread();  // -1..1
     Config cfg_;
     std::string file_;
-    RefPtr<Texture2D> tex_;
+    RefPtr<Texture> tex_;
     std::vector<Particle> particles_;
     bool active_ = true;
     float elapsed_ = 0, emitCounter_ = 0;
@@ -101,11 +101,11 @@ private:
 };
 
 // An offscreen target: begin (cleared), visit nodes into it, end; read pixels back.
-class RenderTexture : public Node {
+class TextureCanvas : public Node {
 public:
-    static RenderTexture* create(int w, int h);
+    static TextureCanvas* create(int w, int h);
     const char* kind() const override { return "rendertexture"; }
-    void beginWithClear(float r, float g, float b, float a);
+    void beginCleared(float r, float g, float b, float a);
     // Draws the node (and its children) with its world transform into the target.
     void visitNode(Node* node);
     void end();
@@ -113,8 +113,8 @@ public:
     void setColorMask(bool r, bool g, bool b, bool a);
     // RGBA bytes of a rectangle in target pixels, origin bottom left (as GL reads).
     std::vector<uint8_t> readPixels(int x, int y, int w, int h) const;
-    int pixelsWide() const { return w_; }
-    int pixelsHigh() const { return h_; }
+    int widthPx() const { return w_; }
+    int heightPx() const { return h_; }
 
 private:
     int w_ = 0, h_ = 0;
@@ -125,6 +125,6 @@ private:
 
 // Screen capture into a PNG in the writable folder, completed after the frame is drawn, on the
 // main thread: (success, full path). A failure leaves no half-written file.
-void captureScreen(std::function<void(bool, const std::string&)> done, const std::string& filename);
+void captureFrame(std::function<void(bool, const std::string&)> done, const std::string& filename);
 
 }  // namespace engine

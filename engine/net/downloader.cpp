@@ -36,18 +36,18 @@ struct Downloader::Unit {
 Downloader::Downloader() = default;
 
 Downloader::~Downloader() {
-    while (!units_.empty()) HttpClient::getInstance()->cancelTransfer(units_.begin()->first);
+    while (!units_.empty()) HttpClient::instance()->cancelTransfer(units_.begin()->first);
 }
 
-void Downloader::downloadBatch(const std::vector<DownloadUnit>& units, const std::string& id,
+void Downloader::downloadBatch(const std::vector<DownloadJob>& units, const std::string& id,
                                long connectTimeoutSec) {
     static unsigned long serial = 0;
-    HttpClient* client = HttpClient::getInstance();
-    for (const DownloadUnit& u : units) {
+    HttpClient* client = HttpClient::instance();
+    for (const DownloadJob& u : units) {
         auto unit = std::make_unique<Unit>();
         unit->batch = id;
         unit->url = u.url;
-        unit->path = FileUtils::getInstance()->writablePathFor(u.storageName);
+        unit->path = Files::instance()->writablePathFor(u.storageName);
         std::string refusal;
         if (unit->path.empty()) {
             refusal = "refused storage name \"" + u.storageName + "\"";

@@ -17,7 +17,7 @@
 
 namespace engine {
 
-struct DownloadUnit {
+struct DownloadJob {
     std::string url, storageName;  // storageName: relative to the writable folder
 };
 
@@ -35,7 +35,7 @@ public:
     std::function<void(const std::string& url, const std::string& path, const std::string& id)> onSuccess;
 
     // Starts every unit; `id` names the batch in the callbacks and the trace.
-    void downloadBatch(const std::vector<DownloadUnit>& units, const std::string& id, long connectTimeoutSec);
+    void downloadBatch(const std::vector<DownloadJob>& units, const std::string& id, long connectTimeoutSec);
     // Units started and not yet ended.
     size_t pending() const { return units_.size(); }
 

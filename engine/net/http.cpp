@@ -47,15 +47,15 @@ bool deliver(std::unique_ptr<HttpClient::Transfer> t, const TransferEnd& end, un
 }
 }  // namespace
 
-HttpClient* HttpClient::getInstance() {
+HttpClient* HttpClient::instance() {
     if (!g_client) {
         g_client = new HttpClient();
-        if (Runtime* rt = Runtime::current()) rt->atShutdown(&HttpClient::destroyInstance);
+        if (Runtime* rt = Runtime::current()) rt->atShutdown(&HttpClient::dropInstance);
     }
     return g_client;
 }
 
-void HttpClient::destroyInstance() {
+void HttpClient::dropInstance() {
     if (!g_client) return;
     ++g_generation;
     delete std::exchange(g_client, nullptr);

@@ -10,7 +10,7 @@
 // size cap (the rest is not read).
 //
 // Trace: "http" {url, tag, status} when a request completes (status 0 when no response came). A
-// request cancelled by destroyInstance() is not recorded and its completion never runs.
+// request cancelled by dropInstance() is not recorded and its completion never runs.
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,9 +60,9 @@ struct TransferSink {
 
 class HttpClient {
 public:
-    static HttpClient* getInstance();
+    static HttpClient* instance();
     // Cancels everything in flight (completions never run) and frees the client.
-    static void destroyInstance();
+    static void dropInstance();
 
     void send(HttpRequest req);
     // Runs transfers, waits up to maxWaitSeconds for network activity while any are in flight,

@@ -32,7 +32,7 @@ void setUrlOpenerEnabled(bool on) {
     g_enabled = on;
 }
 
-bool openURL(const std::string& url) {
+bool openUrl(const std::string& url) {
     Trace::get().record("url", {{"url", json_string(url.c_str())}});
     reapChildren();
     if (!isHttpUrl(url)) {

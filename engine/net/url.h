@@ -11,9 +11,9 @@ bool isHttpUrl(const std::string& url);
 // (xdg-open on PATH, spawned with the URL as its one argument and not waited for). Any other scheme
 // (the store's market: links) has no handler on a desktop and is only logged. Returns whether the
 // URL went to an opener; with the opener disabled, whether it would have (http/https).
-bool openURL(const std::string& url);
+bool openUrl(const std::string& url);
 
-// Off in headless runs and tests: nothing is spawned, openURL only traces and logs. On by default.
+// Off in headless runs and tests: nothing is spawned, openUrl only traces and logs. On by default.
 void setUrlOpenerEnabled(bool on);
 
 }  // namespace engine

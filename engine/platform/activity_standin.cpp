@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/renderer.h"
 #include "engine/media/widgets.h"
@@ -27,15 +27,15 @@ void record(const char* what, const std::string& path = "") {
 }
 
 // A label in the window's pixels (origin bottom left), centred on the point.
-void drawLabel(Renderer& r, RefPtr<Label>& slot, const char* text, float size, Color4B colour, Vec2 centre,
-               int pixelsHigh) {
+void drawLabel(Renderer& r, RefPtr<Label>& slot, const char* text, float size, Rgba colour, Vec2 centre,
+               int heightPx) {
     if (!slot) {
-        slot = Label::createWithTTF(text, kFallbackFont, size);
+        slot = Label::withFont(text, kFallbackFont, size);
         slot->setTextColor(colour);
     }
     slot->setAnchorPoint({0.5f, 0.5f});
     slot->setPosition(centre);
-    r.drawTree(slot.get(), AffineTransform{1, 0, 0, -1, 0, float(pixelsHigh)});
+    r.drawTree(slot.get(), AffineTransform{1, 0, 0, -1, 0, float(heightPx)});
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void ActivityStandIn::receive(const std::string& json) {
 }
 
 void ActivityStandIn::reply(const std::string& name, const std::string& params, double delay) {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     std::string json = "{\"calling_method_name\":\"" + name + "\"";
     if (!params.empty()) json += ",\"calling_method_params\":" + params;
     json += "}";
@@ -81,7 +81,7 @@ void ActivityStandIn::reply(const std::string& name, const std::string& params, 
 }
 
 void ActivityStandIn::frame() {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     if (!d) return;
     std::vector<Reply> due;
     std::erase_if(replies_, [&](Reply& r) {
@@ -104,13 +104,13 @@ void ActivityStandIn::setBannerWanted(bool wanted) {
 
 void ActivityStandIn::savePhoto() {
     namespace fs = std::filesystem;
-    FileUtils* f = FileUtils::getInstance();
-    std::string from = f->getWritablePath() + "GalleryImageName.png";
-    if (!f->isFileExist(from)) {
+    Files* f = Files::instance();
+    std::string from = f->dataFolder() + "GalleryImageName.png";
+    if (!f->fileExists(from)) {
         log("activity stand-in: no photo at %s, nothing saved to the gallery", from.c_str());
         return;
     }
-    std::string dir = f->getWritablePath() + "gallery/";
+    std::string dir = f->dataFolder() + "gallery/";
     std::error_code ec;
     fs::create_directories(dir, ec);
     for (int n = 1; n < 1000000; ++n) {

@@ -37,7 +37,7 @@ public:
     // Delivers the replies that are due (a frame hook of the host).
     void frame();
     // Draws what it shows over the frame: the banner strip, the interstitial panel.
-    void draw(Renderer& renderer, int pixelsWide, int pixelsHigh);
+    void draw(Renderer& renderer, int widthPx, int heightPx);
 
     bool isBannerShown() const { return bannerLoaded_ && bannerWanted_; }
     bool isInterstitialShown() const { return interstitials_ > 0; }

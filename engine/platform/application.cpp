@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
 
@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 Application* g_app = nullptr;
-GLContextAttrs g_attrs;
+SurfaceFormat g_attrs;
 std::function<void(const std::string&)> g_bridge;
 std::function<void(const std::string&)> g_javaSide;
 
@@ -103,13 +103,13 @@ Application::Application() {
 Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
-Application* Application::getInstance() {
+Application* Application::instance() {
     return g_app;
 }
-void Application::setGLContextAttrs(const GLContextAttrs& a) {
+void Application::setSurfaceFormat(const SurfaceFormat& a) {
     g_attrs = a;
 }
-GLContextAttrs Application::getGLContextAttrs() {
+SurfaceFormat Application::surfaceFormat() {
     return g_attrs;
 }
 
@@ -147,7 +147,7 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
     int status = 0;
     {
         Host host(o);
-        Director* d = Director::getInstance();
+        Stage* d = Stage::instance();
         if (!host.launch(makeApp())) {
             std::fprintf(stderr, "the game did not start\n");
             return 1;
@@ -161,14 +161,14 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
         } else if (o.headless) {
             double until = o.until >= 0 ? o.until : 1e18;
             while (!d->isEnding() && d->getGameTime() < until - 1e-9) {
-                if (!d->isAnimating()) break;
+                if (!d->isLive()) break;
                 host.step();
             }
         } else {
             host.runWindowLoop();
         }
         if (d->isEnding() && status == 0) status = d->exitStatus();
-        UserDefault::getInstance()->flush();
+        Settings::instance()->flush();
         if (o.strict && !missingReports().empty()) {
             std::fprintf(stderr, "strict: %zu missing content item(s):\n", missingReports().size());
             for (auto& m : missingReports()) std::fprintf(stderr, "  %s\n", m.c_str());

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-struct GLContextAttrs {
+struct SurfaceFormat {
     int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
 };
 
@@ -15,16 +15,16 @@ class Application {
 public:
     Application();
     virtual ~Application();
-    static Application* getInstance();
+    static Application* instance();
 
     // Called before the surface is made: the game asks for its buffer sizes.
-    virtual void initGLContextAttrs() {}
-    static void setGLContextAttrs(const GLContextAttrs& a);
-    static GLContextAttrs getGLContextAttrs();
+    virtual void chooseSurfaceFormat() {}
+    static void setSurfaceFormat(const SurfaceFormat& a);
+    static SurfaceFormat surfaceFormat();
 
-    virtual bool applicationDidFinishLaunching() = 0;
-    virtual void applicationDidEnterBackground() {}
-    virtual void applicationWillEnterForeground() {}
+    virtual bool onLaunched() = 0;
+    virtual void onBackground() {}
+    virtual void onForeground() {}
 };
 
 // What the game binary was started with (see docs/DRIVER.md).

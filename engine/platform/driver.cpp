@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/director.h"
 #include "engine/core/event.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/canvas.h"
 #include "engine/platform/application.h"
@@ -48,7 +48,7 @@ bool parseNumber(const std::string& s, double& v) {
 Rect worldBox(Node* n) {
     Node* p = n->getParent();
     Rect box = n->getBoundingBox();
-    return p ? p->getNodeToWorldTransform().applyToRect(box) : box;
+    return p ? p->toWorldTransform().applyToRect(box) : box;
 }
 
 json_t* dumpNode(Node* n) {
@@ -59,8 +59,8 @@ json_t* dumpNode(Node* n) {
     json_object_set_new(o, "box", json_pack("[ffff]", b.origin.x, b.origin.y, b.size.width, b.size.height));
     json_object_set_new(o, "visible", json_boolean(n->isVisible()));
     json_object_set_new(o, "opacity", json_integer(n->getOpacity()));
-    json_object_set_new(o, "z", json_integer(n->getLocalZOrder()));
-    if (n->getGlobalZOrder() != 0) json_object_set_new(o, "globalZ", json_real(n->getGlobalZOrder()));
+    json_object_set_new(o, "z", json_integer(n->zOrder()));
+    if (n->drawLayer() != 0) json_object_set_new(o, "globalZ", json_real(n->drawLayer()));
     json_t* kids = json_array();
     for (Node* c : n->sortedChildren()) json_array_append_new(kids, dumpNode(c));
     json_object_set_new(o, "children", kids);
@@ -70,8 +70,8 @@ json_t* dumpNode(Node* n) {
 }  // namespace
 
 Node* Driver::findPath(const std::string& path) {
-    Director* d = Director::getInstance();
-    Node* scene = d->getRunningScene();
+    Stage* d = Stage::instance();
+    Node* scene = d->runningScene();
     if (!scene) return nullptr;
     std::vector<std::string> names;
     std::string part;
@@ -80,7 +80,7 @@ Node* Driver::findPath(const std::string& path) {
         if (!part.empty()) names.push_back(part);
     if (names.empty()) return nullptr;
     Node* n = scene->findDescendant(names[0]);
-    for (size_t i = 1; n && i < names.size(); ++i) n = n->getChildByName(names[i]);
+    for (size_t i = 1; n && i < names.size(); ++i) n = n->childNamed(names[i]);
     return n;
 }
 
@@ -103,7 +103,7 @@ bool Driver::resolveTarget(const std::string& target, Vec2& design, std::string&
 }
 
 std::string Driver::dumpTree() {
-    Scene* s = Director::getInstance()->getRunningScene();
+    Scene* s = Stage::instance()->runningScene();
     json_t* root = s ? dumpNode(s) : json_object();
     if (s) json_object_set_new(root, "screen", jsonText(s->screenName()));
     char* txt = json_dumps(root, JSON_INDENT(1) | JSON_PRESERVE_ORDER);
@@ -114,12 +114,12 @@ std::string Driver::dumpTree() {
 }
 
 void Driver::frame() {
-    Director::getInstance()->step();
+    Stage::instance()->step();
 }
 
 void Driver::touch(int phase, Vec2 design) {
-    Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchTouch(static_cast<TouchPhase>(phase), 0, d->convertToUI(design));
+    Stage* d = Stage::instance();
+    d->inputRouter()->dispatchTouch(static_cast<TouchPhase>(phase), 0, d->designToView(design));
 }
 
 bool Driver::runFile(const std::string& path, std::string& error) {
@@ -136,7 +136,7 @@ bool Driver::runFile(const std::string& path, std::string& error) {
 
 bool Driver::runLines(const std::vector<std::string>& lines, std::string& error) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (Director::getInstance()->isEnding()) return true;
+        if (Stage::instance()->isEnding()) return true;
         if (!runCommand(lines[i], error)) {
             error = "line " + std::to_string(i + 1) + ": " + error;
             return false;
@@ -178,19 +178,19 @@ bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
         error = "unknown condition " + what;
         return false;
     }
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     auto holds = [&] {
         if (what == "scene") {
-            Scene* s = d->getRunningScene();
-            return s && !d->isInTransition() && s->screenName() == a[2];
+            Scene* s = d->runningScene();
+            return s && !d->isFading() && s->screenName() == a[2];
         }
         if (what == "visible") {
             Node* n = findPath(a[2]);
-            return n && n->isVisibleInTree() && n->getDisplayedOpacity() > 0;
+            return n && n->isVisibleInTree() && n->shownOpacity() > 0;
         }
         return Trace::get().count(a[2], match, mark_) > 0;
     };
-    long left = std::lround(std::ceil(timeout / d->getAnimationInterval() - 1e-6));
+    long left = std::lround(std::ceil(timeout / d->frameInterval() - 1e-6));
     while (!holds()) {
         if (d->isEnding() || left-- <= 0) {
             std::ostringstream msg;
@@ -219,7 +219,7 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
         }
         return true;
     };
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     bool ok = true;
     Vec2 p, q;
     double v;
@@ -229,7 +229,7 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
             return false;
         }
         // Counted in frames, so a wait also passes while the app is in the background.
-        long n = std::lround(std::ceil(v / d->getAnimationInterval() - 1e-6));
+        long n = std::lround(std::ceil(v / d->frameInterval() - 1e-6));
         for (long i = 0; i < n && !d->isEnding(); ++i) frame();
     } else if (cmd == "tap" || cmd == "press" || cmd == "move" || cmd == "release") {
         if (!need(1) || !resolveTarget(a[1], p, error)) return false;
@@ -270,8 +270,8 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
         touch(int(TouchPhase::Ended), cmd == "drag" ? q : q);
         frame();
     } else if (cmd == "back") {
-        d->getEventDispatcher()->dispatchKey(KeyCode::Escape, true);
-        d->getEventDispatcher()->dispatchKey(KeyCode::Escape, false);
+        d->inputRouter()->dispatchKey(KeyCode::Escape, true);
+        d->inputRouter()->dispatchKey(KeyCode::Escape, false);
         frame();
     } else if (cmd == "wait-for") {
         ok = waitFor(a, error);
@@ -297,10 +297,10 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
         deliverBridgeMessage(json);
         frame();
     } else if (cmd == "background") {
-        if (app_) app_->applicationDidEnterBackground();
-        d->getEventDispatcher()->cancelAllTouches();
+        if (app_) app_->onBackground();
+        d->inputRouter()->cancelAllTouches();
     } else if (cmd == "foreground") {
-        if (app_) app_->applicationWillEnterForeground();
+        if (app_) app_->onForeground();
     } else {
         error = "unknown command " + cmd;
         return false;

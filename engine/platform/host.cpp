@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "engine/audio/audio.h"
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/canvas.h"
 #include "engine/net/http.h"
@@ -55,7 +55,7 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
                                  int(ro.frameSize.width), int(ro.frameSize.height), SDL_WINDOW_RESIZABLE);
         }
     }
-    if (opts.dataDir.empty()) ro.dataDir = FileUtils::defaultWritablePath();
+    if (opts.dataDir.empty()) ro.dataDir = Files::defaultWritablePath();
     runtime_ = std::make_unique<Runtime>(ro);
     if (!opts.trace.empty() && !Trace::get().openOutput(opts.trace))
         log("cannot write the trace to %s", opts.trace.c_str());
@@ -66,10 +66,10 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
     if (!canvas_) canvas_ = Canvas::createHeadless(int(ro.frameSize.width), int(ro.frameSize.height));
     canvas_->makeCurrent();
 
-    AudioEngine::getInstance()->init(!opts.headless);
+    Audio::instance()->init(!opts.headless);
     setUrlOpenerEnabled(!opts.headless);
 
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     // The desktop stand-in for the app's Java activity takes what the game sends to the Java side;
     // its replies are delivered from the frame loop, and in a window it draws what it shows.
     activity_ = std::make_unique<ActivityStandIn>(opts.bannerPx);
@@ -81,20 +81,20 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
 
     bool headless = opts.headless || !window_;
     d->addFrameHook([headless, d] {
-        HttpClient* http = HttpClient::getInstance();
+        HttpClient* http = HttpClient::instance();
         // While network work is pending the virtual clock runs no faster than real time.
-        http->poll(headless ? d->getAnimationInterval() : 0.0);
+        http->poll(headless ? d->frameInterval() : 0.0);
         if (Canvas* c = Canvas::current()) c->endFrame();
     });
 }
 
 Host::~Host() {
-    Director::getInstance()->purge();
+    Stage::instance()->purge();
     setJavaSide(nullptr);
     if (canvas_) canvas_->setOverlay(nullptr);
     activity_.reset();
-    HttpClient::destroyInstance();
-    AudioEngine::getInstance()->shutdown();
+    HttpClient::dropInstance();
+    Audio::instance()->shutdown();
     delete app_;
     app_ = nullptr;
     runtime_.reset();
@@ -106,17 +106,17 @@ Host::~Host() {
 
 bool Host::launch(Application* app) {
     app_ = app;
-    app->initGLContextAttrs();
-    return app->applicationDidFinishLaunching();
+    app->chooseSurfaceFormat();
+    return app->onLaunched();
 }
 
 void Host::step() {
-    Director::getInstance()->step();
+    Stage::instance()->step();
 }
 
 bool Host::pollWindowEvents() {
-    Director* d = Director::getInstance();
-    EventDispatcher* ev = d->getEventDispatcher();
+    Stage* d = Stage::instance();
+    InputRouter* ev = d->inputRouter();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -154,11 +154,11 @@ bool Host::pollWindowEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     ev->cancelAllTouches();
                     mouseDown_ = false;
-                    if (app_) app_->applicationDidEnterBackground();
+                    if (app_) app_->onBackground();
                 } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                    if (app_) app_->applicationWillEnterForeground();
+                    if (app_) app_->onForeground();
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    d->getOpenGLView()->setFrameSize({float(e.window.data1), float(e.window.data2)});
+                    d->surface()->setScreenSize({float(e.window.data1), float(e.window.data2)});
                 }
                 break;
             default:
@@ -169,21 +169,21 @@ bool Host::pollWindowEvents() {
 }
 
 void Host::runWindowLoop() {
-    Director* d = Director::getInstance();
+    Stage* d = Stage::instance();
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     while (!d->isEnding()) {
         if (!pollWindowEvents()) break;
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = double(now - last) / double(freq);
-        double interval = d->getAnimationInterval();
+        double interval = d->frameInterval();
         if (dt < interval) {
             SDL_Delay(Uint32(std::max(1.0, (interval - dt) * 1000 - 1)));
             continue;
         }
         last = now;
-        if (d->isAnimating())
-            d->mainLoop(std::min(dt, 0.25));
+        if (d->isLive())
+            d->runFrame(std::min(dt, 0.25));
         else
             SDL_Delay(20);  // in the background: time stands still
     }

@@ -1,5 +1,5 @@
 #pragma once
-// One run of the engine with every module wired into the frame loop: the runtime (director,
+// One run of the engine with every module wired into the frame loop: the runtime (stage,
 // files, settings, trace), the canvas (window or headless), the audio engine, the HTTP client's
 // per-frame poll and the URL opener. runMain uses it; so do the game's tests.
 #include <memory>

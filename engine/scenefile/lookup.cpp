@@ -83,7 +83,7 @@ Node* seekPath(Node* root, std::initializer_list<const char*> names) {
     std::string path;
     for (const char* name : names) {
         path += path.empty() ? name : std::string("/") + name;
-        Node* child = n ? n->getChildByName(name) : nullptr;
+        Node* child = n ? n->childNamed(name) : nullptr;
         if (!child) {
             lookup_detail::reportAbsent(root, path, nullptr, "node");
             return lookup_detail::makeStandIn<Node>(name);

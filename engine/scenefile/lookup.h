@@ -29,7 +29,7 @@ T* makeStandIn(const std::string& name) {
         n = T::create();
     } else {
         n = new T();
-        n->autorelease();
+        n->releaseLater();
     }
     adopt(n, name);
     return n;
@@ -39,11 +39,11 @@ T* makeStandIn(const std::string& name) {
 // The direct child of that name, or a stand-in.
 Node* seek(Node* parent, const std::string& name);
 
-// The direct child of that name when it is a T (Sprite, ParticleSystem, TouchArea, SkeletonNode,
-// BoneNode...), else a stand-in T.
+// The direct child of that name when it is a T (Sprite, ParticleSystem, TouchArea, Skeleton,
+// Bone...), else a stand-in T.
 template <class T>
 T* seekAs(Node* parent, const std::string& name) {
-    Node* found = parent ? parent->getChildByName(name) : nullptr;
+    Node* found = parent ? parent->childNamed(name) : nullptr;
     if (T* t = dynamic_cast<T*>(found)) return t;
     T* standIn = lookup_detail::makeStandIn<T>(name);
     lookup_detail::reportAbsent(parent, name, found, standIn->kind());

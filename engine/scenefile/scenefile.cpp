@@ -120,7 +120,7 @@ Node* makeOfKind(const std::string& kind, json_t* desc, const Fields& f) {
         f.string(desc, "text", text);
         f.string(desc, "font", font);
         f.number(desc, "fontSize", size);
-        return Label::createWithTTF(text, font, float(size));
+        return Label::withFont(text, font, float(size));
     }
     if (kind == "particle") {
         std::string file;
@@ -129,8 +129,8 @@ Node* makeOfKind(const std::string& kind, json_t* desc, const Fields& f) {
         return ParticleSystem::create(file);
     }
     if (kind == "toucharea") return TouchArea::create();
-    if (kind == "skeleton") return SkeletonNode::create();
-    if (kind == "bone") return BoneNode::create();
+    if (kind == "skeleton") return Skeleton::create();
+    if (kind == "bone") return Bone::create();
     log("scene file %s: %s: unknown kind '%s', made a plain node", f.file.c_str(), f.where.c_str(),
         kind.c_str());
     return Node::create();
@@ -166,7 +166,7 @@ Node* build(json_t* desc, const std::string& file) {
         else
             f.bad("color", "[r, g, b]");
     }
-    if (f.number(desc, "z", v)) n->setLocalZOrder(int(std::lround(v)));
+    if (f.number(desc, "z", v)) n->setZOrder(int(std::lround(v)));
     if (f.number(desc, "tag", v)) n->setTag(int(std::lround(v)));
 
     if (json_t* children = json_object_get(desc, "children")) {
@@ -330,7 +330,7 @@ void unreadable(const std::string& file, const std::string& why) {
 // The parsed file, parsed again only when it changed on disk; null (logged, reported) when it is
 // missing or not a scene file.
 const ParsedFile* load(const std::string& file) {
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) return unreadable(file, "not found"), nullptr;
     std::error_code ec;
     auto mtime = fs::last_write_time(path, ec);
@@ -340,7 +340,7 @@ const ParsedFile* load(const std::string& file) {
     if (it != files.end() && it->second->mtime == mtime && it->second->size == size) return it->second.get();
 
     std::string text;
-    if (!FileUtils::getInstance()->readText(path, text)) return unreadable(file, "cannot be read"), nullptr;
+    if (!Files::instance()->readText(path, text)) return unreadable(file, "cannot be read"), nullptr;
     json_error_t err;
     json_t* json = json_loadb(text.data(), text.size(), 0, &err);
     if (!json) {
@@ -391,36 +391,36 @@ Vec2 valueAt(const Track& t, double f) {
 }  // namespace
 
 // --- Skeletons -------------------------------------------------------------------------------------
-BoneNode* BoneNode::create() {
-    auto* b = new BoneNode();
-    b->autorelease();
+Bone* Bone::create() {
+    auto* b = new Bone();
+    b->releaseLater();
     return b;
 }
 
-BoneNode* BoneNode::getChildBone(const std::string& name) const {
+Bone* Bone::childBone(const std::string& name) const {
     for (const auto& c : children_)
         if (c->getName() == name)
-            if (auto* b = dynamic_cast<BoneNode*>(c.get())) return b;
+            if (auto* b = dynamic_cast<Bone*>(c.get())) return b;
     return nullptr;
 }
 
-SkeletonNode* SkeletonNode::create() {
-    auto* s = new SkeletonNode();
-    s->autorelease();
+Skeleton* Skeleton::create() {
+    auto* s = new Skeleton();
+    s->releaseLater();
     return s;
 }
 
 namespace {
-BoneNode* findBone(const Node* n, const std::string& name) {
+Bone* findBone(const Node* n, const std::string& name) {
     for (const auto& c : n->getChildren()) {
-        if (auto* b = dynamic_cast<BoneNode*>(c.get()); b && b->getName() == name) return b;
-        if (BoneNode* b = findBone(c.get(), name)) return b;
+        if (auto* b = dynamic_cast<Bone*>(c.get()); b && b->getName() == name) return b;
+        if (Bone* b = findBone(c.get(), name)) return b;
     }
     return nullptr;
 }
 }  // namespace
 
-BoneNode* SkeletonNode::getBoneNode(const std::string& name) const {
+Bone* Skeleton::boneNamed(const std::string& name) const {
     return findBone(this, name);
 }
 
@@ -479,7 +479,7 @@ void Timeline::play(const std::string& name, bool loop) {
     apply();
 }
 
-void Timeline::gotoFrameAndPlay(int start, bool loop) {
+void Timeline::playFrom(int start, bool loop) {
     start = std::clamp(start, 0, data_->duration);
     setRange(start, data_->duration, loop);
     playing_ = true;
@@ -488,7 +488,7 @@ void Timeline::gotoFrameAndPlay(int start, bool loop) {
     apply();
 }
 
-void Timeline::gotoFrameAndPause(int frame) {
+void Timeline::holdAt(int frame) {
     // The whole pose at that frame; resume() goes on with the range played before.
     frame_ = std::clamp(frame, 0, data_->duration);
     posed_ = true;
@@ -522,8 +522,8 @@ void Timeline::announce() {
     Trace::get().record("anim", f);
 }
 
-void Timeline::startWithTarget(Node* target) {
-    Action::startWithTarget(target);
+void Timeline::startOn(Node* target) {
+    Action::startOn(target);
     node_ = target;
     bound_.assign(data_->tracks.size(), {});
     shownPicture_.assign(data_->tracks.size(), -1);
@@ -604,17 +604,17 @@ void Timeline::apply() {
 }
 
 // --- Loader ----------------------------------------------------------------------------------------
-Node* CSLoader::createNode(const std::string& file) {
+Node* SceneFile::loadNode(const std::string& file) {
     const ParsedFile* parsed = load(file);
     Node* root = parsed ? build(json_object_get(parsed->json, "root"), file) : Node::create();
     root->setSourceFile(file);
     return root;
 }
 
-Timeline* CSLoader::createTimeline(const std::string& file) {
+Timeline* SceneFile::loadTimeline(const std::string& file) {
     const ParsedFile* parsed = load(file);
     auto* t = new Timeline(parsed ? parsed->timeline : compileTimeline(nullptr, file));
-    t->autorelease();
+    t->releaseLater();
     return t;
 }
 

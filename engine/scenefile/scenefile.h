@@ -12,21 +12,21 @@ namespace engine {
 
 // A bone of a skeleton. Its sub-bones and the plain nodes it carries (an eye lens under the last
 // bone of a chain) are ordinary children.
-class BoneNode : public Node {
+class Bone : public Node {
 public:
-    static BoneNode* create();
+    static Bone* create();
     const char* kind() const override { return "bone"; }
     // The direct child bone of that name, or null.
-    BoneNode* getChildBone(const std::string& name) const;
+    Bone* childBone(const std::string& name) const;
 };
 
 // The root of a skeleton; its bones are ordinary children.
-class SkeletonNode : public Node {
+class Skeleton : public Node {
 public:
-    static SkeletonNode* create();
+    static Skeleton* create();
     const char* kind() const override { return "skeleton"; }
     // The first bone of that name at any depth below the skeleton (depth first), or null.
-    BoneNode* getBoneNode(const std::string& name) const;
+    Bone* boneNamed(const std::string& name) const;
 };
 
 // Keyframes and named animations of one scene file, shared by every timeline made from it.
@@ -45,9 +45,9 @@ public:
     // reports the animation missing.
     void play(const std::string& name, bool loop);
     // Shows the whole timeline's pose at a frame and holds it.
-    void gotoFrameAndPause(int frame);
+    void holdAt(int frame);
     // Plays from a frame to the end of the whole timeline.
-    void gotoFrameAndPlay(int start, bool loop);
+    void playFrom(int start, bool loop);
     void pause();
     // Continues the last range from the current frame.
     void resume();
@@ -60,14 +60,14 @@ public:
     // The scene file it was made from.
     const std::string& getFile() const;
 
-    void startWithTarget(Node* target) override;
+    void startOn(Node* target) override;
     void step(double dt) override;
     void stop() override;
     // A timeline lives until it is stopped.
-    bool isDone() const override { return false; }
+    bool isOver() const override { return false; }
 
 private:
-    friend class CSLoader;
+    friend class SceneFile;
     explicit Timeline(std::shared_ptr<const TimelineData> data);
     void setRange(int start, int end, bool loop);
     void announce();
@@ -87,15 +87,15 @@ private:
     std::string playedName_;
 };
 
-class CSLoader {
+class SceneFile {
 public:
     // A fresh node tree from a scene file (resolved through the search paths); the root carries
     // the file name (Node::getSourceFile). A missing or unreadable file gives an empty node and a
     // "missing" event; never null.
-    static Node* createNode(const std::string& file);
+    static Node* loadNode(const std::string& file);
     // The file's timeline; a file without one gives an empty timeline (no animations), and a
     // missing file also a "missing" event.
-    static Timeline* createTimeline(const std::string& file);
+    static Timeline* loadTimeline(const std::string& file);
 };
 
 }  // namespace engine

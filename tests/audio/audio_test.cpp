@@ -1,5 +1,7 @@
 #include "engine/audio/audio.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 
-using engine::AudioEngine;
+using engine::Audio;
 using engine::Trace;
 
 namespace {
@@ -37,9 +39,9 @@ json_t* field(const engine::TraceEvent* e, const char* key) {
 // Sounds in the content root: half a second of tone, also as a WAV stream named .mp3.
 struct AudioTest : ::testing::Test {
     engine::Runtime rt;
-    AudioEngine* audio = AudioEngine::getInstance();
+    Audio* audio = Audio::instance();
     void SetUp() override {
-        engine::FileUtils::getInstance()->setContentRoot(rt.dataDir());
+        engine::Files::instance()->setContentRoot(rt.dataDir());
         writeWav(rt.dataDir() + "/tone.wav", 0.5);
         writeWav(rt.dataDir() + "/tone.mp3", 0.5);
         audio->init(false);
@@ -102,6 +104,28 @@ TEST_F(AudioTest, SilentEffectsPlayForTheirLength) {
     EXPECT_NE(audio->playEffect("tone.wav"), 0u);
 }
 
+// A real MP3 (a spoken prompt of the pack, an MPEG-2 stream after an info frame) lasts as long on
+// the silent back end as the mixer decodes it to, so a scene waiting on a prompt waits for its words.
+TEST_F(AudioTest, SilentMp3LastsItsDecodedLength) {
+    const std::string prompt = QB_CONTENT_DIR "/sounds/invitation-card/speaking/start.mp3";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    Mix_Chunk* chunk = Mix_LoadWAV(prompt.c_str());
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    const double decoded = chunk->alen / 2.0 / 44100;
+    Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ASSERT_GT(decoded, 1.0);
+
+    unsigned id = audio->playEffect(prompt);
+    rt.advance(decoded - 0.1);
+    EXPECT_TRUE(audio->isEffectPlaying(id));
+    rt.advance(0.2);
+    EXPECT_FALSE(audio->isEffectPlaying(id));
+}
+
 TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {
     struct Case {
         float set, held;
@@ -109,12 +133,12 @@ TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {
     for (Case c : {Case{0.25f, 0.25f}, Case{-1, 0}, Case{3, 1}, Case{0.5f, 0.5f}}) {
         SCOPED_TRACE(c.set);
         size_t from = Trace::get().size();
-        audio->setBackgroundMusicVolume(c.set);
-        audio->playBackgroundMusic("tone.mp3", true);
-        audio->playBackgroundMusic("tone.wav", false);
-        audio->stopBackgroundMusic();
-        audio->playBackgroundMusic("nowhere.mp3", true);
-        EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.held);
+        audio->setMusicVolume(c.set);
+        audio->playMusic("tone.mp3", true);
+        audio->playMusic("tone.wav", false);
+        audio->stopMusic();
+        audio->playMusic("nowhere.mp3", true);
+        EXPECT_FLOAT_EQ(audio->musicVolume(), c.held);
         auto volume = Trace::get().find("music-volume", {}, from);
         ASSERT_EQ(volume.size(), 1u);
         ASSERT_TRUE(json_is_real(field(volume[0], "volume")));
@@ -134,7 +158,7 @@ TEST_F(AudioTest, DevicePlaysAWavNamedMp3) {
     audio->init(true);
     ASSERT_TRUE(audio->usesDevice());
     size_t from = Trace::get().size();
-    audio->playBackgroundMusic("tone.mp3", true);
+    audio->playMusic("tone.mp3", true);
     unsigned first = audio->playEffect("tone.mp3", true, 1, -0.5f, 0.5f);
     unsigned second = audio->playEffect("tone.mp3", true);
     EXPECT_EQ(first, 1u);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "tests/support/engine_test.h"
 
@@ -25,8 +25,8 @@ class ActionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scene = Scene::create();
-        director->runWithScene(scene);
-        director->step();
+        stage->startWith(scene);
+        stage->step();
     }
 
     Node* addNode(Node* parent = nullptr) {
@@ -37,23 +37,23 @@ protected:
 
     // Frames are counted from 1, the next one: actions started now get that frame's whole time
     // as their first step, so an action due after d seconds runs in frame ceil(d / interval).
-    void startClock() { first = director->getFrameCount(); }
-    long frameNow() const { return long(director->getFrameCount() - first); }
+    void startClock() { first = stage->getFrameCount(); }
+    long frameNow() const { return long(stage->getFrameCount() - first); }
 
     // A callback that notes the frame it ran in.
-    CallFunc* mark(std::vector<long>* into = nullptr) {
+    Call* mark(std::vector<long>* into = nullptr) {
         auto* list = into ? into : &marks;
-        return CallFunc::create([this, list] { list->push_back(frameNow()); });
+        return Call::create([this, list] { list->push_back(frameNow()); });
     }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) director->step();
+        for (int i = 0; i < n; ++i) stage->step();
     }
 
     size_t logsSince(size_t from) const { return Trace::get().count("log", {}, from); }
 
     Runtime rt{quiet()};
-    Director* director = Director::getInstance();
+    Stage* stage = Stage::instance();
     Scene* scene = nullptr;
     unsigned long first = 0;
     std::vector<long> marks;
@@ -77,18 +77,18 @@ TEST_F(ActionTest, LongDelayChainsKeepExactTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        director->setAnimationInterval(c.frame);
-        std::vector<FiniteTimeAction*> steps;
+        stage->setFrameInterval(c.frame);
+        std::vector<FiniteAction*> steps;
         for (int k = 0; k < c.calls; ++k) {
-            steps.push_back(DelayTime::create(c.delay));
+            steps.push_back(Wait::create(c.delay));
             steps.push_back(mark());
         }
         double lastAt = 0;
-        steps.push_back(CallFunc::create([&] { lastAt = director->getGameTime(); }));
+        steps.push_back(Call::create([&] { lastAt = stage->getGameTime(); }));
         marks.clear();
         addNode()->runAction(Sequence::create(steps));
         startClock();
-        double start = director->getGameTime();
+        double start = stage->getGameTime();
         auto due = [&](int k) { return std::lround(std::ceil(k * c.delay / c.frame - 1e-6)); };
         frames(int(due(c.calls)) + 5);
 
@@ -101,14 +101,14 @@ TEST_F(ActionTest, LongDelayChainsKeepExactTime) {
 struct ShapeCase {
     const char* name;
     // Builds the action from `m` (a callback noting its frame) for the node it runs on.
-    std::function<Action*(Node*, std::function<CallFunc*()>)> build;
+    std::function<Action*(Node*, std::function<Call*()>)> build;
     int frames;
     std::vector<long> expected;
 };
 
 TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
-    using M = std::function<CallFunc*()>;
-    auto d = [](double s) { return DelayTime::create(s); };
+    using M = std::function<Call*()>;
+    auto d = [](double s) { return Wait::create(s); };
     const std::vector<ShapeCase> cases = {
         {"instants run in the frame the action starts",
          [](Node*, M m) { return Sequence::create(m(), m(), m()); },
@@ -150,11 +150,11 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
          5,
          {1, 2, 3}},
         {"repeat forever carries each round's overshoot",
-         [&](Node*, M m) { return RepeatForever::create(Sequence::create(d(0.05), m())); },
+         [&](Node*, M m) { return Forever::create(Sequence::create(d(0.05), m())); },
          13,
          {2, 3, 5, 6, 8, 9, 11, 12}},
         {"repeat forever of an instant round runs once a frame",
-         [&](Node*, M m) { return RepeatForever::create(Sequence::create(m())); },
+         [&](Node*, M m) { return Forever::create(Sequence::create(m())); },
          3,
          {1, 2, 3}},
         {"spawn ends with its longest action; shorter ones end on time",
@@ -166,8 +166,8 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
          {3, 6, 6}},
         {"an action started from a callback gets its first step next frame",
          [&](Node* n, M m) {
-             return Sequence::create(d(0.1), CallFunc::create([n, m] {
-                                         n->runAction(Sequence::create(m(), DelayTime::create(0.1), m()));
+             return Sequence::create(d(0.1), Call::create([n, m] {
+                                         n->runAction(Sequence::create(m(), Wait::create(0.1), m()));
                                      }));
          },
          10,
@@ -175,7 +175,7 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        director->setAnimationInterval(1.0 / 30);
+        stage->setFrameInterval(1.0 / 30);
         marks.clear();
         Node* n = addNode();
         n->runAction(c.build(n, [this] { return mark(); }));
@@ -189,40 +189,40 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
 // Actions of a node that is not running wait; time starts when it enters and stops when it leaves.
 TEST_F(ActionTest, PausedUntilTheNodeRuns) {
     RefPtr<Node> n = Node::create();
-    n->runAction(Sequence::create(DelayTime::create(0.1), mark(), DelayTime::create(0.1), mark()));
+    n->runAction(Sequence::create(Wait::create(0.1), mark(), Wait::create(0.1), mark()));
     frames(10);
     EXPECT_TRUE(marks.empty());
-    EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(n->runningActionCount(), 1u);
 
     scene->addChild(n.get());
     startClock();
     frames(4);
     EXPECT_EQ(marks, (std::vector<long>{3}));
 
-    n->removeFromParentAndCleanup(false);  // leaves without cleanup: paused, kept
+    n->detachFromParent(false);  // leaves without cleanup: paused, kept
     frames(20);
     EXPECT_EQ(marks.size(), 1u);
     scene->addChild(n.get());
     frames(3);  // the remaining 0.1 s: three frames
     EXPECT_EQ(marks, (std::vector<long>{3, 26}));
-    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(n->runningActionCount(), 0u);
 }
 
 // --- Removal -----------------------------------------------------------------------------------
 
 // Counts stop() calls; runs for a long time.
-class StopProbe : public ActionInterval {
+class StopProbe : public TimedAction {
 public:
     static StopProbe* create(int* stops) {
         auto* p = new StopProbe;
         p->duration_ = 100;
         p->stops_ = stops;
-        p->autorelease();
+        p->releaseLater();
         return p;
     }
     void stop() override {
         ++*stops_;
-        ActionInterval::stop();
+        TimedAction::stop();
     }
 
 private:
@@ -233,7 +233,7 @@ struct RemovalCase {
     const char* name;
     // What the first callback of action X does (X = delay, effect, mark "x").
     std::function<void(Node*, Action* x)> effect;
-    bool useRemoveSelf;  // the effect is a RemoveSelf step instead
+    bool useRemoveSelf;  // the effect is a Detach step instead
     bool otherActionsGoOn;
     bool nodeRemoved;
 };
@@ -245,7 +245,7 @@ TEST_F(ActionTest, RemovalFromInsideACallback) {
         {"stopAllActions", [](Node* n, Action*) { n->stopAllActions(); }, false, false, false},
         {"stopAction of its own action", [](Node* n, Action* x) { n->stopAction(x); }, false, true, false},
         {"removeFromParent (cleanup)", [](Node* n, Action*) { n->removeFromParent(); }, false, false, true},
-        {"a RemoveSelf step", nullptr, true, false, true},
+        {"a Detach step", nullptr, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,10 +255,10 @@ TEST_F(ActionTest, RemovalFromInsideACallback) {
         long nodesBefore = Node::liveNodes();
         Node* n = addNode();
         Action* x = nullptr;
-        FiniteTimeAction* effect = c.useRemoveSelf ? static_cast<FiniteTimeAction*>(RemoveSelf::create())
-                                                   : CallFunc::create([&c, n, &x] { c.effect(n, x); });
-        x = n->runAction(Sequence::create(DelayTime::create(0.1), effect, mark()));
-        n->runAction(Sequence::create(DelayTime::create(0.1), mark(&ys)));
+        FiniteAction* effect = c.useRemoveSelf ? static_cast<FiniteAction*>(Detach::create())
+                                               : Call::create([&c, n, &x] { c.effect(n, x); });
+        x = n->runAction(Sequence::create(Wait::create(0.1), effect, mark()));
+        n->runAction(Sequence::create(Wait::create(0.1), mark(&ys)));
         n->runAction(StopProbe::create(&stops));
         startClock();
         frames(10);
@@ -268,12 +268,12 @@ TEST_F(ActionTest, RemovalFromInsideACallback) {
         EXPECT_EQ(stops, c.otherActionsGoOn ? 0 : 1);
         EXPECT_EQ(Node::liveNodes(), nodesBefore + (c.nodeRemoved ? 0 : 1));
         if (!c.nodeRemoved) {
-            EXPECT_EQ(n->getNumberOfRunningActions(), c.otherActionsGoOn ? 1u : 0u);  // the probe
+            EXPECT_EQ(n->runningActionCount(), c.otherActionsGoOn ? 1u : 0u);  // the probe
             n->removeFromParent();
             EXPECT_EQ(stops, 1);
         }
         EXPECT_EQ(Node::liveNodes(), nodesBefore);
-        EXPECT_EQ(director->getActionManager()->totalActions(), 0u);
+        EXPECT_EQ(stage->actionRunner()->totalActions(), 0u);
     }
 }
 
@@ -283,14 +283,14 @@ TEST_F(ActionTest, CallbackRemovingOtherNodesStopsTheirSteps) {
     Node* a = addNode(parent);
     Node* b = addNode(parent);
     Node* c = addNode();
-    a->runAction(Sequence::create(DelayTime::create(0.1), CallFunc::create([parent, c] {
+    a->runAction(Sequence::create(Wait::create(0.1), Call::create([parent, c] {
                                       parent->removeFromParent();  // takes b with it
                                       c->stopAllActions();
-                                      c->runAction(CallFunc::create([c] { c->setTag(7); }));
+                                      c->runAction(Call::create([c] { c->setTag(7); }));
                                   }),
                                   mark()));
-    b->runAction(Sequence::create(DelayTime::create(0.1), mark()));
-    c->runAction(Sequence::create(DelayTime::create(0.1), mark()));
+    b->runAction(Sequence::create(Wait::create(0.1), mark()));
+    c->runAction(Sequence::create(Wait::create(0.1), mark()));
     startClock();
     frames(3);  // the callback runs in frame 3
     EXPECT_TRUE(marks.empty());
@@ -298,25 +298,25 @@ TEST_F(ActionTest, CallbackRemovingOtherNodesStopsTheirSteps) {
     frames(1);
     EXPECT_TRUE(marks.empty());
     EXPECT_EQ(c->getTag(), 7);
-    EXPECT_EQ(director->getActionManager()->totalActions(), 0u);
+    EXPECT_EQ(stage->actionRunner()->totalActions(), 0u);
 }
 
 // The manager does not keep a node alive: a node nobody holds is freed with its actions, whether
 // it never ran or left the scene without cleanup.
 TEST_F(ActionTest, ActionsDoNotKeepTheirNodeAlive) {
     long nodesBefore = Node::liveNodes(), objectsBefore = Ref::liveObjects();
-    auto forever = [this] { return RepeatForever::create(Sequence::create(mark(), DelayTime::create(0))); };
+    auto forever = [this] { return Forever::create(Sequence::create(mark(), Wait::create(0))); };
     Node::create()->runAction(forever());
     Node* left = addNode();
     left->runAction(forever());
     startClock();
     frames(2);
-    left->removeFromParentAndCleanup(false);
+    left->detachFromParent(false);
     frames(2);
     EXPECT_EQ(marks, (std::vector<long>{1, 2}));
     EXPECT_EQ(Node::liveNodes(), nodesBefore);
     EXPECT_EQ(Ref::liveObjects(), objectsBefore);
-    EXPECT_EQ(director->getActionManager()->totalActions(), 0u);
+    EXPECT_EQ(stage->actionRunner()->totalActions(), 0u);
 }
 
 // --- Values ------------------------------------------------------------------------------------
@@ -324,17 +324,17 @@ TEST_F(ActionTest, ActionsDoNotKeepTheirNodeAlive) {
 TEST_F(ActionTest, EasingsStartAtZeroAndEndAtOne) {
     struct EaseCase {
         const char* name;
-        ActionEase* ease;
+        EasedAction* ease;
         double half;
         bool symmetric;
     };
-    auto d = [] { return DelayTime::create(1); };
+    auto d = [] { return Wait::create(1); };
     const EaseCase cases[] = {
-        {"bounce in-out", EaseBounceInOut::create(d()), 0.5, true},
-        {"exponential in-out", EaseExponentialInOut::create(d()), 0.5, true},
-        {"cubic in", EaseCubicActionIn::create(d()), 0.125, false},
-        {"elastic in-out", EaseElasticInOut::create(d()), 0.5, true},
-        {"elastic in-out, period 0.45", EaseElasticInOut::create(d(), 0.45), 0.5, true},
+        {"bounce in-out", BounceInOut::create(d()), 0.5, true},
+        {"exponential in-out", ExpoInOut::create(d()), 0.5, true},
+        {"cubic in", CubicIn::create(d()), 0.125, false},
+        {"elastic in-out", ElasticInOut::create(d()), 0.5, true},
+        {"elastic in-out, period 0.45", ElasticInOut::create(d(), 0.45), 0.5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,14 +348,14 @@ TEST_F(ActionTest, EasingsStartAtZeroAndEndAtOne) {
             EXPECT_LT(c.ease->ease(t), c.ease->ease(1 - t)) << t;  // below the line early, above it late
         }
     }
-    EXPECT_NEAR(EaseCubicActionIn::create(d())->ease(0.3), 0.027, 1e-12);
+    EXPECT_NEAR(CubicIn::create(d())->ease(0.3), 0.027, 1e-12);
 }
 
 TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
     struct ValueCase {
         const char* name;
         std::function<void(Node*)> before;
-        std::function<FiniteTimeAction*()> make;
+        std::function<FiniteAction*()> make;
         std::function<void(Node*)> halfway, end;
     };
     const std::vector<ValueCase> cases = {
@@ -399,21 +399,21 @@ TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
         {"FadeIn", [](Node* n) { n->setOpacity(0); }, [] { return FadeIn::create(0.5); }, nullptr,
          [](Node* n) { EXPECT_EQ(n->getOpacity(), 255); }},
         {"Hide then Show", [](Node*) {},
-         [] { return Sequence::create(Hide::create(), DelayTime::create(0.5), Show::create()); },
+         [] { return Sequence::create(Hide::create(), Wait::create(0.5), Show::create()); },
          [](Node* n) { EXPECT_FALSE(n->isVisible()); }, [](Node* n) { EXPECT_TRUE(n->isVisible()); }},
         {"elastic MoveTo overshoots and lands", [](Node* n) { n->setPosition(0, 0); },
          [] {
-             return EaseElasticInOut::create(MoveTo::create(0.5, {0.7f, 100}));
+             return ElasticInOut::create(MoveTo::create(0.5, {0.7f, 100}));
          },
          nullptr, [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.7f, 100)); }},
         {"bounce ScaleTo lands", [](Node* n) { n->setScale(1); },
-         [] { return EaseBounceInOut::create(ScaleTo::create(0.5, 0.1f)); }, nullptr,
+         [] { return BounceInOut::create(ScaleTo::create(0.5, 0.1f)); }, nullptr,
          [](Node* n) { EXPECT_EQ(n->getScale(), 0.1f); }},
         {"exponential FadeTo lands", [](Node* n) { n->setOpacity(255); },
-         [] { return EaseExponentialInOut::create(FadeTo::create(0.5, 3)); },
+         [] { return ExpoInOut::create(FadeTo::create(0.5, 3)); },
          [](Node* n) { EXPECT_EQ(n->getOpacity(), 129); }, [](Node* n) { EXPECT_EQ(n->getOpacity(), 3); }},
     };
-    director->setAnimationInterval(1.0 / 20);
+    stage->setFrameInterval(1.0 / 20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Node* n = addNode();
@@ -423,34 +423,34 @@ TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
         if (c.halfway) c.halfway(n);
         frames(5);
         c.end(n);
-        EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(n->runningActionCount(), 0u);
         n->removeFromParent();
     }
 }
 
 // A progress bar stand-in: a node with a percentage.
-class FakeBar : public Node, public ProgressTarget {
+class FakeBar : public Node, public RevealTarget {
 public:
     static FakeBar* create() {
         auto* b = new FakeBar;
-        b->autorelease();
+        b->releaseLater();
         return b;
     }
-    void setPercentage(float p) override { pct = p; }
-    float getPercentage() const override { return pct; }
+    void setPercent(float p) override { pct = p; }
+    float percent() const override { return pct; }
     float pct = 20;
 };
 
 TEST_F(ActionTest, ProgressActionsDriveAPercentage) {
-    director->setAnimationInterval(1.0 / 20);
+    stage->setFrameInterval(1.0 / 20);
     FakeBar* bar = FakeBar::create();
     scene->addChild(bar);
-    bar->runAction(ProgressTo::create(0.5, 80));
+    bar->runAction(RevealTo::create(0.5, 80));
     frames(5);
     EXPECT_NEAR(bar->pct, 50, 1e-4);  // from the current 20 towards 80
     frames(5);
     EXPECT_EQ(bar->pct, 80);
-    bar->runAction(ProgressFromTo::create(0.5, 100, 0));
+    bar->runAction(RevealFromTo::create(0.5, 100, 0));
     frames(5);
     EXPECT_NEAR(bar->pct, 50, 1e-4);  // from 100, not the current 80
     frames(5);
@@ -459,7 +459,7 @@ TEST_F(ActionTest, ProgressActionsDriveAPercentage) {
     // A node without a percentage: logged once, however often the action starts.
     size_t mark = Trace::get().size();
     Node* plain = addNode();
-    plain->runAction(RepeatForever::create(ProgressTo::create(0.1, 50)));
+    plain->runAction(Forever::create(RevealTo::create(0.1, 50)));
     frames(20);
     auto lines = Trace::get().find("log", {}, mark);
     ASSERT_EQ(lines.size(), 1u);
@@ -470,13 +470,12 @@ TEST_F(ActionTest, ProgressActionsDriveAPercentage) {
 TEST_F(ActionTest, BadInputIsLoggedAndHarmless) {
     size_t from = Trace::get().size();
     Node* n = addNode();
-    n->runAction(
-        Sequence::create({DelayTime::create(-1), nullptr, MoveBy::create(std::nan(""), {5, 0}), mark()}));
-    n->runAction(RepeatForever::create(nullptr));
-    n->runAction(EaseElasticInOut::create(nullptr, -2));
+    n->runAction(Sequence::create({Wait::create(-1), nullptr, MoveBy::create(std::nan(""), {5, 0}), mark()}));
+    n->runAction(Forever::create(nullptr));
+    n->runAction(ElasticInOut::create(nullptr, -2));
     Action* once = n->runAction(Repeat::create(nullptr, 2));
     n->runAction(once);  // already running
-    director->getActionManager()->update(-1);
+    stage->actionRunner()->update(-1);
     startClock();
     frames(2);
     EXPECT_EQ(marks.size(), 1u);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "tests/support/engine_test.h"
 
@@ -26,14 +26,14 @@ class EventTest : public ::testing::Test {
 public:
     void SetUp() override {
         scene = Scene::create();
-        Director::getInstance()->runWithScene(scene);
-        Director::getInstance()->step();
-        d = Director::getInstance()->getEventDispatcher();
+        Stage::instance()->startWith(scene);
+        Stage::instance()->step();
+        d = Stage::instance()->inputRouter();
     }
 
     Node* child(Node* parent, int localZ = 0, float globalZ = 0) {
         Node* n = Node::create();
-        n->setGlobalZOrder(globalZ);
+        n->setDrawLayer(globalZ);
         parent->addChild(n, localZ);
         return n;
     }
@@ -42,9 +42,9 @@ public:
         calls += (calls.empty() ? "" : " ") + name + ":" + phase + std::to_string(t->getId());
     }
 
-    EventListenerTouchOneByOne* watch(const std::string& name, bool claims = false, bool swallows = false) {
-        auto* l = EventListenerTouchOneByOne::create();
-        l->setSwallowTouches(swallows);
+    TouchListener* watch(const std::string& name, bool claims = false, bool swallows = false) {
+        auto* l = TouchListener::create();
+        l->setExclusive(swallows);
         l->onTouchBegan = [this, name, claims](Touch* t, Event*) {
             note(name, 'b', t);
             return claims;
@@ -63,7 +63,7 @@ public:
 
     Runtime rt{quiet()};
     Scene* scene = nullptr;
-    EventDispatcher* d = nullptr;
+    InputRouter* d = nullptr;
     std::string calls;
 };
 
@@ -78,26 +78,26 @@ TEST_F(EventTest, BeganFollowsPrioritiesAndDrawingOrderFrontToBack) {
          [](EventTest& t) {
              Node* back = t.child(t.scene);
              Node* front = t.child(t.scene);
-             t.d->addEventListenerWithFixedPriority(t.watch("p7"), 7);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("back"), back);
-             t.d->addEventListenerWithFixedPriority(t.watch("p1"), 1);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("front"), front);
-             t.d->addEventListenerWithFixedPriority(t.watch("m1"), -1);
-             t.d->addEventListenerWithFixedPriority(t.watch("m5"), -5);
+             t.d->addWithPriority(t.watch("p7"), 7);
+             t.d->addForNode(t.watch("back"), back);
+             t.d->addWithPriority(t.watch("p1"), 1);
+             t.d->addForNode(t.watch("front"), front);
+             t.d->addWithPriority(t.watch("m1"), -1);
+             t.d->addWithPriority(t.watch("m5"), -5);
          },
          "m5:b1 m1:b1 front:b1 back:b1 p1:b1 p7:b1"},
         {"children below z 0 draw before their parent, the rest after",
          [](EventTest& t) {
              Node* parent = t.child(t.scene);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("under"), t.child(parent, -1));
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("over"), t.child(parent, 1));
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("parent"), parent);
+             t.d->addForNode(t.watch("under"), t.child(parent, -1));
+             t.d->addForNode(t.watch("over"), t.child(parent, 1));
+             t.d->addForNode(t.watch("parent"), parent);
          },
          "over:b1 parent:b1 under:b1"},
         {"local z beats insertion order",
          [](EventTest& t) {
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("z2"), t.child(t.scene, 2));
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("z1"), t.child(t.scene, 1));
+             t.d->addForNode(t.watch("z2"), t.child(t.scene, 2));
+             t.d->addForNode(t.watch("z1"), t.child(t.scene, 1));
          },
          "z2:b1 z1:b1"},
         {"global z beats tree order",
@@ -105,23 +105,23 @@ TEST_F(EventTest, BeganFollowsPrioritiesAndDrawingOrderFrontToBack) {
              Node* raised = t.child(t.scene, 0, 1);
              Node* later = t.child(t.scene);
              Node* lowered = t.child(later, 0, -1);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("lowered"), lowered);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("later"), later);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("raised"), raised);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("scene"), t.scene);
+             t.d->addForNode(t.watch("lowered"), lowered);
+             t.d->addForNode(t.watch("later"), later);
+             t.d->addForNode(t.watch("raised"), raised);
+             t.d->addForNode(t.watch("scene"), t.scene);
          },
          "raised:b1 later:b1 scene:b1 lowered:b1"},
         {"on one node the later listener comes first",
          [](EventTest& t) {
              Node* n = t.child(t.scene);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("first"), n);
-             t.d->addEventListenerWithSceneGraphPriority(t.watch("second"), n);
+             t.d->addForNode(t.watch("first"), n);
+             t.d->addForNode(t.watch("second"), n);
          },
          "second:b1 first:b1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        d->removeAllEventListeners();
+        d->removeAllListeners();
         scene->removeAllChildren();
         calls.clear();
         c.setup(*this);
@@ -171,9 +171,9 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        d->removeAllEventListeners();
+        d->removeAllListeners();
         calls.clear();
-        std::map<std::string, EventListenerTouchOneByOne*> byName;
+        std::map<std::string, TouchListener*> byName;
         int priority = 1;
         for (const ListenerSetup& s : c.listeners) {
             auto* l = watch(s.name, s.claims, s.swallows);
@@ -181,7 +181,7 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
             if (s.removeOn) {
                 auto remove = [this, &byName, s] {
                     if (s.removes == "*")
-                        d->removeAllEventListeners();
+                        d->removeAllListeners();
                     else
                         d->removeEventListener(byName.at(s.removes));
                 };
@@ -198,7 +198,7 @@ TEST_F(EventTest, ClaimsSwallowingAndRemovalDuringDispatch) {
                     };
             }
             byName[s.name] = l;
-            d->addEventListenerWithFixedPriority(l, priority++);
+            d->addWithPriority(l, priority++);
         }
         tap();
         EXPECT_EQ(calls, c.expected);
@@ -211,11 +211,11 @@ TEST_F(EventTest, AListenerRemovedAndAddedAgainInOneDispatchIsThereOnce) {
     a->onTouchBegan = [this, b](Touch* t, Event*) {
         note("a", 'b', t);
         d->removeEventListener(b);
-        d->addEventListenerWithFixedPriority(b, 2);
+        d->addWithPriority(b, 2);
         return false;
     };
-    d->addEventListenerWithFixedPriority(a, 1);
-    d->addEventListenerWithFixedPriority(b, 2);
+    d->addWithPriority(a, 1);
+    d->addWithPriority(b, 2);
     tap(1);
     a->onTouchBegan = nullptr;
     tap(2);
@@ -229,8 +229,8 @@ TEST_F(EventTest, FingersAreDispatchedIndependently) {
         note("left", 'b', t);
         return t->getLocation().x < 320;
     };
-    d->addEventListenerWithFixedPriority(left, -1);
-    d->addEventListenerWithFixedPriority(watch("any", true, true), 1);
+    d->addWithPriority(left, -1);
+    d->addWithPriority(watch("any", true, true), 1);
 
     d->dispatchTouch(TouchPhase::Began, 1, view(100, 100));
     d->dispatchTouch(TouchPhase::Began, 2, view(500, 100));
@@ -248,10 +248,10 @@ TEST_F(EventTest, TouchesCarryDesignLocationsAndAreTraced) {
     auto* l = watch("a", true);
     l->onTouchMoved = [&](Touch* t, Event*) {
         loc = t->getLocation();
-        prev = t->getPreviousLocation();
-        start = t->getStartLocation();
+        prev = t->previousPoint();
+        start = t->startPoint();
     };
-    d->addEventListenerWithFixedPriority(l, 1);
+    d->addWithPriority(l, 1);
     size_t from = Trace::get().size();
     d->dispatchTouch(TouchPhase::Began, 3, {100, 900});
     d->dispatchTouch(TouchPhase::Moved, 3, {110, 890});
@@ -273,17 +273,17 @@ TEST_F(EventTest, TouchesCarryDesignLocationsAndAreTraced) {
 
 TEST_F(EventTest, NodeListenersNeedARunningNodeAndEnabledListeners) {
     RefPtr<Node> loose = Node::create();
-    d->addEventListenerWithSceneGraphPriority(watch("loose", true), loose.get());
+    d->addForNode(watch("loose", true), loose.get());
     auto* off = watch("off", true);
     off->setEnabled(false);
-    d->addEventListenerWithFixedPriority(off, -1);
+    d->addWithPriority(off, -1);
     tap();
     EXPECT_EQ(calls, "");
 
     // Added to the running scene, it gets touches; taken out mid-touch (kept, not cleaned up), no more.
     scene->addChild(loose.get());
     d->dispatchTouch(TouchPhase::Began, 1, view(10, 10));
-    loose->removeFromParentAndCleanup(false);
+    loose->detachFromParent(false);
     d->dispatchTouch(TouchPhase::Moved, 1, view(20, 20));
     d->dispatchTouch(TouchPhase::Ended, 1, view(20, 20));
     EXPECT_EQ(calls, "loose:b1");
@@ -292,22 +292,22 @@ TEST_F(EventTest, NodeListenersNeedARunningNodeAndEnabledListeners) {
 TEST_F(EventTest, ListenersGoWithTheirNodes) {
     Node* parent = child(scene);
     Node* kid = child(parent);
-    d->addEventListenerWithSceneGraphPriority(watch("parent"), parent);
-    d->addEventListenerWithSceneGraphPriority(watch("kid"), kid);
-    d->addEventListenerWithFixedPriority(watch("fixed"), 1);
+    d->addForNode(watch("parent"), parent);
+    d->addForNode(watch("kid"), kid);
+    d->addWithPriority(watch("fixed"), 1);
     ASSERT_EQ(d->listenerCount(), 3u);
 
-    d->removeEventListenersForTarget(parent);
+    d->removeListenersOf(parent);
     tap();
     EXPECT_EQ(calls, "kid:b1 fixed:b1");
-    d->addEventListenerWithSceneGraphPriority(watch("parent"), parent);
-    d->removeEventListenersForTarget(parent, true);
+    d->addForNode(watch("parent"), parent);
+    d->removeListenersOf(parent, true);
     EXPECT_EQ(d->listenerCount(), 1u);
 
     Node* gone = child(scene);
-    d->addEventListenerWithSceneGraphPriority(watch("gone"), gone);
+    d->addForNode(watch("gone"), gone);
     gone->removeFromParent();
-    Director::getInstance()->step();  // the node is freed: its listener must not outlive it
+    Stage::instance()->step();  // the node is freed: its listener must not outlive it
     EXPECT_EQ(d->listenerCount(), 1u);
     calls.clear();
     tap();
@@ -315,10 +315,10 @@ TEST_F(EventTest, ListenersGoWithTheirNodes) {
 }
 
 TEST_F(EventTest, DisabledDispatcherDropsInputButTracesIt) {
-    d->addEventListenerWithFixedPriority(watch("a", true), 1);
-    auto* keys = EventListenerKeyboard::create();
+    d->addWithPriority(watch("a", true), 1);
+    auto* keys = KeyListener::create();
     keys->onKeyPressed = [this](KeyCode, Event*) { calls += " key"; };
-    d->addEventListenerWithFixedPriority(keys, 1);
+    d->addWithPriority(keys, 1);
 
     d->dispatchTouch(TouchPhase::Began, 1, view(10, 10));  // claimed before the fade
     size_t from = Trace::get().size();
@@ -337,8 +337,8 @@ TEST_F(EventTest, DisabledDispatcherDropsInputButTracesIt) {
 }
 
 TEST_F(EventTest, CancelAllTouchesEndsEveryClaim) {
-    d->addEventListenerWithFixedPriority(watch("a", true), 1);
-    d->addEventListenerWithFixedPriority(watch("b"), 2);
+    d->addWithPriority(watch("a", true), 1);
+    d->addWithPriority(watch("b"), 2);
     d->dispatchTouch(TouchPhase::Began, 1, view(10, 10));
     d->dispatchTouch(TouchPhase::Began, 2, view(50, 10));
     d->cancelAllTouches();
@@ -351,13 +351,13 @@ TEST_F(EventTest, CancelAllTouchesEndsEveryClaim) {
 TEST_F(EventTest, KeysReachEveryKeyboardListenerAndTheBackKeyHasOneName) {
     std::string got;
     auto keyboard = [&got](const std::string& who) {
-        auto* l = EventListenerKeyboard::create();
+        auto* l = KeyListener::create();
         l->onKeyPressed = [&got, who](KeyCode k, Event*) { got += who + "+" + keyName(k) + " "; };
         l->onKeyReleased = [&got, who](KeyCode k, Event*) { got += who + "-" + keyName(k) + " "; };
         return l;
     };
-    d->addEventListenerWithSceneGraphPriority(keyboard("node"), child(scene));
-    d->addEventListenerWithFixedPriority(keyboard("early"), -1);
+    d->addForNode(keyboard("node"), child(scene));
+    d->addWithPriority(keyboard("early"), -1);
 
     const struct {
         KeyCode key;

@@ -1,4 +1,4 @@
-// The scene graph, the director's scene switches and fades, weak handles, files and the trace.
+// The scene graph, the stage's scene switches and fades, weak handles, files and the trace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/core/action.h"
-#include "engine/core/director.h"
 #include "engine/core/event.h"
 #include "engine/core/files.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "tests/support/engine_test.h"
 
@@ -80,10 +80,10 @@ TEST(SceneGraph, ClockwiseRotationInsideAScaledParentAndBack) {
     child->setPosition(10, 0);
     child->setRotation(90);  // clockwise: the child's x axis points down on screen
     parent->addChild(child);
-    Vec2 w = child->convertToWorldSpace({5, 0});
+    Vec2 w = child->localToWorld({5, 0});
     EXPECT_NEAR(w.x, 120, 1e-3);
     EXPECT_NEAR(w.y, 90, 1e-3);
-    Vec2 back = child->convertToNodeSpace(w);
+    Vec2 back = child->worldToLocal(w);
     EXPECT_NEAR(back.x, 5, 1e-3);
     EXPECT_NEAR(back.y, 0, 1e-3);
     // A layer places its bottom-left corner at its position and scales about its anchor.
@@ -105,8 +105,8 @@ TEST(SceneGraph, ChildrenInZOrderThenArrivalAndLookupByName) {
     std::string order;
     for (Node* n : root->sortedChildren()) order += n->getName();
     EXPECT_EQ(order, "bdac");
-    EXPECT_EQ(root->getChildByName("c")->getLocalZOrder(), 2);
-    EXPECT_EQ(root->getChildByName("zz"), nullptr);
+    EXPECT_EQ(root->childNamed("c")->zOrder(), 2);
+    EXPECT_EQ(root->childNamed("zz"), nullptr);
 }
 
 // A scene that records its lifecycle calls and runs a pending step.
@@ -116,19 +116,19 @@ public:
         auto* p = new Probe();
         p->log_ = log;
         p->tag_ = tag;
-        p->autorelease();
+        p->releaseLater();
         return p;
     }
     void onEnter() override {
         Layer::onEnter();
         log_->push_back(tag_ + ":enter");
     }
-    void onEnterTransitionDidFinish() override {
-        Layer::onEnterTransitionDidFinish();
+    void onEntered() override {
+        Layer::onEntered();
         log_->push_back(tag_ + ":ready");
     }
-    void onExitTransitionDidStart() override {
-        Layer::onExitTransitionDidStart();
+    void onLeaving() override {
+        Layer::onLeaving();
         log_->push_back(tag_ + ":leaving");
     }
     void onExit() override {
@@ -147,51 +147,51 @@ Scene* probeScene(std::vector<std::string>* log, const std::string& tag) {
     return s;
 }
 
-TEST(Director, FadeEntersTheNewSceneAtOnceAndKeepsTheOldOneRunningUntilTheEnd) {
+TEST(Stage, FadeEntersTheNewSceneAtOnceAndKeepsTheOldOneRunningUntilTheEnd) {
     std::vector<std::string> log;  // outlives the runtime, whose shutdown still reports exits
     Runtime rt(quiet());
-    Director* d = Director::getInstance();
-    d->runWithScene(probeScene(&log, "A"));
+    Stage* d = Stage::instance();
+    d->startWith(probeScene(&log, "A"));
     EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "A:ready"}));
 
     // The old scene's pending step keeps running during the fade.
     int oldSteps = 0;
-    d->getRunningScene()->runAction(RepeatForever::create(
-        Sequence::create(DelayTime::create(0.1), CallFunc::create([&] { ++oldSteps; }))));
+    d->runningScene()->runAction(
+        Forever::create(Sequence::create(Wait::create(0.1), Call::create([&] { ++oldSteps; }))));
     int touches = 0;
-    auto* l = EventListenerTouchOneByOne::create();
+    auto* l = TouchListener::create();
     l->onTouchBegan = [&](Touch*, Event*) { return ++touches, true; };
-    d->getEventDispatcher()->addEventListenerWithFixedPriority(l, -1);
+    d->inputRouter()->addWithPriority(l, -1);
 
     log.clear();
-    d->replaceScene(probeScene(&log, "B"), 0.5f);
+    d->replaceWith(probeScene(&log, "B"), 0.5f);
     EXPECT_EQ(log, (std::vector<std::string>{"A:leaving", "B:enter"}));
-    EXPECT_TRUE(d->isInTransition());
+    EXPECT_TRUE(d->isFading());
 
     // A second switch asked for during the fade is dropped; input is not delivered.
-    d->replaceScene(probeScene(&log, "C"), 0.5f);
-    d->getEventDispatcher()->dispatchTouch(TouchPhase::Began, 0, {10, 10});
-    d->getEventDispatcher()->dispatchTouch(TouchPhase::Ended, 0, {10, 10});
+    d->replaceWith(probeScene(&log, "C"), 0.5f);
+    d->inputRouter()->dispatchTouch(TouchPhase::Began, 0, {10, 10});
+    d->inputRouter()->dispatchTouch(TouchPhase::Ended, 0, {10, 10});
     rt.advance(0.45);
-    EXPECT_TRUE(d->isInTransition());
+    EXPECT_TRUE(d->isFading());
     EXPECT_EQ(oldSteps, 4);
     EXPECT_EQ(touches, 0);
     rt.advance(0.1);
-    EXPECT_FALSE(d->isInTransition());
+    EXPECT_FALSE(d->isFading());
     EXPECT_EQ(log, (std::vector<std::string>{"A:leaving", "B:enter", "A:exit", "B:ready"}));
     EXPECT_EQ(Trace::get().count("scene", {{"name", "Probe"}, {"phase", "ready"}}), 2u);
     int stepsAtEnd = oldSteps;
     rt.advance(1);
     EXPECT_EQ(oldSteps, stepsAtEnd);  // the old scene is gone, and its actions with it
-    d->getEventDispatcher()->dispatchTouch(TouchPhase::Began, 0, {10, 10});
+    d->inputRouter()->dispatchTouch(TouchPhase::Began, 0, {10, 10});
     EXPECT_EQ(touches, 1);
 }
 
-TEST(Director, AHundredSwitchesLeaveNoNodeBehind) {
+TEST(Stage, AHundredSwitchesLeaveNoNodeBehind) {
     std::vector<std::string> log;  // outlives the runtime, whose shutdown still reports exits
     Runtime rt(quiet());
-    Director* d = Director::getInstance();
-    d->runWithScene(probeScene(&log, "first"));
+    Stage* d = Stage::instance();
+    d->startWith(probeScene(&log, "first"));
     rt.frames(1);
     long baseline = Node::liveNodes();
     for (int i = 0; i < 100; ++i) {
@@ -199,30 +199,28 @@ TEST(Director, AHundredSwitchesLeaveNoNodeBehind) {
         Node* tree = Node::create();
         for (int k = 0; k < 20; ++k) tree->addChild(Node::create());
         s->getChildren()[0]->addChild(tree);
-        tree->runAction(
-            RepeatForever::create(Sequence::create(DelayTime::create(0.05), CallFunc::create([] {}))));
-        d->replaceScene(s, i % 2 ? 0.5f : 0.0f);
+        tree->runAction(Forever::create(Sequence::create(Wait::create(0.05), Call::create([] {}))));
+        d->replaceWith(s, i % 2 ? 0.5f : 0.0f);
         rt.advance(0.6);
     }
-    d->replaceScene(probeScene(&log, "last"), 0.5f);  // the same shape as the first
+    d->replaceWith(probeScene(&log, "last"), 0.5f);  // the same shape as the first
     rt.advance(0.6);
     EXPECT_EQ(Node::liveNodes(), baseline);
-    EXPECT_EQ(d->getActionManager()->totalActions(), 0u);
+    EXPECT_EQ(d->actionRunner()->totalActions(), 0u);
 }
 
-TEST(Director, TimeStandsStillInTheBackground) {
+TEST(Stage, TimeStandsStillInTheBackground) {
     Runtime rt(quiet());
-    Director* d = Director::getInstance();
-    d->runWithScene(Scene::create());
+    Stage* d = Stage::instance();
+    d->startWith(Scene::create());
     int fired = 0;
-    d->getRunningScene()->runAction(
-        Sequence::create(DelayTime::create(1.0), CallFunc::create([&] { ++fired; })));
+    d->runningScene()->runAction(Sequence::create(Wait::create(1.0), Call::create([&] { ++fired; })));
     rt.advance(0.5);
-    d->stopAnimation();
+    d->freeze();
     for (int i = 0; i < 100; ++i) d->step();
     EXPECT_NEAR(d->getGameTime(), 0.5, 1e-9);
     EXPECT_EQ(fired, 0);
-    d->startAnimation();
+    d->unfreeze();
     rt.advance(0.5);
     EXPECT_EQ(fired, 1);
 }
@@ -237,12 +235,12 @@ TEST(WeakRef, KnowsWhenItsNodeIsGone) {
         EXPECT_EQ(weak.get(), n);
         n->release();
     }
-    AutoreleasePool::drain();
+    DeferredRelease::drain();
     EXPECT_TRUE(weak.expired());
     // A late completion queued for the next frame finds nothing to call into.
     bool ran = false;
-    Director::getInstance()->getScheduler()->performInNextFrame([&] { ran = weak.get() != nullptr; });
-    Director::getInstance()->step();
+    Stage::instance()->scheduler()->runNextFrame([&] { ran = weak.get() != nullptr; });
+    Stage::instance()->step();
     EXPECT_FALSE(ran);
 }
 
@@ -254,15 +252,15 @@ TEST(Files, SearchPathsInOrderAndWritableFolderStaysClosed) {
     std::ofstream(root + "misc/a.png") << "m";
     std::ofstream(root + "scenes/a.png") << "s";
     std::ofstream(root + "scenes/b.png") << "s";
-    FileUtils* f = FileUtils::getInstance();
+    Files* f = Files::instance();
     f->setContentRoot(root);
     f->addSearchPath("misc");
     f->addSearchPath("scenes");
-    EXPECT_EQ(f->fullPathForFilename("a.png"), root + "misc/a.png");
-    EXPECT_EQ(f->fullPathForFilename("b.png"), root + "scenes/b.png");
-    EXPECT_EQ(f->fullPathForFilename("c.png"), "");
+    EXPECT_EQ(f->resolvePath("a.png"), root + "misc/a.png");
+    EXPECT_EQ(f->resolvePath("b.png"), root + "scenes/b.png");
+    EXPECT_EQ(f->resolvePath("c.png"), "");
 
-    const std::string w = f->getWritablePath();
+    const std::string w = f->dataFolder();
     struct Case {
         const char* name;
         std::string expected;

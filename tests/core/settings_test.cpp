@@ -22,25 +22,25 @@
 
 namespace {
 
-using engine::UserDefault;
+using engine::Settings;
 namespace fs = std::filesystem;
 
 // One stored value of any of the four kinds.
 using Value = std::variant<bool, int, float, std::string>;
 
-void put(UserDefault& s, const char* key, const Value& v) {
-    if (auto* b = std::get_if<bool>(&v)) s.setBoolForKey(key, *b);
-    if (auto* i = std::get_if<int>(&v)) s.setIntegerForKey(key, *i);
-    if (auto* f = std::get_if<float>(&v)) s.setFloatForKey(key, *f);
-    if (auto* t = std::get_if<std::string>(&v)) s.setStringForKey(key, *t);
+void put(Settings& s, const char* key, const Value& v) {
+    if (auto* b = std::get_if<bool>(&v)) s.writeBool(key, *b);
+    if (auto* i = std::get_if<int>(&v)) s.writeInt(key, *i);
+    if (auto* f = std::get_if<float>(&v)) s.writeFloat(key, *f);
+    if (auto* t = std::get_if<std::string>(&v)) s.writeString(key, *t);
 }
 
 // Reads key with the getter of def's kind, def as the default.
-Value getLike(UserDefault& s, const char* key, const Value& def) {
-    if (auto* b = std::get_if<bool>(&def)) return s.getBoolForKey(key, *b);
-    if (auto* i = std::get_if<int>(&def)) return s.getIntegerForKey(key, *i);
-    if (auto* f = std::get_if<float>(&def)) return s.getFloatForKey(key, *f);
-    return s.getStringForKey(key, std::get<std::string>(def));
+Value getLike(Settings& s, const char* key, const Value& def) {
+    if (auto* b = std::get_if<bool>(&def)) return s.readBool(key, *b);
+    if (auto* i = std::get_if<int>(&def)) return s.readInt(key, *i);
+    if (auto* f = std::get_if<float>(&def)) return s.readFloat(key, *f);
+    return s.readString(key, std::get<std::string>(def));
 }
 
 // A value of the same kind that differs from v, to tell a default from a stored value.
@@ -80,7 +80,7 @@ protected:
         engine::Trace::get().clear();
     }
     void TearDown() override {
-        UserDefault::getInstance()->close();
+        Settings::instance()->close();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, EveryKindRoundTripsThroughReopenAndIsTracedWithItsJsonType)
         {"unicode", std::string("B\xc3\xa4rchen \xf0\x9f\x90\xbb")},
     };
     {
-        UserDefault s;
+        Settings s;
         ASSERT_TRUE(s.open(path_));
         EXPECT_TRUE(s.isOpen());
         for (const auto& [key, v] : cases) {
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, EveryKindRoundTripsThroughReopenAndIsTracedWithItsJsonType)
         }
         s.commit();
     }
-    UserDefault reopened;
+    Settings reopened;
     ASSERT_TRUE(reopened.open(path_));
     for (const auto& [key, v] : cases) {
         EXPECT_TRUE(reopened.hasKey(key)) << key;
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, EveryKindRoundTripsThroughReopenAndIsTracedWithItsJsonType)
 }
 
 TEST_F(SettingsTest, AbsentKeysAndKeysOfAnotherKindReadAsTheDefault) {
-    UserDefault s;
+    Settings s;
     ASSERT_TRUE(s.open(path_));
     const Value kinds[] = {true, 7, 0.5f, std::string("yes")};
     for (const Value& r : kinds) EXPECT_EQ(getLike(s, "absent", other(r)), other(r)) << r.index();
@@ -151,17 +151,17 @@ TEST_F(SettingsTest, AbsentKeysAndKeysOfAnotherKindReadAsTheDefault) {
 }
 
 TEST_F(SettingsTest, BadInputIsLoggedAndKeepsWhatIsStored) {
-    UserDefault s;
+    Settings s;
     ASSERT_TRUE(s.open(path_));
-    s.setFloatForKey("volume", 0.25f);
-    for (float bad : {NAN, INFINITY, -INFINITY}) s.setFloatForKey("volume", bad);
-    EXPECT_EQ(s.getFloatForKey("volume", 1), 0.25f);
+    s.writeFloat("volume", 0.25f);
+    for (float bad : {NAN, INFINITY, -INFINITY}) s.writeFloat("volume", bad);
+    EXPECT_EQ(s.readFloat("volume", 1), 0.25f);
     EXPECT_TRUE(logged("volume"));
 
     engine::Trace::get().clear();
-    s.setIntegerForKey(nullptr, 3);
-    s.setStringForKey(nullptr, "x");
-    EXPECT_EQ(s.getIntegerForKey(nullptr, 9), 9);
+    s.writeInt(nullptr, 3);
+    s.writeString(nullptr, "x");
+    EXPECT_EQ(s.readInt(nullptr, 9), 9);
     EXPECT_FALSE(s.hasKey(nullptr));
     EXPECT_EQ(engine::Trace::get().count("setting"), 0u);
     EXPECT_TRUE(logged("without a key"));
@@ -175,13 +175,13 @@ TEST_F(SettingsTest, AKilledProcessKeepsItsCommittedWritesAndLosesTheRest) {
         engine::RuntimeOptions opts;
         opts.dataDir = dir_;
         engine::Runtime rt(opts);
-        UserDefault* ud = UserDefault::getInstance();
+        Settings* ud = Settings::instance();
         if (!ud->isOpen()) _exit(2);
-        ud->setIntegerForKey("coins", 42);
-        ud->setStringForKey("name", "Quill");
+        ud->writeInt("coins", 42);
+        ud->writeString("name", "Quill");
         rt.frames(1);
-        ud->setIntegerForKey("coins", 99);
-        ud->setBoolForKey("uncommitted", true);
+        ud->writeInt("coins", 99);
+        ud->writeBool("uncommitted", true);
         kill(getpid(), SIGKILL);
         _exit(3);
     }
@@ -189,10 +189,10 @@ TEST_F(SettingsTest, AKilledProcessKeepsItsCommittedWritesAndLosesTheRest) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
-    UserDefault s;
+    Settings s;
     ASSERT_TRUE(s.open(path_));
-    EXPECT_EQ(s.getIntegerForKey("coins"), 42);
-    EXPECT_EQ(s.getStringForKey("name"), "Quill");
+    EXPECT_EQ(s.readInt("coins"), 42);
+    EXPECT_EQ(s.readString("name"), "Quill");
     EXPECT_FALSE(s.hasKey("uncommitted"));
     EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
 }
@@ -204,9 +204,9 @@ TEST_F(SettingsTest, ASecondProcessKeepsItsSettingsInMemoryAndLeavesTheFileAlone
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        UserDefault s;
+        Settings s;
         if (!s.open(path_)) _exit(2);
-        s.setIntegerForKey("coins", 7);
+        s.writeInt("coins", 7);
         s.commit();
         char c = 0;
         if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(3);
@@ -215,11 +215,11 @@ TEST_F(SettingsTest, ASecondProcessKeepsItsSettingsInMemoryAndLeavesTheFileAlone
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     {
-        UserDefault second;
+        Settings second;
         EXPECT_FALSE(second.open(path_));
         EXPECT_TRUE(logged("kept in memory"));
-        second.setIntegerForKey("coins", 8);
-        EXPECT_EQ(second.getIntegerForKey("coins"), 8);
+        second.writeInt("coins", 8);
+        EXPECT_EQ(second.readInt("coins"), 8);
     }
     EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
     ASSERT_EQ(write(done[1], &c, 1), 1);
@@ -228,9 +228,9 @@ TEST_F(SettingsTest, ASecondProcessKeepsItsSettingsInMemoryAndLeavesTheFileAlone
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 
-    UserDefault s;
+    Settings s;
     ASSERT_TRUE(s.open(path_));
-    EXPECT_EQ(s.getIntegerForKey("coins"), 7);
+    EXPECT_EQ(s.readInt("coins"), 7);
 }
 
 TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
@@ -271,10 +271,10 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
          }},
         {"a damaged page",
          [](const std::string& path) {
-             UserDefault s;
+             Settings s;
              s.open(path);
              for (int i = 0; i < 300; ++i)
-                 s.setStringForKey(("key" + std::to_string(i)).c_str(), std::string(100, 'v'));
+                 s.writeString(("key" + std::to_string(i)).c_str(), std::string(100, 'v'));
              s.close();
              std::string bytes = readBytes(path);
              ASSERT_GT(bytes.size(), 3 * 4096u);
@@ -291,7 +291,7 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
         std::string originalWal = readBytes(path_ + "-wal");  // "" when there is none
         engine::Trace::get().clear();
 
-        UserDefault s;
+        Settings s;
         ASSERT_TRUE(s.open(path_));
         EXPECT_TRUE(s.isOpen());
         EXPECT_TRUE(logged("moved it to " + path_ + ".corrupt-1"));
@@ -300,10 +300,10 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(readBytes(path_ + ".corrupt-1-wal") == originalWal) << "its -wal was not moved with it";
         EXPECT_FALSE(s.hasKey("key0"));
 
-        s.setIntegerForKey("coins", 5);
+        s.writeInt("coins", 5);
         s.close();
         ASSERT_TRUE(s.open(path_));
-        EXPECT_EQ(s.getIntegerForKey("coins"), 5);
+        EXPECT_EQ(s.readInt("coins"), 5);
         EXPECT_FALSE(fs::exists(path_ + ".corrupt-2"));
     }
 }
@@ -315,37 +315,36 @@ TEST_F(SettingsTest, KeysAndValuesAreStoredLiterally) {
         {"%s%n", "\\' OR 1=1 --"},
     };
     {
-        UserDefault s;
+        Settings s;
         ASSERT_TRUE(s.open(path_));
-        for (const auto& [key, value] : cases) s.setStringForKey(key.c_str(), value);
+        for (const auto& [key, value] : cases) s.writeString(key.c_str(), value);
     }
-    UserDefault s;
+    Settings s;
     ASSERT_TRUE(s.open(path_));
-    for (const auto& [key, value] : cases)
-        EXPECT_EQ(s.getStringForKey(key.c_str(), "<absent>"), value) << key;
+    for (const auto& [key, value] : cases) EXPECT_EQ(s.readString(key.c_str(), "<absent>"), value) << key;
 }
 
 TEST_F(SettingsTest, WithoutAFileTheStoreLivesInMemory) {
-    UserDefault never;
-    never.setIntegerForKey("coins", 3);
+    Settings never;
+    never.writeInt("coins", 3);
     never.commit();
-    EXPECT_EQ(never.getIntegerForKey("coins"), 3);
+    EXPECT_EQ(never.readInt("coins"), 3);
     EXPECT_FALSE(never.isOpen());
 
-    UserDefault unopenable;
+    Settings unopenable;
     EXPECT_FALSE(unopenable.open(dir_ + "/no/such/folder/settings.db"));
     EXPECT_TRUE(logged("kept in memory"));
-    unopenable.setBoolForKey("musicOn", true);
-    EXPECT_TRUE(unopenable.getBoolForKey("musicOn"));
+    unopenable.writeBool("musicOn", true);
+    EXPECT_TRUE(unopenable.readBool("musicOn"));
 
     // The process's store after close: in memory until opened again, and its writes stay there.
-    UserDefault* ud = UserDefault::getInstance();
+    Settings* ud = Settings::instance();
     ASSERT_TRUE(ud->open(path_));
     ud->close();
     ud->close();
     EXPECT_FALSE(ud->isOpen());
-    ud->setStringForKey("name", "Quill");
-    EXPECT_EQ(ud->getStringForKey("name"), "Quill");
+    ud->writeString("name", "Quill");
+    EXPECT_EQ(ud->readString("name"), "Quill");
     ASSERT_TRUE(ud->open(path_));
     EXPECT_FALSE(ud->hasKey("name"));
 }

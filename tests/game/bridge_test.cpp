@@ -26,7 +26,7 @@ Probe* showProbe(GameRun& run) {
     Probe* p = createScreen<Probe>();
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(p);
-    run.director()->runWithScene(scene);
+    run.stage()->startWith(scene);
     return p;
 }
 
@@ -166,7 +166,7 @@ TEST(ActivityStandIn, AnswersAsTheActivityDoesOnALaterFrame) {
         GameRun run({.launch = false, .bannerPx = c.bannerPx});
         JavaBridge::install();
         run.advance(0.1);
-        double sentAt = run.director()->getGameTime();
+        double sentAt = run.stage()->getGameTime();
         JavaBridge::sendMessage(c.sent);
         run.advance(5);
         auto in = run.trace().find("bridge-in");
@@ -183,7 +183,7 @@ TEST(ActivityStandIn, AnswersAsTheActivityDoesOnALaterFrame) {
 
 TEST(ActivityStandIn, SavesEachPhotoUnderANewNameAndNeverOverAnEarlierOne) {
     GameRun run({.launch = false});
-    std::string dir = engine::FileUtils::getInstance()->getWritablePath();
+    std::string dir = engine::Files::instance()->dataFolder();
     std::vector<uint8_t> png;
     ASSERT_TRUE(engine::encodePng(2, 2, std::vector<uint8_t>(16, 200), png));
     auto write = [](const std::string& path, const std::string& bytes) {
@@ -221,14 +221,14 @@ TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {
     canvas->setOverlay([activity](engine::Renderer& r, int w, int h) { activity->draw(r, w, h); });
     auto pixel = [&](int x, int y) {
         std::vector<uint8_t> px = canvas->readScreen();
-        const uint8_t* p = &px[(size_t(y) * size_t(canvas->pixelsWide()) + size_t(x)) * 4];
-        return engine::Color4B{p[0], p[1], p[2], p[3]};
+        const uint8_t* p = &px[(size_t(y) * size_t(canvas->widthPx()) + size_t(x)) * 4];
+        return engine::Rgba{p[0], p[1], p[2], p[3]};
     };
-    const engine::Color4B black{0, 0, 0, 255}, strip{38, 110, 214, 255}, panel{232, 232, 232, 255};
+    const engine::Rgba black{0, 0, 0, 255}, strip{38, 110, 214, 255}, panel{232, 232, 232, 255};
     struct Step {
         const char* sent;
         double wait;
-        engine::Color4B top, belowStrip, centre;
+        engine::Rgba top, belowStrip, centre;
     } steps[] = {
         {"showAd", 0.1, black, black, black},  // no banner loaded yet: nothing to show
         {"loadAdMobBanner", 0.1, strip, black, black},

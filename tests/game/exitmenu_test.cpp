@@ -11,7 +11,7 @@
 namespace {
 
 using engine::Driver;
-using engine::UserDefault;
+using engine::Settings;
 
 // A screen holding an exit dialog as the map does: a layer with a menu, the dialog at z-order 10.
 struct DialogScreen {
@@ -22,30 +22,30 @@ struct DialogScreen {
         engine::Scene* scene = engine::Scene::create();
         layer = engine::Layer::create();
         scene->addChild(layer);
-        menu = engine::Menu::create(engine::MenuItemImage::create("home.png", ""));
+        menu = engine::Menu::create(engine::ImageButton::create("home.png", ""));
         layer->addChild(menu, 1);
         layer->addChild(exitMenu::createExitMenu(menu, layer), 10);
-        run.director()->runWithScene(scene);
+        run.stage()->startWith(scene);
     }
 };
 
 // A banner of 96 px on the 960 px screen: screens shrink to 0.9.
 void bannerKnown() {
-    UserDefault* s = UserDefault::getInstance();
-    s->setBoolForKey("scaleY", true);
-    s->setIntegerForKey("adData", 96);
-    s->setBoolForKey("bannerAllowed", true);
+    Settings* s = Settings::instance();
+    s->writeBool("scaleY", true);
+    s->writeInt("adData", 96);
+    s->writeBool("bannerAllowed", true);
 }
 
 // The exit promotion as the downloader leaves it: the picture on disk and the rules stored.
 void exitPromotionReady(const std::string& rules) {
     std::string png = tiledPng(400, 400, 2);
-    std::string path = engine::FileUtils::getInstance()->getWritablePath() + "exitImage.png";
-    ASSERT_TRUE(engine::FileUtils::getInstance()->writeFileAtomic(path, png.data(), png.size()));
-    UserDefault* s = UserDefault::getInstance();
-    s->setStringForKey("exitImagePath", path);
-    s->setStringForKey("rulesExitMetaResponce", rules);
-    s->setBoolForKey("downloadExitImageComplete", true);
+    std::string path = engine::Files::instance()->dataFolder() + "exitImage.png";
+    ASSERT_TRUE(engine::Files::instance()->writeFileAtomic(path, png.data(), png.size()));
+    Settings* s = Settings::instance();
+    s->writeString("exitImagePath", path);
+    s->writeString("rulesExitMetaResponce", rules);
+    s->writeBool("downloadExitImageComplete", true);
 }
 
 std::string lastMessage(GameRun& run, size_t from) {
@@ -56,7 +56,7 @@ std::string message(const char* name) {
     return JavaBridge::envelope(name, {});
 }
 bool gateOpen() {
-    return UserDefault::getInstance()->getBoolForKey("touchState", true);
+    return Settings::instance()->readBool("touchState", true);
 }
 engine::Sprite* tile(int i) {
     return dynamic_cast<engine::Sprite*>(Driver::findPath("text/exitAd_" + std::to_string(i)));
@@ -86,8 +86,8 @@ TEST(ExitMenu, BackBackOpensAndClosesThePlainDialogAndTheGateOpensHalfASecondLat
     EXPECT_TRUE(gateOpen());
 
     // Without the network the stored promotion keys keep what the launch wrote.
-    EXPECT_EQ(UserDefault::getInstance()->getStringForKey("rulesExitMetaResponce"), "NULL");
-    EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey("downloadExitImageComplete", true));
+    EXPECT_EQ(Settings::instance()->readString("rulesExitMetaResponce"), "NULL");
+    EXPECT_FALSE(Settings::instance()->readBool("downloadExitImageComplete", true));
     EXPECT_TRUE(engine::missingReports().empty());
 }
 
@@ -124,9 +124,9 @@ TEST_P(ExitMenuBanner, HidesWhileOpenAndComesBackWhereScreensShrink) {
     GameRun run({.launch = false});
     resetPromotionKeys();
     bannerKnown();
-    UserDefault* s = UserDefault::getInstance();
-    s->setBoolForKey("isOnMain", c.onMain);
-    s->setBoolForKey("isOnLoading", c.loadingAtCreation);
+    Settings* s = Settings::instance();
+    s->writeBool("isOnMain", c.onMain);
+    s->writeBool("isOnLoading", c.loadingAtCreation);
     DialogScreen screen(run);
     EXPECT_FLOAT_EQ(screen.layer->getScaleY(), c.onMain || c.loadingAtCreation ? 1.0f : 0.9f);
     run.advance(0.1);
@@ -136,7 +136,7 @@ TEST_P(ExitMenuBanner, HidesWhileOpenAndComesBackWhereScreensShrink) {
     EXPECT_FLOAT_EQ(screen.layer->getScaleY(), 1.0f);
     EXPECT_EQ(lastMessage(run, mark), message("hideAd"));
 
-    s->setBoolForKey("isOnLoading", c.loadingAtClose);
+    s->writeBool("isOnLoading", c.loadingAtClose);
     mark = run.trace().size();
     ASSERT_TRUE(run.run("wait 0.4\nback"));
     EXPECT_FLOAT_EQ(screen.layer->getScaleY(), c.scaleAfterClose);
@@ -159,11 +159,11 @@ TEST(ExitMenu, WithThePromotionDownloadedShowsTilesWhoseTapsOpenTheirApps) {
     GameRun run({.launch = false, .promoHost = site.host()});
     startPromotion();
     settle(run);
-    ASSERT_TRUE(UserDefault::getInstance()->getBoolForKey("downloadExitImageComplete", false));
+    ASSERT_TRUE(Settings::instance()->readBool("downloadExitImageComplete", false));
     DialogScreen screen(run);
     settle(run);
     ASSERT_NE(Driver::findPath("exitMenuPort/text/rateus"), nullptr) << "the promotion dialog";
-    const std::string picture = UserDefault::getInstance()->getStringForKey("exitImagePath");
+    const std::string picture = Settings::instance()->readString("exitImagePath");
     for (int i = 0; i < 2; ++i) EXPECT_EQ(tile(i)->getTexture()->key(), picture);
 
     const char* ids[4] = {"com.exit.zero", "com.exit.one", "com.exit.two", "com.exit.three"};
@@ -293,21 +293,21 @@ TEST(ExitMenu, YesEndsTheGameWithStatusZero) {
     resetPromotionKeys();
     DialogScreen screen(run);
     ASSERT_TRUE(run.run("wait 0.1\nback\nwait 0.4\npress text/yes"));
-    EXPECT_TRUE(run.director()->isEnding());
-    EXPECT_EQ(run.director()->exitStatus(), 0);
+    EXPECT_TRUE(run.stage()->isEnding());
+    EXPECT_EQ(run.stage()->exitStatus(), 0);
     EXPECT_EQ(run.trace().count("exit", {{"status", "0"}}), 1u);
 }
 
 TEST(ExitMenu, AGoneDialogNeverHearsTheBackKey) {
     GameRun run({.launch = false});
     resetPromotionKeys();
-    size_t listeners = run.director()->getEventDispatcher()->listenerCount();
+    size_t listeners = run.stage()->inputRouter()->listenerCount();
     { DialogScreen screen(run); }
     run.advance(0.1);
     // A screen that leaves without removing the listeners, as a switch that forgets to.
-    run.director()->replaceScene(engine::Scene::create());
+    run.stage()->replaceWith(engine::Scene::create());
     run.advance(0.1);
-    EXPECT_EQ(run.director()->getEventDispatcher()->listenerCount(), listeners);
+    EXPECT_EQ(run.stage()->inputRouter()->listenerCount(), listeners);
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("back"));
     EXPECT_EQ(run.trace().count("anim", {}, mark), 0u);

@@ -43,7 +43,7 @@ public:
     // The cover is the screen's child at z-order 9.
     bool coverUp() const {
         for (auto& c : getChildren())
-            if (c->getLocalZOrder() == 9) return true;
+            if (c->zOrder() == 9) return true;
         return false;
     }
     Menu* menu = nullptr;
@@ -54,7 +54,7 @@ T* show(GameRun& run) {
     T* screen = createScreen<T>();
     Scene* scene = Scene::create();
     scene->addChild(screen);
-    run.director()->runWithScene(scene);
+    run.stage()->startWith(scene);
     return screen;
 }
 
@@ -66,7 +66,7 @@ struct Screens : ::testing::Test {
         for (auto* e : run.trace().find("bridge-out", {}, from)) out.push_back(e->field("json"));
         return out;
     }
-    std::string picture(Music& m) { return m.soundButton()->getNormalImage()->getTexture()->key(); }
+    std::string picture(Music& m) { return m.soundButton()->upImage()->getTexture()->key(); }
     GameRun run;
 };
 
@@ -85,7 +85,7 @@ TEST_F(TouchGate, IsOneStoredFlagThatEveryNewScreenOpens) {
     EXPECT_TRUE(a->isSceneTouchEnable());
     b->disableSceneTouch();
     EXPECT_FALSE(a->isSceneTouchEnable());  // one flag for the whole game
-    EXPECT_FALSE(run.settings()->getBoolForKey("touchState", true));
+    EXPECT_FALSE(run.settings()->readBool("touchState", true));
     a->enableSceneTouch();
     EXPECT_TRUE(b->isSceneTouchEnable());
 
@@ -107,15 +107,15 @@ TEST_F(Sound, TheButtonSwitchesOnlyTheMusicChannelsVolume) {
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("tap 580,900"));
     EXPECT_EQ(run.trace().count("music-volume", {{"volume", "0"}}, mark), 1u);
-    EXPECT_FALSE(run.settings()->getBoolForKey("soundState", true));
+    EXPECT_FALSE(run.settings()->readBool("soundState", true));
     EXPECT_TRUE(endsWith(picture(*screen), "soundOff.png"));
-    EXPECT_TRUE(AudioEngine::getInstance()->isEffectPlaying(effect));
+    EXPECT_TRUE(Audio::instance()->isEffectPlaying(effect));
     EXPECT_EQ(run.trace().count("effect-stop", {}, mark) + run.trace().count("effect-stop-all", {}, mark) +
                   run.trace().count("music-stop", {}, mark),
               0u);
     ASSERT_TRUE(run.run("tap 580,900"));
     EXPECT_EQ(run.trace().count("music-volume", {{"volume", "1"}}, mark), 1u);
-    EXPECT_TRUE(run.settings()->getBoolForKey("soundState", false));
+    EXPECT_TRUE(run.settings()->readBool("soundState", false));
     EXPECT_TRUE(endsWith(picture(*screen), "soundOn.png"));
 }
 
@@ -132,21 +132,21 @@ TEST_F(Sound, TheButtonIgnoresTapsWhileTheGateIsClosed) {
 TEST_F(Sound, AScreenBuiltWhileMusicIsOffSilencesTheChannelAndShowsSoundOff) {
     show<Probe>(run);
     ASSERT_TRUE(run.run("tap 580,900"));
-    AudioEngine::getInstance()->setBackgroundMusicVolume(0.7f);
+    Audio::instance()->setMusicVolume(0.7f);
     size_t mark = run.trace().size();
     Probe* next = show<Probe>(run);
-    EXPECT_FLOAT_EQ(AudioEngine::getInstance()->getBackgroundMusicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(Audio::instance()->musicVolume(), 0.0f);
     EXPECT_TRUE(endsWith(picture(*next), "soundOff.png"));
     next->playbackGroundMusic("selection.mp3");  // music off: not started
     EXPECT_EQ(run.trace().count("music", {}, mark), 0u);
     // Switching it on again only turns the channel up: nothing starts playing.
     ASSERT_TRUE(run.run("tap 580,900"));
-    EXPECT_FLOAT_EQ(AudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(Audio::instance()->musicVolume(), 1.0f);
     EXPECT_EQ(run.trace().count("music", {}, mark), 0u);
 }
 
 TEST_F(Sound, EffectsOffPlayNothing) {
-    run.settings()->setBoolForKey("effectState", false);
+    run.settings()->writeBool("effectState", false);
     Probe* screen = show<Probe>(run);
     size_t mark = run.trace().size();
     EXPECT_EQ(screen->playEffect("selection.mp3", false), 0u);
@@ -178,9 +178,9 @@ TEST_F(Helpers, EyeFollowShiftsTheLensTowardTheTouch) {
         Node* lens = Node::create();
         lens->setPosition(c.p);
         screen->addChild(lens);
-        lens->runAction(RepeatForever::create(MoveBy::create(1, {5, 0})));
+        lens->runAction(Forever::create(MoveBy::create(1, {5, 0})));
         screen->iMover(3, lens, c.p, c.touch);
-        EXPECT_EQ(lens->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(lens->runningActionCount(), 0u);
         EXPECT_NEAR(lens->getPositionX(), c.expected.x, 1e-3);
         EXPECT_NEAR(lens->getPositionY(), c.expected.y, 1e-3);
         EXPECT_TRUE(std::isfinite(lens->getPositionX()) && std::isfinite(lens->getPositionY()));
@@ -207,7 +207,7 @@ TEST_F(Helpers, ShakesComeBackAfterEachPairAndPulsesNeverEnd) {
         run.advance(0.5);
         for (Node* n : {plain, eased}) EXPECT_NEAR(n->getPosition().distance({100, 100}), 0, 1e-3) << pair;
     }
-    EXPECT_EQ(pulse->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(pulse->runningActionCount(), 1u);
     EXPECT_NEAR(pulse->getScale(), 0.9f, 1e-4);  // after three whole rounds of 1 s
     run.advance(0.6);
     pulse->stopAllActions();
@@ -224,7 +224,7 @@ struct Banner : Screens {
 
 TEST_F(Banner, AHundredPixelBannerOnA1920PixelScreenShrinksTheScreenTo0948) {
     Probe* menu = show<Probe>(run);
-    run.settings()->setBoolForKey("bannerAllowed", true);
+    run.settings()->writeBool("bannerAllowed", true);
     size_t mark = run.trace().size();
     menu->loadBannerAd(menu);
     run.advance(0.2);
@@ -233,8 +233,8 @@ TEST_F(Banner, AHundredPixelBannerOnA1920PixelScreenShrinksTheScreenTo0948) {
         (std::vector<std::string>{
             R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})",
             R"({"calling_method_name":"hideAd"})"}));
-    EXPECT_EQ(run.settings()->getIntegerForKey("adData", 0), 100);
-    EXPECT_TRUE(run.settings()->getBoolForKey("scaleY", false));
+    EXPECT_EQ(run.settings()->readInt("adData", 0), 100);
+    EXPECT_TRUE(run.settings()->readBool("scaleY", false));
     EXPECT_EQ(menu->getScaleY(), 1.0f);  // the report only stores the height
 
     Probe* scene = show<Probe>(run);
@@ -262,7 +262,7 @@ TEST_F(Banner, BeforeBannersAreAllowedTheShrinkSendsNothing) {
 TEST(BannerWithoutAds, NoReplyLeavesEveryScreenUnshrunk) {
     GameRun run({.launch = false, .bannerPx = 0, .frame = {1080, 1920}});
     Policy::createScene();
-    run.settings()->setBoolForKey("bannerAllowed", true);
+    run.settings()->writeBool("bannerAllowed", true);
     Probe* menu = show<Probe>(run);
     menu->loadBannerAd(menu);
     run.advance(2);
@@ -270,7 +270,7 @@ TEST(BannerWithoutAds, NoReplyLeavesEveryScreenUnshrunk) {
     run.advance(8);
     ASSERT_FALSE(scene->coverUp());
     scene->setSceneScale(scene);
-    EXPECT_FALSE(run.settings()->getBoolForKey("scaleY", true));
+    EXPECT_FALSE(run.settings()->readBool("scaleY", true));
     EXPECT_EQ(scene->getScaleY(), 1.0f);
     EXPECT_EQ(run.trace().count("bridge-in"), 2u);  // only the interstitial's replies
 }
@@ -299,8 +299,8 @@ TEST_F(Banner, AReportedHeightThatIsNoSaneHeightIsIgnored) {
     Probe* screen = show<Probe>(run);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bundleid);
-        run.settings()->setBoolForKey("scaleY", false);
-        run.settings()->setIntegerForKey("adData", 7);
+        run.settings()->writeBool("scaleY", false);
+        run.settings()->writeInt("adData", 7);
         JavaBridge::addSelector(
             "bannerSel", "returnFromBanner", [](Node*, const JavaBridge::Params&) {}, screen);
         size_t mark = run.trace().size();
@@ -308,8 +308,8 @@ TEST_F(Banner, AReportedHeightThatIsNoSaneHeightIsIgnored) {
             std::string(
                 R"(bridge {"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)") +
             c.bundleid + "}}"));
-        EXPECT_EQ(run.settings()->getBoolForKey("scaleY", false), c.taken);
-        EXPECT_EQ(run.settings()->getIntegerForKey("adData", 0) != 7, c.taken);
+        EXPECT_EQ(run.settings()->readBool("scaleY", false), c.taken);
+        EXPECT_EQ(run.settings()->readInt("adData", 0) != 7, c.taken);
         EXPECT_EQ(sent(mark).size(), c.taken ? 1u : 0u);  // "hideAd"
         screen->setSceneScale(screen);
         EXPECT_GT(screen->getScaleY(), 0.0f);
@@ -335,20 +335,20 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "useCase " << c.useCase << " load " << c.load << " show " << c.show);
-        run.settings()->setIntegerForKey("useCase", c.useCase);
-        run.settings()->setIntegerForKey("load", c.load);
-        run.settings()->setIntegerForKey("show", c.show);
+        run.settings()->writeInt("useCase", c.useCase);
+        run.settings()->writeInt("load", c.load);
+        run.settings()->writeInt("show", c.show);
         size_t mark = run.trace().size();
-        double start = run.director()->getGameTime();
+        double start = run.stage()->getGameTime();
         CoverScreen* screen = show<CoverScreen>(run);
-        EXPECT_TRUE(run.settings()->getBoolForKey("isOnLoading", false));
+        EXPECT_TRUE(run.settings()->readBool("isOnLoading", false));
         EXPECT_FALSE(screen->menu->isEnabled());
         run.advance(c.goneAt - kFrame);
         EXPECT_TRUE(screen->coverUp());
         run.advance(2 * kFrame);
         EXPECT_FALSE(screen->coverUp());
         EXPECT_TRUE(screen->menu->isEnabled());
-        EXPECT_FALSE(run.settings()->getBoolForKey("isOnLoading", true));
+        EXPECT_FALSE(run.settings()->readBool("isOnLoading", true));
         run.advance(3);
 
         EXPECT_EQ(
@@ -367,10 +367,10 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
 }
 
 TEST_F(Banner, TheInterstitialsCloseReplyTakesTheCoverDownAndShrinksTheScreen) {
-    run.settings()->setBoolForKey("scaleY", true);
-    run.settings()->setIntegerForKey("adData", 100);
+    run.settings()->writeBool("scaleY", true);
+    run.settings()->writeInt("adData", 100);
     size_t mark = run.trace().size();
-    double start = run.director()->getGameTime();
+    double start = run.stage()->getGameTime();
     CoverScreen* screen = show<CoverScreen>(run);
     EXPECT_EQ(screen->getScaleY(), 1.0f);
     run.advance(2.0 + ActivityStandIn::kInterstitialSeconds + 3 * kFrame);
@@ -401,7 +401,7 @@ struct PixelHitTest : Screens {
         std::vector<uint8_t> png;
         EXPECT_TRUE(encodePng(64, 64, rgba, png));
         std::string path = run.dataDir() + "/" + name;
-        EXPECT_TRUE(FileUtils::getInstance()->writeFileAtomic(path, png.data(), png.size()));
+        EXPECT_TRUE(Files::instance()->writeFileAtomic(path, png.data(), png.size()));
         return path;
     }
     std::string holed() {

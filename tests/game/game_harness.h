@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "engine/core/director.h"
+#include "app/App.h"
 #include "engine/core/files.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
@@ -32,7 +32,7 @@ public:
             EXPECT_TRUE(host_.launch(quillonStartupHook()));
         } else {
             for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
-                engine::FileUtils::getInstance()->addSearchPath(p);
+                engine::Files::instance()->addSearchPath(p);
         }
         driver_ = engine::Driver(host_.app());
     }
@@ -57,8 +57,8 @@ public:
     }
     void advance(double seconds) { host_.runtime().advance(seconds); }
     engine::Trace& trace() { return engine::Trace::get(); }
-    engine::UserDefault* settings() { return engine::UserDefault::getInstance(); }
-    engine::Director* director() { return engine::Director::getInstance(); }
+    engine::Settings* settings() { return engine::Settings::instance(); }
+    engine::Stage* stage() { return engine::Stage::instance(); }
     engine::Host& host() { return host_; }
     const std::string& dataDir() const { return dir_; }
 

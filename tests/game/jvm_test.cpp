@@ -252,7 +252,7 @@ TEST_F(JavaSide, ABannerReportAnsweredAtOnceIsHeard) {
     BannerScreen* screen = createScreen<BannerScreen>();
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(screen);
-    run->director()->runWithScene(scene);
+    run->stage()->startWith(scene);
     testing::internal::CaptureStderr();  // the JVM's JNI checks report misuse there
     screen->loadBannerAd(screen);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -261,8 +261,8 @@ TEST_F(JavaSide, ABannerReportAnsweredAtOnceIsHeard) {
         (std::vector<std::u16string>{
             u16(R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})"),
             u16(R"({"calling_method_name":"hideAd"})")}));
-    EXPECT_EQ(run->settings()->getIntegerForKey("adData", 0), 100);
-    EXPECT_TRUE(run->settings()->getBoolForKey("scaleY", false));
+    EXPECT_EQ(run->settings()->readInt("adData", 0), 100);
+    EXPECT_TRUE(run->settings()->readBool("scaleY", false));
     screen->setSceneScale(screen);
     EXPECT_NEAR(screen->getScaleY(), 1 - 100.0 / 1920, 1e-4);
 }

@@ -30,16 +30,16 @@ TEST(Launch, WritesTheDefaultsInOrderWhateverAnEarlierRunLeft) {
     {
         GameRun first({.dataDir = dir});
         first.advance(1);
-        first.settings()->setBoolForKey("soundState", false);
-        first.settings()->setIntegerForKey("totalCoins", 3);
-        first.settings()->setIntegerForKey("useCase", 9);
+        first.settings()->writeBool("soundState", false);
+        first.settings()->writeInt("totalCoins", 3);
+        first.settings()->writeInt("useCase", 9);
         first.advance(0.1);
     }
     GameRun second({.dataDir = dir});
     EXPECT_EQ(policyWrites(second.trace()), kDefaults);
-    EXPECT_TRUE(second.settings()->getBoolForKey("soundState", false));
-    EXPECT_EQ(second.settings()->getIntegerForKey("totalCoins", 0), 20);
-    EXPECT_EQ(second.settings()->getIntegerForKey("useCase", 0), 2);
+    EXPECT_TRUE(second.settings()->readBool("soundState", false));
+    EXPECT_EQ(second.settings()->readInt("totalCoins", 0), 20);
+    EXPECT_EQ(second.settings()->readInt("useCase", 0), 2);
     std::filesystem::remove_all(dir);
 }
 
@@ -50,7 +50,7 @@ TEST(Launch, StartsWithTheHookLineTheSearchPathsAndThePolicyScreen) {
     auto hook = run.trace().find("log", {{"tag", "main"}});
     ASSERT_EQ(hook.size(), 1u);
     EXPECT_EQ(hook.front()->field("text"), "quillonStartupHook");
-    EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(),
+    EXPECT_EQ(engine::Files::instance()->getSearchPaths(),
               (std::vector<std::string>{"Armatures/", "misc/", "scenes/", "sounds/", "starsPop/"}));
     EXPECT_EQ(run.timeOf("scene", {{"name", "Policy"}, {"phase", "enter"}}), 0.0);
     EXPECT_EQ(run.timeOf("scene", {{"name", "Policy"}, {"phase", "ready"}}), 0.0);
@@ -74,11 +74,11 @@ TEST(Launch, FadesToTheSplashPointFourSecondsAfterThePolicyScreenIsReady) {
 TEST(Launch, BackgroundOnlyStopsTheFrameLoop) {
     GameRun run;
     ASSERT_TRUE(run.run("wait 2\nbackground"));
-    EXPECT_FALSE(run.director()->isAnimating());
+    EXPECT_FALSE(run.stage()->isLive());
     size_t from = run.trace().size();
     ASSERT_TRUE(run.run("wait 5\nforeground"));
     EXPECT_EQ(run.trace().size(), from);
-    EXPECT_TRUE(run.director()->isAnimating());
+    EXPECT_TRUE(run.stage()->isLive());
     ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
     EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 6.4, 2.0 / 30);
     for (const char* stop : {"music-stop", "effect-stop", "effect-stop-all"})

@@ -23,13 +23,13 @@ class Finished {
 public:
     Finished(engine::Scene* (*make)(), const char* name, long seed = 1)
         : run({.launch = false, .seed = seed}) {
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(make());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(make());
         EXPECT_TRUE(run.run(std::string("wait-for scene ") + name + " 5\nwait 1"));
         layer()->finish();
     }
     StoryScene* layer() {
-        for (auto& c : run.director()->getRunningScene()->getChildren())
+        for (auto& c : run.stage()->runningScene()->getChildren())
             if (auto* l = dynamic_cast<StoryScene*>(c.get())) return l;
         return nullptr;
     }
@@ -44,7 +44,7 @@ public:
     size_t selections(size_t from) {
         return run.trace().count("effect", {{"file", "sounds/selection.mp3"}}, from);
     }
-    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
 
     GameRun run;
 };
@@ -62,7 +62,7 @@ TEST(LevelUp, TapsBeforeItIsActiveReachOnlyTheSceneBelow) {
     ASSERT_TRUE(f.run.run(std::string("release ") + kHomePlace + "\nwait 1"));
     EXPECT_EQ(f.selections(mark), 0u);
     EXPECT_EQ(f.screen(), "GamePlayScenceZoo");
-    EXPECT_FALSE(f.run.director()->isInTransition());
+    EXPECT_FALSE(f.run.stage()->isFading());
     // The scene below claimed it: its sparkle went to the finger.
     auto* sparkle = dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
     EXPECT_EQ(sparkle->getPosition(), (engine::Vec2{170, 290}));
@@ -104,7 +104,7 @@ TEST(LevelUp, EachButtonLeadsOn) {
         ASSERT_TRUE(f.run.run("wait 1"));
         size_t mark = f.run.trace().size();
         ASSERT_TRUE(f.run.run(std::string("tap levelUpMenu/bg/") + c.button));
-        EXPECT_TRUE(f.run.director()->isInTransition());
+        EXPECT_TRUE(f.run.stage()->isFading());
         ASSERT_TRUE(f.run.run(std::string("wait-for scene ") + c.leadsTo + " 2"));
         EXPECT_EQ(f.run.trace().count("scene", {{"phase", "enter"}}, mark), 1u);
         EXPECT_EQ(f.selections(mark), 1u);
@@ -118,7 +118,7 @@ TEST(LevelUp, TheRouterMapsLevelsToScenes) {
                                   "GamePlayScenceKindergarden", "GamePlayScenceZoo",
                                   "GamePlayScenePicking",       "GamePlaySceneBirthday"};
     GameRun run({.launch = false});
-    run.director()->runWithScene(GamePlaySceneBirthday::createScene());
+    run.stage()->startWith(GamePlaySceneBirthday::createScene());
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE(n);
         LevelUp::runSceneNumber(n);
@@ -135,21 +135,21 @@ TEST(LevelUp, TheRouterMapsLevelsToScenes) {
 
 TEST(LevelUp, NextOnTheLastLevelKeepsTheOverlayAnswering) {
     GameRun run({.launch = false});
-    run.settings()->setBoolForKey("effectState", true);
-    run.director()->runWithScene(GamePlaySceneBirthday::createScene());
+    run.settings()->writeBool("effectState", true);
+    run.stage()->startWith(GamePlaySceneBirthday::createScene());
     ASSERT_TRUE(run.run("wait-for scene GamePlaySceneBirthday 5"));
     // An overlay of level 10: its next button has no scene to start.
-    engine::Node* layer = run.director()->getRunningScene()->getChildren().front().get();
+    engine::Node* layer = run.stage()->runningScene()->getChildren().front().get();
     LevelUp* last = LevelUp::createLevelUp(nullptr, dynamic_cast<engine::Layer*>(layer), 10);
     layer->addChild(last, 20);
     last->showLevel();
     ASSERT_TRUE(run.run("wait 1"));
-    size_t listeners = run.director()->getEventDispatcher()->listenerCount();
+    size_t listeners = run.stage()->inputRouter()->listenerCount();
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("tap levelUpMenu/bg/next\nwait 1"));
     EXPECT_EQ(run.trace().count("effect", {{"file", "sounds/selection.mp3"}}, mark), 1u);
     EXPECT_EQ(run.trace().count("scene", {}, mark), 0u);
-    EXPECT_EQ(run.director()->getEventDispatcher()->listenerCount(), listeners);
+    EXPECT_EQ(run.stage()->inputRouter()->listenerCount(), listeners);
     ASSERT_TRUE(run.run("tap levelUpMenu/bg/home\nwait-for scene GamePlaySceneSelection 2"));
 }
 

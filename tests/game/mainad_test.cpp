@@ -11,7 +11,7 @@
 namespace {
 
 using engine::Driver;
-using engine::UserDefault;
+using engine::Settings;
 
 // The panel animations of the greybox pack: 20 frames at 60 per second.
 constexpr double kAnimSeconds = 20.0 / 60;
@@ -21,9 +21,9 @@ constexpr double kFrame = 1.0 / 30;
 class PanelHost : public engine::Layer {
 public:
     void onEnter() override {
-        UserDefault* s = UserDefault::getInstance();
-        s->setBoolForKey("isAdShowing", false);
-        s->setBoolForKey("isOnMain", true);
+        Settings* s = Settings::instance();
+        s->writeBool("isAdShowing", false);
+        s->writeBool("isOnMain", true);
         mainAd* panel = mainAd::createmainAd(nullptr, this);
         if (panel) addChild(panel, 30);
         engine::Layer::onEnter();
@@ -33,9 +33,9 @@ public:
 void showPanel(GameRun& run) {
     engine::Scene* scene = engine::Scene::create();
     auto* host = new PanelHost();
-    host->autorelease();
+    host->releaseLater();
     scene->addChild(host);
-    run.director()->runWithScene(scene);
+    run.stage()->startWith(scene);
 }
 
 engine::Node* node(const std::string& path) {
@@ -44,10 +44,10 @@ engine::Node* node(const std::string& path) {
     return n;
 }
 bool gateOpen() {
-    return UserDefault::getInstance()->getBoolForKey("touchState", true);
+    return Settings::instance()->readBool("touchState", true);
 }
 bool adShowing() {
-    return UserDefault::getInstance()->getBoolForKey("isAdShowing", false);
+    return Settings::instance()->readBool("isAdShowing", false);
 }
 size_t anims(GameRun& run, const char* name, size_t from = 0) {
     return run.trace().count("anim", {{"name", name}}, from);
@@ -70,7 +70,7 @@ void expectGateClosedAround(GameRun& run, const char* anim, size_t from) {
 TEST(MainAd, FreshInstallOfflineNoticeComesInAndTheBackKeyClosesItThenOpensTheExitDialog) {
     GameRun run({.launch = false});
     resetPromotionKeys();
-    double built = run.director()->getGameTime();
+    double built = run.stage()->getGameTime();
     showPanel(run);
     run.advance(0.5);
     EXPECT_NEAR(run.timeOf("anim", {{"name", "policyInComing"}}) - built, 0.1, kFrame + 1e-6);
@@ -99,8 +99,8 @@ TEST(MainAd, FreshInstallOfflineNoticeComesInAndTheBackKeyClosesItThenOpensTheEx
     EXPECT_TRUE(gateOpen()) << "the menu is usable again";
 
     ASSERT_TRUE(run.run("back\nwait 0.4\npress text/yes"));
-    EXPECT_TRUE(run.director()->isEnding());
-    EXPECT_EQ(run.director()->exitStatus(), 0);
+    EXPECT_TRUE(run.stage()->isEnding());
+    EXPECT_EQ(run.stage()->exitStatus(), 0);
     EXPECT_TRUE(engine::missingReports().empty());
 }
 
@@ -199,7 +199,7 @@ TEST_P(MainAdSwitches, ChooseThePictureTheNoticeOrNothing) {
     GameRun run({.launch = false, .promoHost = site.host()});
     startPromotion();
     settle(run);
-    ASSERT_TRUE(UserDefault::getInstance()->getBoolForKey("downloadAdImageComplete", false));
+    ASSERT_TRUE(Settings::instance()->readBool("downloadAdImageComplete", false));
     size_t mark = run.trace().size();
     showPanel(run);
     settle(run);
@@ -216,9 +216,9 @@ TEST_P(MainAdSwitches, ChooseThePictureTheNoticeOrNothing) {
     EXPECT_EQ(node("privacyBtn")->isVisible(), c.privacyButton);
     EXPECT_EQ(adShowing(), c.adShowing);
     auto* ad = dynamic_cast<engine::Sprite*>(node("ad"));
-    EXPECT_EQ(ad->getTexture()->key(), UserDefault::getInstance()->getStringForKey("adImagePath"));
+    EXPECT_EQ(ad->getTexture()->key(), Settings::instance()->readString("adImagePath"));
     EXPECT_EQ(ad->getOpacity(), std::string(c.comesIn) == "adIncoming" ? 255 : 0);
-    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("useCase"), 3);
+    EXPECT_EQ(Settings::instance()->readInt("useCase"), 3);
     EXPECT_TRUE(engine::missingReports().empty());
 }
 
@@ -290,7 +290,7 @@ TEST(MainAd, TheThumbnailOpensTheAppOfTheTileShownAtThatMoment) {
     settle(run);
     auto* thumb = dynamic_cast<engine::Sprite*>(node("newImg"));
     ASSERT_TRUE(thumb->isVisible());
-    EXPECT_EQ(thumb->getTexture()->key(), UserDefault::getInstance()->getStringForKey("newImagePath"));
+    EXPECT_EQ(thumb->getTexture()->key(), Settings::instance()->readString("newImagePath"));
     const char* ids[4] = {"com.new.zero", "com.new.one", "com.new.two", "com.new.three"};
     std::vector<int> shown;
     for (int round = 0; round < 5; ++round) {

@@ -14,23 +14,23 @@ class MapTest : public ::testing::Test {
 protected:
     // The map alone, effects on (as every launch leaves them).
     void openMap() {
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(GamePlaySceneSelection::createScene());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(GamePlaySceneSelection::createScene());
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
     }
     GamePlaySceneSelection* map() {
-        for (auto& c : run.director()->getRunningScene()->getChildren())
+        for (auto& c : run.stage()->runningScene()->getChildren())
             if (auto* m = dynamic_cast<GamePlaySceneSelection*>(c.get())) return m;
         return nullptr;
     }
-    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
     // A finger of its own id going down or up on a node's place, without running a frame.
     void finger(TouchPhase phase, int id, const char* node) {
         engine::Node* n = map()->findDescendant(node);
         ASSERT_NE(n, nullptr) << node;
-        engine::Rect box = n->getParent()->getNodeToWorldTransform().applyToRect(n->getBoundingBox());
+        engine::Rect box = n->getParent()->toWorldTransform().applyToRect(n->getBoundingBox());
         engine::Vec2 centre{box.getMidX(), box.getMidY()};
-        run.director()->getEventDispatcher()->dispatchTouch(phase, id, run.director()->convertToUI(centre));
+        run.stage()->inputRouter()->dispatchTouch(phase, id, run.stage()->designToView(centre));
     }
     size_t taps() { return run.trace().count("effect", {{"file", "selection.mp3"}}); }
 
@@ -48,8 +48,8 @@ TEST(Map, EveryPlaceStartsTheSceneOfTheMapsOwnOrder) {
     for (auto [area, scene] : places) {
         SCOPED_TRACE(area);
         GameRun run({.launch = false});
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(GamePlaySceneSelection::createScene());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(GamePlaySceneSelection::createScene());
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
         ASSERT_TRUE(run.run(std::string("tap ") + area + "\nwait-for scene " + scene + " 5"));
         EXPECT_EQ(run.trace().count("effect", {{"file", "selection.mp3"}}), 1u);
@@ -58,16 +58,16 @@ TEST(Map, EveryPlaceStartsTheSceneOfTheMapsOwnOrder) {
 
 TEST_F(MapTest, ATouchWhileTheGateIsClosedOnlyStoresItsPlace) {
     openMap();
-    run.settings()->setBoolForKey("touchState", false);
-    size_t listeners = run.director()->getEventDispatcher()->listenerCount();
+    run.settings()->writeBool("touchState", false);
+    size_t listeners = run.stage()->inputRouter()->listenerCount();
     ASSERT_TRUE(run.run("tap btnClick3\nwait 1"));
     EXPECT_EQ(map()->getSelectedIndex(), 2);
     EXPECT_EQ(screen(), "GamePlaySceneSelection");
-    EXPECT_FALSE(run.director()->isInTransition());
+    EXPECT_FALSE(run.stage()->isFading());
     EXPECT_EQ(taps(), 0u);
-    EXPECT_EQ(run.director()->getEventDispatcher()->listenerCount(), listeners);
+    EXPECT_EQ(run.stage()->inputRouter()->listenerCount(), listeners);
 
-    run.settings()->setBoolForKey("touchState", true);
+    run.settings()->writeBool("touchState", true);
     ASSERT_TRUE(run.run("tap btnClick5\nwait-for scene GamePlayScenceShoping 5"));
     EXPECT_EQ(taps(), 1u);
 }
@@ -86,8 +86,8 @@ TEST_F(MapTest, TwoFingersOnTwoPlacesStartTheFirstFingersSceneOnly) {
 // A map whose scene file lacks its last place: it builds, says what is missing, and the other
 // places still work while the tenth place's spot does nothing.
 TEST_F(MapTest, AMapWithoutItsTenthPlaceStillBuilds) {
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    std::string original = files->fullPathForFilename("SelectionScene.csb");
+    engine::Files* files = engine::Files::instance();
+    std::string original = files->resolvePath("SelectionScene.csb");
     ASSERT_FALSE(original.empty());
     json_error_t err;
     json_t* doc = json_load_file(original.c_str(), 0, &err);

@@ -41,17 +41,17 @@ std::ostream& operator<<(std::ostream& o, const Counts& c) {
 
 // A touch straight into the dispatcher, between frames (as two fingers within one frame arrive).
 void tapNow(GameRun& run, engine::Vec2 design) {
-    engine::Director* d = run.director();
-    engine::Vec2 view = d->convertToUI(design);
-    d->getEventDispatcher()->dispatchTouch(engine::TouchPhase::Began, 0, view);
-    d->getEventDispatcher()->dispatchTouch(engine::TouchPhase::Ended, 0, view);
+    engine::Stage* d = run.stage();
+    engine::Vec2 view = d->designToView(design);
+    d->inputRouter()->dispatchTouch(engine::TouchPhase::Began, 0, view);
+    d->inputRouter()->dispatchTouch(engine::TouchPhase::Ended, 0, view);
 }
 
 // A menu of its own, without the launch: the music and effects switches as given.
 void enterMenu(GameRun& run, bool music) {
-    run.settings()->setBoolForKey("soundState", music);
-    run.settings()->setBoolForKey("effectState", true);
-    run.director()->runWithScene(MainMenu::createScene());
+    run.settings()->writeBool("soundState", music);
+    run.settings()->writeBool("effectState", true);
+    run.stage()->startWith(MainMenu::createScene());
     ASSERT_TRUE(run.run("wait-for scene MainMenu 5\nwait 1.2"));
 }
 
@@ -88,19 +88,19 @@ TEST(Splash, SwitchesToTheMenuOnceAboutSixSecondsAfterItWasBuilt) {
 
         // What was still open went with the client: nothing is left running, no half picture is
         // kept, and the keys hold what they had reached.
-        EXPECT_EQ(engine::HttpClient::getInstance()->inFlight(), 0u);
+        EXPECT_EQ(engine::HttpClient::instance()->inFlight(), 0u);
         for (const char* key :
              {"downloadAdImageComplete", "downloadThumbImageComplete", "downloadExitImageComplete"})
-            EXPECT_FALSE(run.settings()->getBoolForKey(key, true)) << key;
+            EXPECT_FALSE(run.settings()->readBool(key, true)) << key;
         EXPECT_EQ(writableFile("adImage.png"), "");
         if (c.site == Site::FilesStall) {
             EXPECT_GE(site->server.hits(kStartPath), 1);
             EXPECT_EQ(run.trace().count("http"), 0u);
-            EXPECT_EQ(run.settings()->getStringForKey("rulesMetaResponce"), "NULL");
-            EXPECT_TRUE(run.settings()->getBoolForKey("laodingImages", false));
+            EXPECT_EQ(run.settings()->readString("rulesMetaResponce"), "NULL");
+            EXPECT_TRUE(run.settings()->readBool("laodingImages", false));
         } else {
             EXPECT_GE(site->server.hits("/pics/ad.png"), 1);
-            EXPECT_EQ(run.settings()->getStringForKey("rulesMetaResponce"), site->startFile(true, false));
+            EXPECT_EQ(run.settings()->readString("rulesMetaResponce"), site->startFile(true, false));
         }
     }
 }
@@ -142,8 +142,8 @@ TEST(MainMenu, LaunchToTheMapMissesNoContentAndAnimatesOnTime) {
 
     // "play": the banner asked for, and the menu no longer counts as the main screen.
     EXPECT_GE(run.trace().count("bridge-out", {{"json", kBannerAsked}}), 1u);
-    EXPECT_FALSE(run.settings()->getBoolForKey("isOnMain", true));
-    EXPECT_TRUE(run.settings()->getBoolForKey("bannerAllowed", false));
+    EXPECT_FALSE(run.settings()->readBool("isOnMain", true));
+    EXPECT_TRUE(run.settings()->readBool("bannerAllowed", false));
 }
 
 // After the tap on "play" nothing reaches the menu any more: neither a second tap nor the back key
@@ -177,11 +177,11 @@ TEST(MainMenu, InputRightAfterPlayStartsNothingMore) {
         engine::Vec2 play = centreOf("play");
         for (int i = 0; i < c.taps; ++i) {
             tapNow(run, play);
-            if (c.frameBetween) run.director()->step();
+            if (c.frameBetween) run.stage()->step();
         }
         if (c.backKey) {
-            run.director()->getEventDispatcher()->dispatchKey(engine::KeyCode::Escape, true);
-            run.director()->getEventDispatcher()->dispatchKey(engine::KeyCode::Escape, false);
+            run.stage()->inputRouter()->dispatchKey(engine::KeyCode::Escape, true);
+            run.stage()->inputRouter()->dispatchKey(engine::KeyCode::Escape, false);
         }
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
         Counts got = since(run, from);
@@ -208,7 +208,7 @@ TEST(MainMenu, MoreGamesOpensTheMakersAppsOnlyWhileTheGateIsOpen) {
         SCOPED_TRACE(c.name);
         GameRun run({.launch = false});
         enterMenu(run, true);
-        if (c.closeGate) run.settings()->setBoolForKey("touchState", false);
+        if (c.closeGate) run.settings()->writeBool("touchState", false);
         ASSERT_TRUE(run.run(c.before));
         size_t from = run.trace().size();
         ASSERT_TRUE(run.run("tap moregame\nwait 0.5"));
@@ -224,7 +224,7 @@ TEST(MainMenu, EveryEntryStartsTheMusicAgainWhenItIsOnAndSaysWelcome) {
         SCOPED_TRACE(music ? "music on" : "music off");
         GameRun run({.launch = false});
         enterMenu(run, music);
-        run.director()->replaceScene(MainMenu::createScene(), 0.5f);
+        run.stage()->replaceWith(MainMenu::createScene(), 0.5f);
         ASSERT_TRUE(run.run("wait-for scene MainMenu 5"));
         EXPECT_EQ(run.trace().count("music", {{"file", "bg.mp3"}, {"loop", "true"}}), music ? 2u : 0u);
         EXPECT_EQ(run.trace().count("effect", {{"file", "main-page/welcome.mp3"}, {"loop", "false"}}), 2u);
@@ -236,7 +236,7 @@ TEST(MainMenu, EveryEntryStartsTheMusicAgainWhenItIsOnAndSaysWelcome) {
 TEST(MainMenu, ThePanelIsBuiltOnAMenuThatIsTheMainScreen) {
     GameRun run({.launch = false});
     enterMenu(run, true);
-    EXPECT_TRUE(run.settings()->getBoolForKey("isAdShowing", false)) << "the privacy notice is up";
+    EXPECT_TRUE(run.settings()->readBool("isAdShowing", false)) << "the privacy notice is up";
     ASSERT_TRUE(run.run("back\nwait 0.6\nback\nwait-for event anim name=exitIn 1\nwait 0.6"));
     size_t from = run.trace().size();
     ASSERT_TRUE(run.run("back\nwait-for event anim name=exitOut 1"));

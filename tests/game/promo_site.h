@@ -79,7 +79,7 @@ inline void settle(GameRun& run, size_t open = 0) {
     int quiet = 0;
     for (int i = 0; i < 300 && quiet < 3; ++i) {
         run.advance(1.0 / 30);
-        quiet = engine::HttpClient::getInstance()->inFlight() == open ? quiet + 1 : 0;
+        quiet = engine::HttpClient::instance()->inFlight() == open ? quiet + 1 : 0;
     }
     EXPECT_EQ(quiet, 3) << "the network did not settle";
 }
@@ -87,8 +87,7 @@ inline void settle(GameRun& run, size_t open = 0) {
 // A file in the writable folder ("" when absent).
 inline std::string writableFile(const std::string& name) {
     std::vector<uint8_t> bytes;
-    if (!engine::FileUtils::getInstance()->readBytes(
-            engine::FileUtils::getInstance()->getWritablePath() + name, bytes))
+    if (!engine::Files::instance()->readBytes(engine::Files::instance()->dataFolder() + name, bytes))
         return "";
     return std::string(bytes.begin(), bytes.end());
 }

@@ -7,16 +7,16 @@
 
 namespace {
 
-using engine::UserDefault;
+using engine::Settings;
 
 std::string text(const char* key) {
-    return UserDefault::getInstance()->getStringForKey(key, "?");
+    return Settings::instance()->readString(key, "?");
 }
 bool flag(const char* key) {
-    return UserDefault::getInstance()->getBoolForKey(key, false);
+    return Settings::instance()->readBool(key, false);
 }
 int number(const char* key) {
-    return UserDefault::getInstance()->getIntegerForKey(key, -1);
+    return Settings::instance()->readInt(key, -1);
 }
 
 TEST(Promotion, OfflineSendsNothingAndFailsOnTheNextFrame) {
@@ -46,7 +46,7 @@ TEST(Promotion, StoresBothFilesAndDownloadsTheThreePictures) {
     EXPECT_EQ(number("load"), 4);
     EXPECT_EQ(number("show"), 2);
     EXPECT_TRUE(flag("laodingImages"));
-    const std::string dir = engine::FileUtils::getInstance()->getWritablePath();
+    const std::string dir = engine::Files::instance()->dataFolder();
     struct Picture {
         const char *file, *pathKey, *doneKey;
         const std::string& bytes;
@@ -152,10 +152,10 @@ TEST_P(StartFilePolicy, TakesOnlyDecimalIntegers) {
     MakerSite site;
     site.serve(kStartPath, c.start);
     GameRun run({.launch = false, .promoHost = site.host()});
-    UserDefault* s = UserDefault::getInstance();
-    s->setIntegerForKey("useCase", 2);
-    s->setIntegerForKey("load", 5);
-    s->setIntegerForKey("show", 1);
+    Settings* s = Settings::instance();
+    s->writeInt("useCase", 2);
+    s->writeInt("load", 5);
+    s->writeInt("show", 1);
     startPromotion();
     settle(run);
     EXPECT_EQ(text("rulesMetaResponce"), c.start);

@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/media/texture.h"
 #include "services/Coins.h"
-#include "services/GamePlaySceneSnapShot.h"
+#include "shell/GamePlaySceneSnapShot.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -34,8 +34,7 @@ struct Picture {
 std::optional<Picture> readPicture(const std::string& path) {
     std::vector<uint8_t> bytes;
     Picture p;
-    if (!engine::FileUtils::getInstance()->readBytes(path, bytes) ||
-        !engine::decodeImage(bytes, p.w, p.h, p.rgba))
+    if (!engine::Files::instance()->readBytes(path, bytes) || !engine::decodeImage(bytes, p.w, p.h, p.rgba))
         return std::nullopt;
     return p;
 }
@@ -47,7 +46,7 @@ bool near(Pixel a, Pixel b) {
 }
 
 std::string photoPath() {
-    return engine::FileUtils::getInstance()->getWritablePath() + "GalleryImageName.png";
+    return engine::Files::instance()->dataFolder() + "GalleryImageName.png";
 }
 
 class SnapshotTest : public ::testing::Test {
@@ -61,11 +60,11 @@ protected:
             }
         std::vector<uint8_t> png;
         ASSERT_TRUE(engine::encodePng(kPhotoW, kPhotoH, rgba, png));
-        ASSERT_TRUE(engine::FileUtils::getInstance()->writeFileAtomic(photoPath(), png.data(), png.size()));
+        ASSERT_TRUE(engine::Files::instance()->writeFileAtomic(photoPath(), png.data(), png.size()));
     }
     void openSnapshot() {
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(GamePlaySceneSnapShot::createScene());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(GamePlaySceneSnapShot::createScene());
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSnapShot 5"));
     }
     // The design point (x, y) on a picture of the window (w x h pixels, rows top to bottom).
@@ -104,12 +103,12 @@ TEST(Coins, CreationCountsTheLevelUpAndKeepsTheCoinTotal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level ? std::to_string(*c.level) : "absent");
         GameRun run({.launch = false});
-        if (c.level) run.settings()->setIntegerForKey("currentLevel", *c.level);
-        if (c.coins) run.settings()->setIntegerForKey("totalCoins", *c.coins);
+        if (c.level) run.settings()->writeInt("currentLevel", *c.level);
+        if (c.coins) run.settings()->writeInt("totalCoins", *c.coins);
         Coins* coins = Coins::create();
         ASSERT_NE(coins, nullptr);
-        EXPECT_EQ(run.settings()->getIntegerForKey("currentLevel", -100), c.levelAfter);
-        EXPECT_EQ(run.settings()->getIntegerForKey("totalCoins", -100), c.coinsAfter);
+        EXPECT_EQ(run.settings()->readInt("currentLevel", -100), c.levelAfter);
+        EXPECT_EQ(run.settings()->readInt("totalCoins", -100), c.coinsAfter);
         EXPECT_EQ(coins->getTotalCoins(), c.coinsAfter);
     }
 }
@@ -117,15 +116,15 @@ TEST(Coins, CreationCountsTheLevelUpAndKeepsTheCoinTotal) {
 TEST_F(SnapshotTest, AFreshInstallHasLevelOneAndTwentyCoins) {
     writePhoto();
     openSnapshot();
-    EXPECT_EQ(run.settings()->getIntegerForKey("currentLevel", -100), 1);
-    EXPECT_EQ(run.settings()->getIntegerForKey("totalCoins", -100), 20);
+    EXPECT_EQ(run.settings()->readInt("currentLevel", -100), 1);
+    EXPECT_EQ(run.settings()->readInt("totalCoins", -100), 20);
 }
 
 TEST_F(SnapshotTest, AStoredNegativeLevelBecomesOne) {
-    run.settings()->setIntegerForKey("currentLevel", -5);
+    run.settings()->writeInt("currentLevel", -5);
     writePhoto();
     openSnapshot();
-    EXPECT_EQ(run.settings()->getIntegerForKey("currentLevel", -100), 1);
+    EXPECT_EQ(run.settings()->readInt("currentLevel", -100), 1);
 }
 
 TEST_F(SnapshotTest, SaveCapturesThePhotoWithoutTheButtonsThenAsksForTheGallery) {

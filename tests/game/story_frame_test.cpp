@@ -182,17 +182,17 @@ class StoryRun {
 public:
     explicit StoryRun(const Story& s, long seed = 1) : story(s), run({.launch = false, .seed = seed}) {
         engine::clearMissingReports();
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(s.make());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(s.make());
         EXPECT_TRUE(run.run(std::string("wait-for scene ") + s.name + " 5"));
         ready = run.timeOf("scene", {{"name", s.name}, {"phase", "ready"}});
     }
     StoryScene* layer() {
-        for (auto& c : run.director()->getRunningScene()->getChildren())
+        for (auto& c : run.stage()->runningScene()->getChildren())
             if (auto* l = dynamic_cast<StoryScene*>(c.get())) return l;
         return nullptr;
     }
-    std::string screen() { return run.director()->getRunningScene()->screenName(); }
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
     engine::ParticleSystem* sparkle() {
         return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
     }
@@ -235,16 +235,16 @@ TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
             }
             // Shown and emitting: a touch end reaching the scene would stop it.
             sparkle->setPosition(parked);
-            sparkle->resetSystem();
+            sparkle->restart();
 
-            r.run.settings()->setBoolForKey("touchState", gateOpen);
+            r.run.settings()->writeBool("touchState", gateOpen);
             ASSERT_TRUE(r.run.run("press " + r.at(pressAt)));
             if (gateOpen) {
                 EXPECT_EQ(sparkle->getPosition(), pressAt);
                 for (size_t i = 0; i < lenses.size(); ++i) EXPECT_NE(lenses[i]->getPosition(), parkedLens[i]);
             }
             // Opening the gate in the middle of the touch does not make it the scene's.
-            r.run.settings()->setBoolForKey("touchState", true);
+            r.run.settings()->writeBool("touchState", true);
             ASSERT_TRUE(r.run.run("move " + r.at(moveTo)));
             EXPECT_EQ(sparkle->getPosition(), gateOpen ? moveTo : parked);
             ASSERT_TRUE(r.run.run("release " + r.at(moveTo)));
@@ -275,12 +275,12 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
         auto prompt = r.run.trace().find("effect", {{"file", s.prompt}});
         ASSERT_EQ(prompt.size(), 1u);
         unsigned promptId = unsigned(std::stoul(prompt[0]->field("id")));
-        ASSERT_TRUE(engine::AudioEngine::getInstance()->isEffectPlaying(promptId));
+        ASSERT_TRUE(engine::Audio::instance()->isEffectPlaying(promptId));
 
         size_t mark = r.run.trace().size();
         ASSERT_TRUE(r.run.run("tap home"));
         double tapped = r.run.trace().at(mark).t;
-        EXPECT_FALSE(engine::AudioEngine::getInstance()->isEffectPlaying(promptId));
+        EXPECT_FALSE(engine::Audio::instance()->isEffectPlaying(promptId));
         double stopped = r.run.timeOf("effect-stop-all", {}, mark);
         double selection = r.run.timeOf("effect", {{"file", "selection.mp3"}}, mark);
         EXPECT_GE(stopped, tapped);
@@ -310,11 +310,11 @@ TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
     EXPECT_LT(place("camera"), place("home"));
     size_t mark = r.run.trace().size();
     ASSERT_TRUE(r.run.run("tap home\nwait 1"));
-    EXPECT_FALSE(r.run.settings()->getBoolForKey("touchState", true));
+    EXPECT_FALSE(r.run.settings()->readBool("touchState", true));
     EXPECT_EQ(r.run.trace().count("effect", {}, mark), 0u);
     EXPECT_EQ(r.run.trace().count("effect-stop-all", {}, mark), 0u);
     EXPECT_EQ(r.screen(), "GamePlayScenceCallingFriend");
-    EXPECT_FALSE(r.run.director()->isInTransition());
+    EXPECT_FALSE(r.run.stage()->isFading());
 }
 
 TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
@@ -351,9 +351,9 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
         ASSERT_TRUE(r.run.run("tap home\ntap " + r.at(s.nextPlace) + "\nwait 1\ntap home\ntap " +
                               r.at(s.nextPlace) + "\nwait 1"));
         EXPECT_EQ(r.screen(), s.name);
-        EXPECT_FALSE(r.run.director()->isInTransition());
+        EXPECT_FALSE(r.run.stage()->isFading());
         EXPECT_EQ(r.run.trace().count("effect", {{"file", "selection.mp3"}}, mark), 0u);
-        EXPECT_TRUE(r.run.settings()->getBoolForKey("touchState", false));
+        EXPECT_TRUE(r.run.settings()->readBool("touchState", false));
 
         // The finish's sounds in order, and the overlay with the scene's level.
         std::vector<std::string> files;

@@ -20,7 +20,7 @@ struct Result {
 
 std::vector<uint8_t> decodeFile(const std::string& path, int& w, int& h) {
     std::vector<uint8_t> bytes, rgba;
-    EXPECT_TRUE(FileUtils::getInstance()->readBytes(path, bytes)) << path;
+    EXPECT_TRUE(Files::instance()->readBytes(path, bytes)) << path;
     EXPECT_TRUE(decodeImage(bytes, w, h, rgba)) << path;
     return rgba;
 }
@@ -31,11 +31,11 @@ class CaptureTest : public MediaTest {
 protected:
     CaptureTest() {
         // What the platform layer does: the current canvas ends every frame.
-        Director::getInstance()->addFrameHook([] {
+        Stage::instance()->addFrameHook([] {
             if (Canvas* c = Canvas::current()) c->endFrame();
         });
         Sprite* s = Sprite::create(picture("scene.png", 64, 64, [](int x, int y) {
-            return Color4B{uint8_t(x * 4), uint8_t(y * 4), 128, 255};
+            return Rgba{uint8_t(x * 4), uint8_t(y * 4), 128, 255};
         }));
         s->setPosition(100, 200);
         s->setRotation(30);
@@ -55,12 +55,12 @@ TEST_F(CaptureTest, CaptureDecodesBackToTheDrawnPixels) {
     EXPECT_EQ(canvas->framesDrawn(), 0u) << "headless frames without a picture to make are not drawn";
 
     Result r;
-    captureScreen(into(r), "capture.png");
+    captureFrame(into(r), "capture.png");
     EXPECT_EQ(r.calls, 0) << "completed after the frame is drawn, not at once";
     rt.frames(1);
     ASSERT_EQ(r.calls, 1);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.path, FileUtils::getInstance()->getWritablePath() + "capture.png");
+    EXPECT_EQ(r.path, Files::instance()->dataFolder() + "capture.png");
     EXPECT_EQ(canvas->framesDrawn(), 1u);
     EXPECT_EQ(Trace::get().count("capture", {{"path", r.path}, {"ok", "true"}}), 1u);
 
@@ -76,7 +76,7 @@ TEST_F(CaptureTest, CaptureDecodesBackToTheDrawnPixels) {
 }
 
 TEST_F(CaptureTest, FailuresCallBackFalseAndLeaveNoFile) {
-    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::string dir = Files::instance()->dataFolder();
     std::filesystem::create_directory(dir + "taken.png");  // a folder in the way of the rename
     struct Case {
         const char* filename;
@@ -91,7 +91,7 @@ TEST_F(CaptureTest, FailuresCallBackFalseAndLeaveNoFile) {
     };
     for (const Case& c : cases) {
         Result r;
-        captureScreen(into(r), c.filename);
+        captureFrame(into(r), c.filename);
         rt.frames(1);
         ASSERT_EQ(r.calls, 1) << c.filename;
         EXPECT_FALSE(r.ok) << c.filename;
@@ -110,7 +110,7 @@ TEST_F(CaptureTest, WithoutACanvasTheCaptureFailsOnTheNextFrame) {
     canvas.reset();
     ASSERT_EQ(Canvas::current(), nullptr);
     Result r;
-    captureScreen(into(r), "c.png");
+    captureFrame(into(r), "c.png");
     EXPECT_EQ(r.calls, 0);
     rt.frames(1);
     EXPECT_EQ(r.calls, 1);
@@ -119,8 +119,8 @@ TEST_F(CaptureTest, WithoutACanvasTheCaptureFailsOnTheNextFrame) {
 
 TEST_F(CaptureTest, SeveralCapturesInOneFrameShareIt) {
     Result a, b;
-    captureScreen(into(a), "a.png");
-    captureScreen(into(b), "b.png");
+    captureFrame(into(a), "a.png");
+    captureFrame(into(b), "b.png");
     rt.frames(1);
     EXPECT_TRUE(a.ok && b.ok);
     EXPECT_EQ(canvas->framesDrawn(), 1u);
@@ -142,7 +142,7 @@ TEST_F(CaptureTest, AWindowIsDrawnEveryFrame) {
         rt.frames(3);
         EXPECT_EQ(win->framesDrawn(), 3u);
         Result r;
-        captureScreen(into(r), "window.png");
+        captureFrame(into(r), "window.png");
         rt.frames(1);
         EXPECT_TRUE(r.ok);
         int w = 0, h = 0;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/canvas.h"
 #include "engine/media/sprite.h"
@@ -18,23 +18,23 @@
 
 namespace mediatest {
 
-using engine::Color4B;
+using engine::Rgba;
 
-inline constexpr Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+inline constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
     kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255}, kClear{0, 0, 0, 0};
 
-inline std::string str(Color4B c) {
+inline std::string str(Rgba c) {
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
            std::to_string(c.a) + ")";
 }
 
 // Channels within `tol` of each other.
-inline bool near(Color4B a, Color4B b, int tol = 2) {
+inline bool near(Rgba a, Rgba b, int tol = 2) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
            std::abs(a.a - b.a) <= tol;
 }
 
-inline Color4B at(const std::vector<uint8_t>& px, int w, int x, int y) {
+inline Rgba at(const std::vector<uint8_t>& px, int w, int x, int y) {
     const uint8_t* p = &px[(size_t(y) * w + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
@@ -44,26 +44,26 @@ protected:
     MediaTest() : canvas(engine::Canvas::createHeadless()) { canvas->makeCurrent(); }
 
     // Writes a w x h PNG whose pixels come from fn(x, y) (y from the top); returns its full path.
-    std::string picture(const std::string& name, int w, int h, const std::function<Color4B(int, int)>& fn) {
+    std::string picture(const std::string& name, int w, int h, const std::function<Rgba(int, int)>& fn) {
         std::vector<uint8_t> rgba;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                Color4B c = fn(x, y);
+                Rgba c = fn(x, y);
                 rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
             }
         std::vector<uint8_t> png;
         EXPECT_TRUE(engine::encodePng(w, h, rgba, png));
-        std::string path = engine::FileUtils::getInstance()->getWritablePath() + name;
-        EXPECT_TRUE(engine::FileUtils::getInstance()->writeFileAtomic(path, png.data(), png.size()));
+        std::string path = engine::Files::instance()->dataFolder() + name;
+        EXPECT_TRUE(engine::Files::instance()->writeFileAtomic(path, png.data(), png.size()));
         return path;
     }
-    std::string solid(const std::string& name, int w, int h, Color4B c) {
+    std::string solid(const std::string& name, int w, int h, Rgba c) {
         return picture(name, w, h, [c](int, int) { return c; });
     }
-    // A scene run by the director; nodes added to it are drawn by the canvas.
+    // A scene run by the stage; nodes added to it are drawn by the canvas.
     engine::Scene* runScene() {
         engine::Scene* s = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(s);
+        engine::Stage::instance()->startWith(s);
         return s;
     }
     engine::Runtime rt;

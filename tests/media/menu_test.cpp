@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/media/texture.h"
 #include "tests/support/engine_test.h"
 
@@ -27,9 +27,9 @@ public:
         Scene* scene = Scene::create();
         layer = Layer::create();
         scene->addChild(layer);
-        Director::getInstance()->runWithScene(scene);
-        Director::getInstance()->step();
-        d = Director::getInstance()->getEventDispatcher();
+        Stage::instance()->startWith(scene);
+        Stage::instance()->step();
+        d = Stage::instance()->inputRouter();
         normal = png("button.png", 100, 40);
         pressed = png("button_on.png", 100, 40);
         big = png("big.png", 120, 60);
@@ -38,14 +38,14 @@ public:
     std::string png(const std::string& name, int w, int h) {
         std::vector<uint8_t> rgba(size_t(w) * h * 4, 200), bytes;
         EXPECT_TRUE(encodePng(w, h, rgba, bytes));
-        std::string path = FileUtils::getInstance()->getWritablePath() + name;
-        EXPECT_TRUE(FileUtils::getInstance()->writeFileAtomic(path, bytes.data(), bytes.size()));
+        std::string path = Files::instance()->dataFolder() + name;
+        EXPECT_TRUE(Files::instance()->writeFileAtomic(path, bytes.data(), bytes.size()));
         return path;
     }
 
     // An item centred on (200, 300): it covers x 150..250, y 280..320. Taps on it add its name to `fired`.
-    MenuItemImage* item(const std::string& name, Vec2 at = {200, 300}) {
-        auto* i = MenuItemImage::create(normal, pressed, [this, name](Ref*) { fired += name; });
+    ImageButton* item(const std::string& name, Vec2 at = {200, 300}) {
+        auto* i = ImageButton::create(normal, pressed, [this, name](Ref*) { fired += name; });
         i->setPosition(at);
         return i;
     }
@@ -54,62 +54,62 @@ public:
 
     Runtime rt{quiet()};
     Layer* layer = nullptr;
-    EventDispatcher* d = nullptr;
+    InputRouter* d = nullptr;
     std::string normal, pressed, big, fired;
 };
 
 TEST_F(MenuTest, AnItemFiresWhenATouchBeginsAndEndsOnIt) {
     struct Case {
         const char* what;
-        std::function<void(MenuTest&, Menu*, MenuItem*)> setup;
+        std::function<void(MenuTest&, Menu*, MenuButton*)> setup;
         Vec2 began, ended;
         const char* fired;
     };
-    auto none = [](MenuTest&, Menu*, MenuItem*) {};
+    auto none = [](MenuTest&, Menu*, MenuButton*) {};
     const Case cases[] = {
         {"began and ended on the item", none, {160, 290}, {240, 310}, "a"},
         {"ended off the item", none, {200, 300}, {200, 330}, ""},
         {"began off the item", none, {200, 330}, {200, 300}, ""},
         {"disabled menu",
-         [](MenuTest&, Menu* m, MenuItem*) { m->setEnabled(false); },
+         [](MenuTest&, Menu* m, MenuButton*) { m->setEnabled(false); },
          {200, 300},
          {200, 300},
          ""},
         {"disabled item",
-         [](MenuTest&, Menu*, MenuItem* i) { i->setEnabled(false); },
+         [](MenuTest&, Menu*, MenuButton* i) { i->setEnabled(false); },
          {200, 300},
          {200, 300},
          ""},
         {"hidden item",
-         [](MenuTest&, Menu*, MenuItem* i) { i->setVisible(false); },
+         [](MenuTest&, Menu*, MenuButton* i) { i->setVisible(false); },
          {200, 300},
          {200, 300},
          ""},
         {"hidden ancestor",
-         [](MenuTest& t, Menu*, MenuItem*) { t.layer->setVisible(false); },
+         [](MenuTest& t, Menu*, MenuButton*) { t.layer->setVisible(false); },
          {200, 300},
          {200, 300},
          ""},
         {"the menu moved: the item is hit where it is drawn",
-         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); },
+         [](MenuTest&, Menu* m, MenuButton*) { m->setPosition(100, 50); },
          {300, 350},
          {300, 350},
          "a"},
         {"the menu moved: not where it was",
-         [](MenuTest&, Menu* m, MenuItem*) { m->setPosition(100, 50); },
+         [](MenuTest&, Menu* m, MenuButton*) { m->setPosition(100, 50); },
          {200, 300},
          {200, 300},
          ""},
         {"overlapping items: the front one",
-         [](MenuTest& t, Menu* m, MenuItem*) {
+         [](MenuTest& t, Menu* m, MenuButton*) {
              m->addChild(t.item("b", {210, 300}));
          },
          {200, 300},
          {200, 300},
          "b"},
         {"overlapping items: a disabled front one lets the touch through",
-         [](MenuTest& t, Menu* m, MenuItem*) {
-             MenuItem* b = t.item("b", {210, 300});
+         [](MenuTest& t, Menu* m, MenuButton*) {
+             MenuButton* b = t.item("b", {210, 300});
              b->setEnabled(false);
              m->addChild(b);
          },
@@ -122,7 +122,7 @@ TEST_F(MenuTest, AnItemFiresWhenATouchBeginsAndEndsOnIt) {
         layer->removeAllChildren();
         layer->setVisible(true);
         fired.clear();
-        MenuItem* a = item("a");
+        MenuButton* a = item("a");
         Menu* menu = Menu::create(a, nullptr);
         menu->setPosition(0, 0);
         layer->addChild(menu);
@@ -134,24 +134,24 @@ TEST_F(MenuTest, AnItemFiresWhenATouchBeginsAndEndsOnIt) {
 }
 
 TEST_F(MenuTest, TheTouchedItemShowsItsPressedPictureAndSwallowsTheTouch) {
-    MenuItemImage* a = item("a");
+    ImageButton* a = item("a");
     Menu* menu = Menu::create(a);
     layer->addChild(menu);
     int behind = 0;
-    auto* l = EventListenerTouchOneByOne::create();
+    auto* l = TouchListener::create();
     l->onTouchBegan = [&behind](Touch*, Event*) {
         ++behind;
         return false;
     };
-    d->addEventListenerWithFixedPriority(l, 1);
+    d->addWithPriority(l, 1);
 
     touch(TouchPhase::Began, {200, 300});
     EXPECT_TRUE(a->isSelected());
-    EXPECT_TRUE(a->getSelectedImage()->isVisible());
-    EXPECT_FALSE(a->getNormalImage()->isVisible());
+    EXPECT_TRUE(a->downImage()->isVisible());
+    EXPECT_FALSE(a->upImage()->isVisible());
     touch(TouchPhase::Moved, {200, 340});
     EXPECT_FALSE(a->isSelected());
-    EXPECT_TRUE(a->getNormalImage()->isVisible());
+    EXPECT_TRUE(a->upImage()->isVisible());
     touch(TouchPhase::Moved, {210, 300});
     EXPECT_TRUE(a->isSelected());
     touch(TouchPhase::Ended, {210, 300});
@@ -176,10 +176,10 @@ TEST_F(MenuTest, TheTouchedItemShowsItsPressedPictureAndSwallowsTheTouch) {
 }
 
 TEST_F(MenuTest, SwappingTheNormalPictureResizesTheItem) {
-    MenuItemImage* a = item("a");
+    ImageButton* a = item("a");
     EXPECT_EQ(a->getContentSize(), Size(100, 40));
     EXPECT_EQ(a->getChildrenCount(), 2u);
-    a->setNormalImage(Sprite::create(big));
+    a->setUpImage(Sprite::create(big));
     EXPECT_EQ(a->getContentSize(), Size(120, 60));
     EXPECT_EQ(a->getChildrenCount(), 2u);
 
@@ -222,9 +222,9 @@ TEST_F(MenuTest, TouchAreaReportsEveryEventOfATouchThatBeganInIt) {
             EXPECT_EQ(sender, area);
             phases += std::string(touchPhaseName(p)) + " ";
         };
-        if (c.listenBeforeEntering) area->addTouchEventListener(cb);
+        if (c.listenBeforeEntering) area->setTouchHandler(cb);
         layer->addChild(area);
-        if (!c.listenBeforeEntering) area->addTouchEventListener(cb);
+        if (!c.listenBeforeEntering) area->setTouchHandler(cb);
         c.setup(area);
         touch(TouchPhase::Began, c.began);
         touch(TouchPhase::Moved, c.ended);

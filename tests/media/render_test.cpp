@@ -13,20 +13,20 @@ using namespace mediatest;
 namespace {
 
 // 40x20: red top left, blue top right, green bottom left, white bottom right.
-Color4B quadrant(int x, int y, int w, int h) {
+Rgba quadrant(int x, int y, int w, int h) {
     bool right = x >= w / 2, bottom = y >= h / 2;
     return bottom ? (right ? kWhite : kGreen) : (right ? kBlue : kRed);
 }
 
 struct Sample {
     int x, y;  // screen pixels, y from the top
-    Color4B want;
+    Rgba want;
 };
 
 void expectSamples(const std::vector<uint8_t>& px, int w, const std::vector<Sample>& samples,
                    const std::string& what) {
     for (const Sample& s : samples) {
-        Color4B got = at(px, w, s.x, s.y);
+        Rgba got = at(px, w, s.x, s.y);
         EXPECT_TRUE(near(got, s.want))
             << what << " at (" << s.x << "," << s.y << "): got " << str(got) << " want " << str(s.want);
     }
@@ -52,7 +52,7 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
   </dict>
   <key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key><string>sheet.png</string></dict>
 </dict></plist>)";
-    ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(rt.dataDir() + "/sheet.plist"));
+    ASSERT_TRUE(SpriteSheets::instance()->loadSheet(rt.dataDir() + "/sheet.plist"));
 
     struct Case {
         const char* name;
@@ -89,10 +89,10 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
           {345, 480, kBlack},
           {320, 465, kBlack}}},
         {"flipped x",
-         centred([](Sprite* s) { s->setFlippedX(true); }),
+         centred([](Sprite* s) { s->setMirroredX(true); }),
          {{310, 475, kBlue}, {330, 475, kRed}, {310, 485, kWhite}, {330, 485, kGreen}}},
         {"flipped y",
-         centred([](Sprite* s) { s->setFlippedY(true); }),
+         centred([](Sprite* s) { s->setMirroredY(true); }),
          {{310, 475, kGreen}, {330, 475, kWhite}, {310, 485, kRed}, {330, 485, kBlue}}},
         {"turned 180",
          centred([](Sprite* s) { s->setRotation(180); }),
@@ -124,7 +124,7 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
           {325, 495, kRed}}},  // x 310..330, y 460..500
         {"flipped y, turned 90",
          centred([](Sprite* s) {
-             s->setFlippedY(true);
+             s->setMirroredY(true);
              s->setRotation(90);
          }),
          {{315, 465, kRed}, {325, 465, kGreen}, {315, 495, kBlue}, {325, 495, kWhite}}},
@@ -143,7 +143,7 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
           {295, 490, kBlack}}},
         {"sheet frame stored turned",
          [] {
-             Sprite* s = Sprite::createWithSpriteFrameName("quad");
+             Sprite* s = Sprite::fromSheetFrame("quad");
              s->setPosition(320, 480);
              return s;
          },
@@ -153,7 +153,7 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
     for (const Case& c : cases) {
         Node* n = c.make();
         scene->addChild(n);
-        expectSamples(canvas->readScreen(), canvas->pixelsWide(), c.samples, c.name);
+        expectSamples(canvas->readScreen(), canvas->widthPx(), c.samples, c.name);
         n->removeFromParent();
     }
 }
@@ -214,13 +214,13 @@ TEST_F(RenderTest, BarTimerShowsTheUncoveredPart) {
     };
     Scene* scene = runScene();
     for (const Case& c : cases) {
-        ProgressTimer* t = ProgressTimer::create(Sprite::create(pic));
+        RevealBar* t = RevealBar::create(Sprite::create(pic));
         t->setPosition(320, 480);
-        t->setMidpoint(c.mid);
-        t->setBarChangeRate(c.rate);
-        t->setPercentage(c.pct);
+        t->setRevealFrom(c.mid);
+        t->setRevealAxes(c.rate);
+        t->setPercent(c.pct);
         scene->addChild(t);
-        expectSamples(canvas->readScreen(), canvas->pixelsWide(), c.samples,
+        expectSamples(canvas->readScreen(), canvas->widthPx(), c.samples,
                       "bar at " + std::to_string(int(c.pct)) + "% midpoint (" + std::to_string(c.mid.x) +
                           "," + std::to_string(c.mid.y) + ")");
         t->removeFromParent();
@@ -231,14 +231,14 @@ TEST_F(RenderTest, BarTimerShowsTheUncoveredPart) {
 TEST_F(RenderTest, BlendingComposites) {
     struct Case {
         const char* name;
-        Color4B bottom, top;
+        Rgba bottom, top;
         BlendMode mode;
         uint8_t opacity;
-        Color3B tint;
+        Rgb tint;
         bool solid;
-        Color4B overlap, topAlone;
+        Rgba overlap, topAlone;
     };
-    const Color3B w = Color3B::white();
+    const Rgb w = Rgb::white();
     const std::vector<Case> cases = {
         {"additive",
          {200, 0, 0, 255},
@@ -311,7 +311,7 @@ TEST_F(RenderTest, BlendingComposites) {
             top->setColor(c.tint);
         scene->addChild(bottom);
         scene->addChild(top);
-        expectSamples(canvas->readScreen(), canvas->pixelsWide(),
+        expectSamples(canvas->readScreen(), canvas->widthPx(),
                       {{330, 480, c.overlap}, {350, 480, c.topAlone}}, c.name);
         bottom->removeFromParent();
         top->removeFromParent();
@@ -322,7 +322,7 @@ TEST_F(RenderTest, BlendingComposites) {
 // opacity multiplied down the tree.
 TEST_F(RenderTest, DrawingOrderVisibilityAndOpacity) {
     Scene* scene = runScene();
-    auto square = [&](const char* name, Color4B c, float x, float y) {
+    auto square = [&](const char* name, Rgba c, float x, float y) {
         Sprite* s = Sprite::create(solid(std::string(name) + ".png", 20, 20, c));
         s->setPosition(x, y);
         return s;
@@ -340,7 +340,7 @@ TEST_F(RenderTest, DrawingOrderVisibilityAndOpacity) {
     parent->addChild(front);
     // Two at design (320, 450), screen (320, 510): the one added first has the higher global z.
     Sprite* high = square("high", kWhite, 320, 450);
-    high->setGlobalZOrder(1);
+    high->setDrawLayer(1);
     scene->addChild(high);
     scene->addChild(square("low", kGreen, 320, 450));
     // A hidden node hides its children too.
@@ -354,7 +354,7 @@ TEST_F(RenderTest, DrawingOrderVisibilityAndOpacity) {
     faded->addChild(square("fadedChild", kWhite, 500, 100));
     scene->addChild(faded);
 
-    expectSamples(canvas->readScreen(), canvas->pixelsWide(),
+    expectSamples(canvas->readScreen(), canvas->widthPx(),
                   {{290, 480, kRed},
                    {350, 480, kBlue},
                    {320, 510, kWhite},
@@ -386,14 +386,13 @@ TEST_F(RenderTest, FadeBlacknessCoversTheFrame) {
 // The renderer's copy of a picture follows the picture: dropped when it dies.
 TEST_F(RenderTest, TextureCopiesAreDroppedWithTheirPictures) {
     Scene* scene = runScene();
-    Sprite* s =
-        Sprite::createWithTexture(Texture2D::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "mem"));
+    Sprite* s = Sprite::withTexture(Texture::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "mem"));
     s->setPosition(320, 480);
     scene->addChild(s);
     canvas->readScreen();
     EXPECT_EQ(canvas->renderer().cachedTextures(), 1u);
     s->removeFromParent();
-    rt.frames(1);  // the autorelease pool lets go of the picture
+    rt.frames(1);  // the deferred releases lets go of the picture
     canvas->readScreen();
     EXPECT_EQ(canvas->renderer().cachedTextures(), 0u);
 }

@@ -16,62 +16,62 @@ class TextureTest : public MediaTest {};
 TEST_F(TextureTest, PngRoundTripKeepsStraightAlpha) {
     // Every alpha level with colours that premultiplying would change.
     std::string path = picture("alpha.png", 16, 16, [](int x, int y) {
-        return Color4B{uint8_t(x * 16), uint8_t(200), uint8_t(y * 16), uint8_t((y * 16 + x) % 256)};
+        return Rgba{uint8_t(x * 16), uint8_t(200), uint8_t(y * 16), uint8_t((y * 16 + x) % 256)};
     });
-    Texture2D* t = TextureCache::getInstance()->addImage(path);
+    Texture* t = TextureStore::instance()->loadPicture(path);
     ASSERT_FALSE(t->isPlaceholder());
-    ASSERT_EQ(t->getPixelsWide(), 16);
-    ASSERT_EQ(t->getPixelsHigh(), 16);
+    ASSERT_EQ(t->pixelWidth(), 16);
+    ASSERT_EQ(t->pixelHeight(), 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            Color4B want{uint8_t(x * 16), 200, uint8_t(y * 16), uint8_t((y * 16 + x) % 256)};
+            Rgba want{uint8_t(x * 16), 200, uint8_t(y * 16), uint8_t((y * 16 + x) % 256)};
             ASSERT_EQ(at(t->pixels(), 16, x, y), want) << x << "," << y;
         }
     EXPECT_EQ(t->key(), path);
-    EXPECT_EQ(TextureCache::getInstance()->addImage(path), t) << "decoded once";
-    EXPECT_EQ(TextureCache::getInstance()->getTextureForKey(path), t);
+    EXPECT_EQ(TextureStore::instance()->loadPicture(path), t) << "decoded once";
+    EXPECT_EQ(TextureStore::instance()->findTexture(path), t);
 }
 
 TEST_F(TextureTest, JpegDecodes) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
-    std::string path = FileUtils::getInstance()->getWritablePath() + "photo.jpg";
+    std::string path = Files::instance()->dataFolder() + "photo.jpg";
     ASSERT_EQ(IMG_SaveJPG(s, path.c_str(), 95), 0) << IMG_GetError();
     SDL_FreeSurface(s);
-    Texture2D* t = TextureCache::getInstance()->addImage(path);
+    Texture* t = TextureStore::instance()->loadPicture(path);
     ASSERT_FALSE(t->isPlaceholder());
     EXPECT_EQ(t->getContentSize(), Size(16, 8));
     EXPECT_TRUE(near(at(t->pixels(), 16, 8, 4), {200, 100, 50, 255}, 4)) << str(at(t->pixels(), 16, 8, 4));
 }
 
 TEST_F(TextureTest, RemovalRules) {
-    TextureCache* cache = TextureCache::getInstance();
+    TextureStore* cache = TextureStore::instance();
     std::string kept = solid("kept.png", 4, 4, kRed), dropped = solid("dropped.png", 4, 4, kBlue);
     Sprite* user = Sprite::create(kept);
     runScene()->addChild(user);
-    cache->addImage(dropped);
+    cache->loadPicture(dropped);
     ASSERT_EQ(cache->count(), 2u);
 
-    cache->removeUnusedTextures();
+    cache->dropUnused();
     EXPECT_EQ(cache->count(), 1u);
-    EXPECT_EQ(cache->getTextureForKey(kept), user->getTexture()) << "a texture a sprite uses stays";
-    EXPECT_EQ(cache->getTextureForKey(dropped), nullptr);
+    EXPECT_EQ(cache->findTexture(kept), user->getTexture()) << "a texture a sprite uses stays";
+    EXPECT_EQ(cache->findTexture(dropped), nullptr);
 
-    cache->removeAllTextures();
+    cache->dropAll();
     EXPECT_EQ(cache->count(), 0u);
     ASSERT_NE(user->getTexture(), nullptr);
-    EXPECT_EQ(user->getTexture()->getPixelsWide(), 4) << "the sprite keeps its own reference";
-    EXPECT_NE(cache->addImage(kept), user->getTexture()) << "decoded again after removal";
+    EXPECT_EQ(user->getTexture()->pixelWidth(), 4) << "the sprite keeps its own reference";
+    EXPECT_NE(cache->loadPicture(kept), user->getTexture()) << "decoded again after removal";
 }
 
 TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
-    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::string dir = Files::instance()->dataFolder();
     std::ofstream(dir + "text.png") << "this is not a picture";
     // A real PNG whose header claims 9000 pixels across: refused before decoding.
     std::vector<uint8_t> png, rgba(4 * 4 * 4, 255);
     ASSERT_TRUE(encodePng(4, 4, rgba, png));
     png[16] = 0, png[17] = 0, png[18] = 0x23, png[19] = 0x28;  // width 9000
-    FileUtils::getInstance()->writeFileAtomic(dir + "huge.png", png.data(), png.size());
+    Files::instance()->writeFileAtomic(dir + "huge.png", png.data(), png.size());
 
     for (std::string name : {std::string("nowhere/nothing.png"), dir + "text.png", dir + "huge.png"}) {
         size_t from = Trace::get().size();
@@ -81,13 +81,13 @@ TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
         EXPECT_EQ(s->getContentSize(), Size(64, 64)) << name;
         EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", name}}, from), 1u) << name;
         // Asked for again, the cached placeholder is reported again.
-        TextureCache::getInstance()->addImage(name);
+        TextureStore::instance()->loadPicture(name);
         EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", name}}, from), 2u) << name;
     }
     // The placeholder is a magenta and grey checker.
-    Texture2D* t = TextureCache::getInstance()->addImage("nowhere/nothing.png");
-    EXPECT_EQ(at(t->pixels(), 64, 60, 60), (Color4B{255, 0, 255, 255}));
-    EXPECT_EQ(at(t->pixels(), 64, 60, 52), (Color4B{128, 128, 128, 255}));
+    Texture* t = TextureStore::instance()->loadPicture("nowhere/nothing.png");
+    EXPECT_EQ(at(t->pixels(), 64, 60, 60), (Rgba{255, 0, 255, 255}));
+    EXPECT_EQ(at(t->pixels(), 64, 60, 52), (Rgba{128, 128, 128, 255}));
 
     int w = 0, h = 0;
     std::vector<uint8_t> out;
@@ -137,7 +137,7 @@ TEST_F(TextureTest, PropertyListReader) {
 }
 
 TEST_F(TextureTest, SpriteSheetFramesAndTrim) {
-    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::string dir = Files::instance()->dataFolder();
     solid("atlas.png", 64, 32, kRed);
     // Format 3 keys, an alias, a trimmed frame, a frame without a rectangle.
     std::ofstream(dir + "atlas.plist") << R"(<plist version="1.0"><dict>
@@ -150,20 +150,20 @@ TEST_F(TextureTest, SpriteSheetFramesAndTrim) {
   </dict>
   <key>metadata</key><dict><key>textureFileName</key><string>atlas.png</string><key>format</key><integer>3</integer></dict>
 </dict></plist>)";
-    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    ASSERT_TRUE(frames->addSpriteFramesWithFile(dir + "atlas.plist"));
-    const SpriteFrame* a = frames->getSpriteFrameByName("a");
+    SpriteSheets* frames = SpriteSheets::instance();
+    ASSERT_TRUE(frames->loadSheet(dir + "atlas.plist"));
+    const SheetFrame* a = frames->findFrame("a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->rect, Rect(2, 4, 10, 6));
     EXPECT_EQ(a->offset, Vec2(1, -2));
     EXPECT_EQ(a->texture->key(), dir + "atlas.png");
-    EXPECT_NE(frames->getSpriteFrameByName("a-again"), nullptr);
-    EXPECT_EQ(frames->getSpriteFrameByName("broken"), nullptr);
+    EXPECT_NE(frames->findFrame("a-again"), nullptr);
+    EXPECT_EQ(frames->findFrame("broken"), nullptr);
 
     // Trimmed: the content is the untrimmed size, the picture sits off centre by the offset.
     // 14x12 untrimmed at design (320, 480), anchor centre: box x 313..327, y 474..486 (design).
     // The 10x6 picture: x from 313 + (14-10)/2 + 1 = 316 to 326, y from 474 + (12-6)/2 - 2 = 475 to 481.
-    Sprite* s = Sprite::createWithSpriteFrameName("a");
+    Sprite* s = Sprite::fromSheetFrame("a");
     EXPECT_EQ(s->getContentSize(), Size(14, 12));
     s->setPosition(320, 480);
     runScene()->addChild(s);
@@ -176,9 +176,9 @@ TEST_F(TextureTest, SpriteSheetFramesAndTrim) {
     EXPECT_EQ(design(320, 474), kBlack);
 
     size_t from = Trace::get().size();
-    Sprite* missing = Sprite::createWithSpriteFrameName("nope");
+    Sprite* missing = Sprite::fromSheetFrame("nope");
     EXPECT_EQ(missing->getTexture(), nullptr);
     EXPECT_EQ(Trace::get().count("missing", {{"kind", "sprite frame"}, {"name", "nope"}}, from), 1u);
-    EXPECT_FALSE(frames->addSpriteFramesWithFile("no-such.plist"));
+    EXPECT_FALSE(frames->loadSheet("no-such.plist"));
     EXPECT_EQ(Trace::get().count("missing", {{"kind", "sprite sheet"}, {"name", "no-such.plist"}}, from), 1u);
 }

@@ -1,4 +1,4 @@
-// Particles, render textures and labels.
+// Particles, texture canvases and labels.
 #include "engine/media/widgets.h"
 
 #include <cstdlib>
@@ -29,7 +29,7 @@ std::string particleFile(const std::string& dir, const std::string& name, const 
 class WidgetsTest : public MediaTest {};
 
 TEST_F(WidgetsTest, ParticlesStopAndReset) {
-    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::string dir = Files::instance()->dataFolder();
     ParticleSystem* ps = ParticleSystem::create(particleFile(
         dir, "sparks.plist", "<key>duration</key><real>-1</real><key>emissionRate</key><real>20</real>"));
     EXPECT_TRUE(ps->config().additive);
@@ -40,7 +40,7 @@ TEST_F(WidgetsTest, ParticlesStopAndReset) {
     EXPECT_EQ(ps->liveParticles(), 10u) << "20 a second for 0.6 s, held at the maximum of 10";
     EXPECT_TRUE(ps->isActive());
 
-    ps->stopSystem();
+    ps->stopEmitting();
     EXPECT_FALSE(ps->isActive());
     size_t before = ps->liveParticles();
     rt.advance(0.5);
@@ -49,12 +49,12 @@ TEST_F(WidgetsTest, ParticlesStopAndReset) {
     rt.advance(1.0);
     EXPECT_EQ(ps->liveParticles(), 0u);
 
-    ps->resetSystem();
+    ps->restart();
     EXPECT_TRUE(ps->isActive());
     EXPECT_EQ(ps->liveParticles(), 0u);
     rt.advance(0.2);
     EXPECT_GT(ps->liveParticles(), 0u) << "emitting again";
-    ps->resetSystem();
+    ps->restart();
     EXPECT_EQ(ps->liveParticles(), 0u) << "restart from empty";
 
     RefPtr<ParticleSystem> keep(ps);
@@ -65,7 +65,7 @@ TEST_F(WidgetsTest, ParticlesStopAndReset) {
 }
 
 TEST_F(WidgetsTest, ParticleDurationRateAndMissingFile) {
-    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::string dir = Files::instance()->dataFolder();
     // No emissionRate: maxParticles / particleLifespan = 10 a second.
     ParticleSystem* timed =
         ParticleSystem::create(particleFile(dir, "timed.plist", "<key>duration</key><real>0.25</real>"));
@@ -89,7 +89,7 @@ TEST_F(WidgetsTest, ParticleDurationRateAndMissingFile) {
 }
 
 TEST_F(WidgetsTest, ParticlesLeaveTheGameRandomSequenceAlone) {
-    std::string dir = FileUtils::getInstance()->getWritablePath();
+    std::string dir = Files::instance()->dataFolder();
     srand48(77);
     long first = lrand48();
     srand48(77);
@@ -101,19 +101,19 @@ TEST_F(WidgetsTest, ParticlesLeaveTheGameRandomSequenceAlone) {
     EXPECT_EQ(lrand48(), first);
 }
 
-// A sprite with a transparent hole drawn in solid colour into a render texture, with and without
+// A sprite with a transparent hole drawn in solid colour into a texture canvas, with and without
 // a colour mask: colour where the picture is opaque, nothing in the hole.
 TEST_F(WidgetsTest, RenderTextureSolidColourAndMask) {
     // 20x20 white with a 10x10 transparent hole in the middle, at (16, 16) of a 64x64 target:
     // target x 6..26, y 6..26 from the bottom; the hole 11..21.
     std::string pic = picture("holed.png", 20, 20, [](int x, int y) {
         bool hole = x >= 5 && x < 15 && y >= 5 && y < 15;
-        return hole ? Color4B{255, 255, 255, 0} : kWhite;
+        return hole ? Rgba{255, 255, 255, 0} : kWhite;
     });
     struct Case {
         const char* name;
         bool mask[4];
-        Color4B opaque, hole, outside;
+        Rgba opaque, hole, outside;
     };
     const std::vector<Case> cases = {
         {"all channels", {true, true, true, true}, {255, 0, 0, 255}, {0, 128, 128, 0}, {0, 128, 128, 0}},
@@ -124,17 +124,17 @@ TEST_F(WidgetsTest, RenderTextureSolidColourAndMask) {
          {0, 128, 128, 0}},
     };
     for (const Case& c : cases) {
-        RenderTexture* rtex = RenderTexture::create(64, 64);
+        TextureCanvas* rtex = TextureCanvas::create(64, 64);
         Sprite* s = Sprite::create(pic);
         s->setPosition(16, 16);
         s->setSolidColor(true, {255, 0, 0});
-        rtex->beginWithClear(0, 0.5f, 0.5f, 0);
+        rtex->beginCleared(0, 0.5f, 0.5f, 0);
         rtex->setColorMask(c.mask[0], c.mask[1], c.mask[2], c.mask[3]);
         rtex->visitNode(s);
         rtex->end();
         auto px = [&](int x, int y) {
             std::vector<uint8_t> p = rtex->readPixels(x, y, 1, 1);
-            return Color4B{p[0], p[1], p[2], p[3]};
+            return Rgba{p[0], p[1], p[2], p[3]};
         };
         for (auto [x, y, want] : {std::tuple{8, 8, c.opaque},
                                   {24, 20, c.opaque},
@@ -145,8 +145,8 @@ TEST_F(WidgetsTest, RenderTextureSolidColourAndMask) {
         }
     }
     // readPixels: a block with the origin at the bottom left, outside the target as zeros.
-    RenderTexture* rtex = RenderTexture::create(4, 4);
-    rtex->beginWithClear(1, 1, 1, 1);
+    TextureCanvas* rtex = TextureCanvas::create(4, 4);
+    rtex->beginCleared(1, 1, 1, 1);
     rtex->end();
     std::vector<uint8_t> block = rtex->readPixels(2, 2, 4, 4);
     EXPECT_EQ(at(block, 4, 0, 0), kWhite);
@@ -157,7 +157,7 @@ TEST_F(WidgetsTest, RenderTextureSolidColourAndMask) {
 
 TEST_F(WidgetsTest, LabelWithMissingFontFallsBackAndDraws) {
     size_t from = Trace::get().size();
-    Label* l = Label::createWithTTF("Hello", "fonts/NoSuchFont.ttf", 40);
+    Label* l = Label::withFont("Hello", "fonts/NoSuchFont.ttf", 40);
     EXPECT_EQ(Trace::get().count("missing", {{"kind", "font"}, {"name", "fonts/NoSuchFont.ttf"}}, from), 1u);
     Size s = l->getContentSize();
     EXPECT_GT(s.width, 60);
@@ -169,7 +169,7 @@ TEST_F(WidgetsTest, LabelWithMissingFontFallsBackAndDraws) {
     int red = 0, other = 0;
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 640; ++x) {
-            Color4B c = at(px, 640, x, y);
+            Rgba c = at(px, 640, x, y);
             bool inside = std::abs(x - 320) <= s.width / 2 + 1 && std::abs(y - 480) <= s.height / 2 + 1;
             if (c.r > 128 && c.g == 0 && c.b == 0 && inside) ++red;
             if (c != kBlack && (!inside || c.g != 0 || c.b != 0)) ++other;

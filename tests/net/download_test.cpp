@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    std::string root = engine::FileUtils::getInstance()->getWritablePath() + folder;
+    std::string root = engine::Files::instance()->dataFolder() + folder;
     for (auto& e : std::filesystem::recursive_directory_iterator(root, ec))
         if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), root).string());
     std::sort(out.begin(), out.end());
@@ -64,7 +64,7 @@ TEST_F(NetTest, DownloadsLandUnderTheirNames) {
     EXPECT_EQ(rec.d.pending(), 2u);
     ASSERT_TRUE(pumpUntil([&] { return rec.d.pending() == 0; }));
 
-    std::string root = engine::FileUtils::getInstance()->getWritablePath();
+    std::string root = engine::Files::instance()->dataFolder();
     std::sort(rec.successes.begin(), rec.successes.end());
     EXPECT_EQ(rec.successes, (std::vector<std::string>{root + "dl/empty.bin", root + "dl/sub/a.bin"}));
     EXPECT_TRUE(rec.errors.empty());
@@ -92,7 +92,7 @@ TEST_F(NetTest, FailedDownloadsLeaveNothingBehind) {
         {"file:///etc/hostname", "dl/file.bin", "http"},
         {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/ok", "dl/ftp.bin", "http"},
     };
-    std::vector<engine::DownloadUnit> units;
+    std::vector<engine::DownloadJob> units;
     for (const Case& c : cases) units.push_back({c.url, c.storageName});
     Recorder rec;
     rec.d.downloadBatch(units, "bad", 2);
@@ -120,12 +120,12 @@ TEST_F(NetTest, CancelledDownloadsRemoveTheirTemporaryFiles) {
         rec->d.downloadBatch({{server.url("/drip"), "dl/drip.bin"}}, "cancel", 2);
         ASSERT_TRUE(pumpUntil([&] { return !filesIn("dl").empty(); }));  // the first bytes are on disk
         if (destroyClient) {
-            HttpClient::destroyInstance();
+            HttpClient::dropInstance();
             EXPECT_EQ(rec->d.pending(), 0u);
-            HttpClient::getInstance()->setLimits(2, 1 << 20);
+            HttpClient::instance()->setLimits(2, 1 << 20);
         }
         rec.reset();
-        EXPECT_EQ(HttpClient::getInstance()->inFlight(), 0u);
+        EXPECT_EQ(HttpClient::instance()->inFlight(), 0u);
         EXPECT_EQ(filesIn("dl"), std::vector<std::string>{});
     }
     EXPECT_EQ(Trace::get().count("download"), 0u);

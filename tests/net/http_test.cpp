@@ -52,11 +52,11 @@ TEST_F(NetTest, EachServerAnswerEndsWithItsResult) {
 
     std::map<std::string, std::vector<HttpResponse>> got;
     for (const Case& c : cases)
-        HttpClient::getInstance()->send(
+        HttpClient::instance()->send(
             request(c.url, c.tag, [&](const HttpResponse& r) { got[r.tag].push_back(r); }));
-    EXPECT_EQ(HttpClient::getInstance()->inFlight(), cases.size());
+    EXPECT_EQ(HttpClient::instance()->inFlight(), cases.size());
     EXPECT_TRUE(got.empty());
-    ASSERT_TRUE(pumpUntil([&] { return HttpClient::getInstance()->inFlight() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return HttpClient::instance()->inFlight() == 0; }));
 
     int reaching = 0;
     for (const Case& c : cases) {
@@ -86,17 +86,17 @@ TEST_F(NetTest, EachServerAnswerEndsWithItsResult) {
 TEST_F(NetTest, DestroyingTheClientCancelsWhatIsInFlight) {
     int completions = 0;
     auto count = [&](const HttpResponse&) { ++completions; };
-    HttpClient::getInstance()->send(request(server.url("/stall"), "a", count));
-    HttpClient::getInstance()->send(request(server.url("/drip"), "b", count));
+    HttpClient::instance()->send(request(server.url("/stall"), "a", count));
+    HttpClient::instance()->send(request(server.url("/drip"), "b", count));
     ASSERT_TRUE(pumpUntil([&] { return server.hits("/stall") == 1 && server.hits("/drip") == 1; }));
-    HttpClient::getInstance()->send(request("ftp://127.0.0.1/x", "c", count));  // would fail at the next poll
-    ASSERT_EQ(HttpClient::getInstance()->inFlight(), 3u);
-    HttpClient::destroyInstance();
+    HttpClient::instance()->send(request("ftp://127.0.0.1/x", "c", count));  // would fail at the next poll
+    ASSERT_EQ(HttpClient::instance()->inFlight(), 3u);
+    HttpClient::dropInstance();
 
-    HttpClient::getInstance()->setLimits(2, 1 << 20);
-    EXPECT_EQ(HttpClient::getInstance()->inFlight(), 0u);
-    HttpClient::getInstance()->send(request(server.url("/ok"), "after", count));
-    ASSERT_TRUE(pumpUntil([&] { return HttpClient::getInstance()->inFlight() == 0; }));
+    HttpClient::instance()->setLimits(2, 1 << 20);
+    EXPECT_EQ(HttpClient::instance()->inFlight(), 0u);
+    HttpClient::instance()->send(request(server.url("/ok"), "after", count));
+    ASSERT_TRUE(pumpUntil([&] { return HttpClient::instance()->inFlight() == 0; }));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(Trace::get().count("http"), 1u);
     EXPECT_EQ(Trace::get().count("http", {{"tag", "after"}}), 1u);
@@ -107,13 +107,13 @@ TEST_F(NetTest, DestroyingTheClientInsideACompletionDropsTheRest) {
     int completions = 0;
     auto destroy = [&](const HttpResponse&) {
         ++completions;
-        HttpClient::destroyInstance();
+        HttpClient::dropInstance();
     };
     for (const char* tag : {"a", "b", "c"})
-        HttpClient::getInstance()->send(request("ftp://127.0.0.1/x", tag, destroy));
-    HttpClient::getInstance()->poll(0);
+        HttpClient::instance()->send(request("ftp://127.0.0.1/x", tag, destroy));
+    HttpClient::instance()->poll(0);
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(HttpClient::getInstance()->inFlight(), 0u);
+    EXPECT_EQ(HttpClient::instance()->inFlight(), 0u);
 }
 
 TEST_F(NetTest, ACompletionWhoseOwnerIsGoneIsDropped) {
@@ -124,10 +124,10 @@ TEST_F(NetTest, ACompletionWhoseOwnerIsGoneIsDropped) {
         HttpRequest r =
             request(server.url("/ok"), tag, [&](const HttpResponse& resp) { done.push_back(resp.tag); });
         r.setOwner(owner);
-        HttpClient::getInstance()->send(std::move(r));
+        HttpClient::instance()->send(std::move(r));
     }
     gone->release();
-    ASSERT_TRUE(pumpUntil([&] { return HttpClient::getInstance()->inFlight() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return HttpClient::instance()->inFlight() == 0; }));
     EXPECT_EQ(done, std::vector<std::string>{"kept"});
     EXPECT_EQ(Trace::get().count("http", {{"status", "200"}}), 2u);
     kept->release();

@@ -64,14 +64,14 @@ TEST_F(UrlTest, EveryUrlIsTracedAsItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         size_t from = Trace::get().size();
-        EXPECT_EQ(engine::openURL(c.url), c.opens);
+        EXPECT_EQ(engine::openUrl(c.url), c.opens);
         ASSERT_EQ(Trace::get().count("url", {}, from), 1u);
         EXPECT_EQ(Trace::get().find("url", {}, from)[0]->field("url"), c.url);
         EXPECT_GE(Trace::get().count("log", {}, from), 1u);
     }
     // Nothing was spawned: a later enabled call is the first line in the log.
     engine::setUrlOpenerEnabled(true);
-    ASSERT_TRUE(engine::openURL("http://example.com/last"));
+    ASSERT_TRUE(engine::openUrl("http://example.com/last"));
     ASSERT_TRUE(waitForLog("http://example.com/last\n"));
     EXPECT_EQ(opened(), "1\nhttp://example.com/last\n");
 }
@@ -80,10 +80,10 @@ TEST_F(UrlTest, EveryUrlIsTracedAsItIs) {
 TEST_F(UrlTest, WebLinksGoToTheDesktopOpener) {
     std::string marker = rt.dataDir() + "/shell-ran";
     std::string hostile = "https://example.com/?q=$(touch " + marker + ");touch%20x `touch " + marker + "`";
-    ASSERT_TRUE(engine::openURL(hostile));
+    ASSERT_TRUE(engine::openUrl(hostile));
     ASSERT_TRUE(waitForLog(hostile + "\n"));
-    EXPECT_FALSE(engine::openURL("market://details?id=com.example.story"));
-    ASSERT_TRUE(engine::openURL("http://example.com/second"));
+    EXPECT_FALSE(engine::openUrl("market://details?id=com.example.story"));
+    ASSERT_TRUE(engine::openUrl("http://example.com/second"));
     ASSERT_TRUE(waitForLog("http://example.com/second\n"));
     EXPECT_EQ(opened(), "1\n" + hostile + "\n1\nhttp://example.com/second\n");
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -92,7 +92,7 @@ TEST_F(UrlTest, WebLinksGoToTheDesktopOpener) {
 TEST_F(UrlTest, NoOpenerOnPathIsLogged) {
     setenv("PATH", (rt.dataDir() + "/empty").c_str(), 1);
     size_t from = Trace::get().size();
-    EXPECT_FALSE(engine::openURL("https://example.com/"));
+    EXPECT_FALSE(engine::openUrl("https://example.com/"));
     EXPECT_EQ(Trace::get().count("url", {}, from), 1u);
     EXPECT_EQ(Trace::get().count("log", {}, from), 1u);
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/director.h"
 #include "engine/core/event.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
@@ -33,25 +33,25 @@ public:
         Scene* s = Scene::create();
         auto* l = new TestScreen();
         l->init(lookUpAbsent);
-        l->autorelease();
+        l->releaseLater();
         s->addChild(l);
         return s;
     }
 
 private:
     void init(bool lookUpAbsent) {
-        root = CSLoader::createNode("driverTest.csb");
+        root = SceneFile::loadNode("driverTest.csb");
         addChild(root);
-        Timeline* tl = CSLoader::createTimeline("driverTest.csb");
+        Timeline* tl = SceneFile::loadTimeline("driverTest.csb");
         root->runAction(tl);
         tl->play("idle", true);
         book = seek(root, "book");
         target = seek(root, "target");
-        seekAs<TouchArea>(root, "pad")->addTouchEventListener([](Ref*, TouchPhase p) {
+        seekAs<TouchArea>(root, "pad")->setTouchHandler([](Ref*, TouchPhase p) {
             log("pad %s", touchPhaseName(p));
         });
         if (lookUpAbsent) seek(root, "absent")->setVisible(true);
-        auto* l = EventListenerTouchOneByOne::create();
+        auto* l = TouchListener::create();
         l->onTouchBegan = [this](Touch* t, Event*) {
             dragging = book->getBoundingBox().containsPoint(t->getLocation());
             return dragging;
@@ -60,7 +60,7 @@ private:
         l->onTouchEnded = [this](Touch* t, Event*) {
             if (target->getBoundingBox().containsPoint(t->getLocation())) log("dropped-on-target");
         };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, this);
+        Stage::instance()->inputRouter()->addForNode(l, this);
     }
     Node* root = nullptr;
     Node* book = nullptr;
@@ -71,14 +71,14 @@ private:
 class TestApp : public Application {
 public:
     explicit TestApp(bool lookUpAbsent) : absent_(lookUpAbsent) {}
-    bool applicationDidFinishLaunching() override {
+    bool onLaunched() override {
         for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
-            FileUtils::getInstance()->addSearchPath(p);
-        Director::getInstance()->runWithScene(TestScreen::createScene(absent_));
+            Files::instance()->addSearchPath(p);
+        Stage::instance()->startWith(TestScreen::createScene(absent_));
         return true;
     }
-    void applicationDidEnterBackground() override { Director::getInstance()->stopAnimation(); }
-    void applicationWillEnterForeground() override { Director::getInstance()->startAnimation(); }
+    void onBackground() override { Stage::instance()->freeze(); }
+    void onForeground() override { Stage::instance()->unfreeze(); }
 
 private:
     bool absent_;
@@ -168,7 +168,7 @@ TEST_F(DriverTest, ScreenshotDecodesAndDumpListsTheTree) {
         << err;
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
-    ASSERT_TRUE(FileUtils::getInstance()->readBytes(dir + "/shot.png", bytes));
+    ASSERT_TRUE(Files::instance()->readBytes(dir + "/shot.png", bytes));
     ASSERT_TRUE(decodeImage(bytes, w, h, rgba));
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 480);

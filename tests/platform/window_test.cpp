@@ -29,7 +29,7 @@ TEST(Window, DrawsTheSamePictureAsHeadless) {
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::vector<uint8_t> bytes, rgba;
         int w = 0, h = 0;
-        engine::FileUtils::getInstance()->readBytes(dir + "/" + name + ".png", bytes);
+        engine::Files::instance()->readBytes(dir + "/" + name + ".png", bytes);
         EXPECT_TRUE(engine::decodeImage(bytes, w, h, rgba)) << name;
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, 960);

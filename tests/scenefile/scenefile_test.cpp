@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/menu.h"
 #include "engine/media/widgets.h"
@@ -29,9 +29,9 @@ class SceneFileTest : public ::testing::Test {
 protected:
     SceneFileTest() {
         for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
-            FileUtils::getInstance()->addSearchPath(p);
+            Files::instance()->addSearchPath(p);
         scene_ = Scene::create();
-        Director::getInstance()->runWithScene(scene_);
+        Stage::instance()->startWith(scene_);
     }
 
     // Writes a scene file into the run's folder; returns its full path.
@@ -43,7 +43,7 @@ protected:
 
     // Loads a tree into the running scene.
     Node* show(const std::string& file) {
-        Node* root = CSLoader::createNode(file);
+        Node* root = SceneFile::loadNode(file);
         scene_->addChild(root);
         return root;
     }
@@ -96,7 +96,7 @@ TEST_F(SceneFileTest, TreeKeepsKindsNamesGeometryAndOrder) {
             EXPECT_EQ(n->getContentSize(), rows[i].size);
         }
     }
-    Node* plain = root->getChildByName("plain");
+    Node* plain = root->childNamed("plain");
     EXPECT_EQ(plain->getPosition(), Vec2(10, 20));
     EXPECT_EQ(plain->getAnchorPoint(), Vec2(0.5f, 0.25f));
     EXPECT_EQ(plain->getScaleX(), 2);
@@ -104,30 +104,29 @@ TEST_F(SceneFileTest, TreeKeepsKindsNamesGeometryAndOrder) {
     EXPECT_EQ(plain->getRotation(), 45);
     EXPECT_FALSE(plain->isVisible());
     EXPECT_EQ(plain->getOpacity(), 128);
-    EXPECT_EQ(plain->getColor(), (Color3B{1, 2, 3}));
-    EXPECT_EQ(plain->getLocalZOrder(), 5);
+    EXPECT_EQ(plain->getColor(), (Rgb{1, 2, 3}));
+    EXPECT_EQ(plain->zOrder(), 5);
     EXPECT_EQ(plain->getTag(), 7);
-    EXPECT_EQ(root->getChildByName("pic")->getScaleY(), 0.5f);
-    EXPECT_EQ(static_cast<Label*>(root->getChildByName("words"))->getString(), "Hello");
-    EXPECT_EQ(static_cast<ParticleSystem*>(root->getChildByName("burst"))->file(),
-              "particles/explosion.plist");
-    EXPECT_STREQ(root->getChildByName("skel")->getChildByName("b1")->kind(), "bone");
-    EXPECT_NE(root->getChildByName("odd")->getChildByName("kept"), nullptr);
+    EXPECT_EQ(root->childNamed("pic")->getScaleY(), 0.5f);
+    EXPECT_EQ(static_cast<Label*>(root->childNamed("words"))->getString(), "Hello");
+    EXPECT_EQ(static_cast<ParticleSystem*>(root->childNamed("burst"))->file(), "particles/explosion.plist");
+    EXPECT_STREQ(root->childNamed("skel")->childNamed("b1")->kind(), "bone");
+    EXPECT_NE(root->childNamed("odd")->childNamed("kept"), nullptr);
     EXPECT_EQ(missing("picture", "home.png"), 0u);
     EXPECT_EQ(Trace::get().count("missing"), 0u);
 
     // Every load is a fresh tree.
-    Node* again = CSLoader::createNode(file);
+    Node* again = SceneFile::loadNode(file);
     EXPECT_NE(again, root);
-    EXPECT_TRUE(again->getChildByName("plain")->getChildrenCount() == 0 &&
-                again->getChildByName("plain")->getTag() == 7);
+    EXPECT_TRUE(again->childNamed("plain")->getChildrenCount() == 0 &&
+                again->childNamed("plain")->getTag() == 7);
 }
 
 TEST_F(SceneFileTest, FileChangedOnDiskIsReadAgain) {
     std::string file = write("change.csb", R"({"root": {"name": "first"}})");
-    EXPECT_EQ(CSLoader::createNode(file)->getName(), "first");
+    EXPECT_EQ(SceneFile::loadNode(file)->getName(), "first");
     write("change.csb", R"({"root": {"name": "second!"}})");
-    EXPECT_EQ(CSLoader::createNode(file)->getName(), "second!");
+    EXPECT_EQ(SceneFile::loadNode(file)->getName(), "second!");
 }
 
 TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
@@ -145,7 +144,7 @@ TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
         std::string file = c.text ? write(name, c.text) : name;
         SCOPED_TRACE(file);
         size_t mark = Trace::get().size();
-        Node* root = CSLoader::createNode(file);
+        Node* root = SceneFile::loadNode(file);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->getChildrenCount(), 0u);
         EXPECT_EQ(root->getSourceFile(), file);
@@ -154,7 +153,7 @@ TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
         for (auto* e : Trace::get().find("log", {}, mark))
             logged |= e->field("text").find(c.logged) != std::string::npos;
         EXPECT_TRUE(logged) << c.logged;
-        Timeline* t = CSLoader::createTimeline(file);
+        Timeline* t = SceneFile::loadTimeline(file);
         EXPECT_EQ(t->getDuration(), 0);
         EXPECT_FALSE(t->hasAnimation("anything"));
     }
@@ -163,7 +162,7 @@ TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
 TEST_F(SceneFileTest, WrongFieldTypesAreLoggedAndLeftAtDefaults) {
     Node* root = show(write("types.csb", R"({"root": {"children": [
       {"name": "n", "position": "here", "scale": [1], "opacity": 999, "children": 4}]}})"));
-    Node* n = root->getChildByName("n");
+    Node* n = root->childNamed("n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->getPosition(), Vec2());
     EXPECT_EQ(n->getScaleX(), 1);
@@ -179,7 +178,7 @@ TEST_F(SceneFileTest, EveryPackSceneLoadsWithoutMissingContent) {
         ++scenes;
         Node* root = show(e.path().filename().string());
         EXPECT_GT(root->getChildrenCount(), 0u) << e.path();
-        root->runAction(CSLoader::createTimeline(e.path().filename().string()));
+        root->runAction(SceneFile::loadTimeline(e.path().filename().string()));
     }
     rt_.frames(2);
     EXPECT_GE(scenes, 3u);
@@ -188,19 +187,19 @@ TEST_F(SceneFileTest, EveryPackSceneLoadsWithoutMissingContent) {
 
 TEST_F(SceneFileTest, BonesAreFoundThroughTheSkeletonAndAsChildren) {
     Node* root = show("driverTest.csb");
-    auto* hero = seekAs<SkeletonNode>(root, "hero");
+    auto* hero = seekAs<Skeleton>(root, "hero");
     ASSERT_TRUE(hero->isVisible());  // the real one, not a stand-in
-    BoneNode* body = hero->getBoneNode("body_Bone");
-    BoneNode* eye = hero->getBoneNode("eye_Bone");
+    Bone* body = hero->boneNamed("body_Bone");
+    Bone* eye = hero->boneNamed("eye_Bone");
     ASSERT_NE(body, nullptr);
     ASSERT_NE(eye, nullptr);
-    EXPECT_EQ(body->getChildBone("head_Bone"), hero->getBoneNode("head_Bone"));
-    EXPECT_EQ(body->getChildBone("eye_Bone"), nullptr);  // not a direct child
-    EXPECT_EQ(body->getChildBone("body"), nullptr);      // a sprite, not a bone
-    EXPECT_EQ(hero->getBoneNode("lenz"), nullptr);
+    EXPECT_EQ(body->childBone("head_Bone"), hero->boneNamed("head_Bone"));
+    EXPECT_EQ(body->childBone("eye_Bone"), nullptr);  // not a direct child
+    EXPECT_EQ(body->childBone("body"), nullptr);      // a sprite, not a bone
+    EXPECT_EQ(hero->boneNamed("lenz"), nullptr);
     EXPECT_EQ(seekPath(root, {"hero", "body_Bone", "head_Bone", "eye_Bone", "lenz"}),
-              eye->getChildByName("lenz"));
-    EXPECT_EQ(seekPath(root, {"book", "book"}), root->getChildByName("book")->getChildByName("book"));
+              eye->childNamed("lenz"));
+    EXPECT_EQ(seekPath(root, {"book", "book"}), root->childNamed("book")->childNamed("book"));
     EXPECT_EQ(Trace::get().count("missing"), 0u);
 }
 
@@ -210,13 +209,13 @@ TEST_F(SceneFileTest, ExitMenuStartsHiddenAndSlidesToTheCentre) {
         Node* root = show(file);
         Node* panel = seek(root, "text");
         auto worldBox = [](Node* n) {
-            return n->getParent()->getNodeToWorldTransform().applyToRect(n->getBoundingBox());
+            return n->getParent()->toWorldTransform().applyToRect(n->getBoundingBox());
         };
         for (const char* button : {"yes", "no"})
             EXPECT_GT(worldBox(seek(panel, button)).getMinY(), 960) << button;
-        Timeline* tl = CSLoader::createTimeline(file);
+        Timeline* tl = SceneFile::loadTimeline(file);
         root->runAction(tl);
-        tl->gotoFrameAndPause(0);
+        tl->holdAt(0);
         EXPECT_GT(worldBox(panel).getMinY(), 960);
         tl->play("exitIn", false);
         rt_.advance(1);
@@ -252,7 +251,7 @@ TEST_F(SceneFileTest, AbsentNodesGiveHarmlessStandIns) {
         {"null parent", [&] { return seek(nullptr, "ghost4"); }, "ghost4", "?"},
         {"wrong type", [&] { return seekAs<ParticleSystem>(root, "pad"); }, "pad", "driverTest.csb"},
         {"absent sprite", [&] { return seekAs<Sprite>(root, "ghost5"); }, "ghost5", "driverTest.csb"},
-        {"absent bone", [&] { return seekAs<BoneNode>(root, "ghost6"); }, "ghost6", "driverTest.csb"},
+        {"absent bone", [&] { return seekAs<Bone>(root, "ghost6"); }, "ghost6", "driverTest.csb"},
         {"absent link",
          [&] {
              return seekPath(root, {"hero", "nope", "lenz"});
@@ -273,15 +272,14 @@ TEST_F(SceneFileTest, AbsentNodesGiveHarmlessStandIns) {
         EXPECT_TRUE(s->getBoundingBox().isEmpty());
 
         bool fired = false;
-        s->runAction(
-            Sequence::create(MoveBy::create(0.1, {50, 50}), CallFunc::create([&] { fired = true; })));
+        s->runAction(Sequence::create(MoveBy::create(0.1, {50, 50}), Call::create([&] { fired = true; })));
         s->addChild(Sprite::create("home.png"));
         if (auto* sprite = dynamic_cast<Sprite*>(s)) sprite->setTexture("next.png");
         rt_.advance(0.2);
         EXPECT_TRUE(fired);  // a sequence on a stand-in still finishes
         EXPECT_TRUE(s->getBoundingBox().isEmpty());
     }
-    EXPECT_EQ(seekAs<TouchArea>(root, "pad"), root->getChildByName("pad"));
+    EXPECT_EQ(seekAs<TouchArea>(root, "pad"), root->childNamed("pad"));
 }
 
 TEST(SceneFileStandIns, AreFreedWhenTheRuntimeEnds) {
@@ -290,7 +288,7 @@ TEST(SceneFileStandIns, AreFreedWhenTheRuntimeEnds) {
         Runtime rt;
         Node* root = Node::create();
         seek(root, "ghost")->addChild(Node::create());
-        seekAs<Sprite>(root, "ghost")->runAction(DelayTime::create(10));
+        seekAs<Sprite>(root, "ghost")->runAction(Wait::create(10));
         rt.frames(1);
         EXPECT_EQ(Node::liveNodes(), before + 3);
     }
@@ -314,9 +312,9 @@ protected:
     TimelineTest() {
         file_ = write("timeline.csb", kTimeline);
         root_ = show(file_);
-        a_ = root_->getChildByName("a");
-        b_ = root_->getChildByName("b");
-        tl_ = CSLoader::createTimeline(file_);
+        a_ = root_->childNamed("a");
+        b_ = root_->childNamed("b");
+        tl_ = SceneFile::loadTimeline(file_);
         root_->runAction(tl_.get());
         rt_.frames(1);
     }
@@ -347,13 +345,7 @@ TEST_F(TimelineTest, FramesFollowThePlayRules) {
          true},
         {"looping wraps to the start", [](Timeline* t) { t->play("go", true); }, 6, 2, true, {20, 0}, true},
         {"second range", [](Timeline* t) { t->play("up", false); }, 30, 20, false, {100, 100}, true},
-        {"go to frame and pause holds",
-         [](Timeline* t) { t->gotoFrameAndPause(15); },
-         10,
-         15,
-         false,
-         {100, 50},
-         true},
+        {"go to frame and pause holds", [](Timeline* t) { t->holdAt(15); }, 10, 15, false, {100, 50}, true},
         {"pause holds",
          [](Timeline* t) {
              t->play("go", true);
@@ -376,7 +368,7 @@ TEST_F(TimelineTest, FramesFollowThePlayRules) {
          {20, 0},
          true},
         {"play from a frame to the end",
-         [](Timeline* t) { t->gotoFrameAndPlay(15, false); },
+         [](Timeline* t) { t->playFrom(15, false); },
          30,
          40,
          false,
@@ -428,25 +420,25 @@ TEST_F(TimelineTest, StoppingTheNodesActionsStopsTheTimeline) {
     rt_.frames(5);
     EXPECT_FALSE(tl_->isPlaying());
     EXPECT_EQ(a_->getPosition(), held);
-    EXPECT_EQ(root_->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(root_->runningActionCount(), 0u);
 }
 
 TEST_F(TimelineTest, APlayAskedBeforeTheRunStartsWithIt) {
     Node* other = show(file_);
-    Timeline* t = CSLoader::createTimeline(file_);
+    Timeline* t = SceneFile::loadTimeline(file_);
     t->play("up", false);
     size_t mark = Trace::get().size();
     other->runAction(t);
     EXPECT_EQ(Trace::get().count("anim", {{"node", "top"}, {"name", "up"}}, mark), 1u);
     rt_.frames(30);
-    EXPECT_EQ(other->getChildByName("a")->getPosition(), Vec2(100, 100));
+    EXPECT_EQ(other->childNamed("a")->getPosition(), Vec2(100, 100));
     EXPECT_EQ(a_->getPosition(), Vec2(0, 0));  // the first tree is another timeline's
 }
 
 TEST_F(TimelineTest, TracksForAbsentNodesAreReported) {
     Node* stranger = show(write("other.csb", R"({"root": {"name": "x", "children": [{"name": "a"}]}})"));
     size_t mark = Trace::get().size();
-    Timeline* t = CSLoader::createTimeline(file_);
+    Timeline* t = SceneFile::loadTimeline(file_);
     stranger->runAction(t);
     t->play("fadeB", false);
     rt_.frames(10);

@@ -1,4 +1,4 @@
-#include "engine/core/director.h"
+#include "engine/core/stage.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 namespace engine {
 
 namespace {
-Director* g_director = nullptr;
+Stage* g_stage = nullptr;
 
 void traceScene(Scene* s, const char* phase) {
     Trace::get().record("scene", {{"name", jsonText(s->screenName())}, {"phase", json_string(phase)}});
@@ -18,16 +18,16 @@ void traceScene(Scene* s, const char* phase) {
 
 // --- Scheduler -----------------------------------------------------------------------------------
 
-void Scheduler::scheduleUpdate(Node* node) {
+void Scheduler::startUpdates(Node* node) {
     if (std::find(updates_.begin(), updates_.end(), node) == updates_.end()) updates_.push_back(node);
 }
 
-void Scheduler::unscheduleUpdate(Node* node) {
+void Scheduler::stopUpdates(Node* node) {
     auto it = std::find(updates_.begin(), updates_.end(), node);
     if (it != updates_.end()) *it = nullptr;  // compacted after the current update pass
 }
 
-void Scheduler::performInNextFrame(std::function<void()> fn) {
+void Scheduler::runNextFrame(std::function<void()> fn) {
     queue_.push_back(std::move(fn));
 }
 
@@ -45,87 +45,87 @@ void Scheduler::updateNodes(float dt) {
     updates_.erase(std::remove(updates_.begin(), updates_.end(), nullptr), updates_.end());
 }
 
-// --- Director ------------------------------------------------------------------------------------
+// --- Stage ------------------------------------------------------------------------------------
 
-Director* Director::getInstance() {
-    return g_director;
+Stage* Stage::instance() {
+    return g_stage;
 }
 
-Director::Director()
-    : view_(std::make_unique<GLView>()),
-      actions_(std::make_unique<ActionManager>()),
+Stage::Stage()
+    : view_(std::make_unique<Surface>()),
+      actions_(std::make_unique<ActionRunner>()),
       scheduler_(std::make_unique<Scheduler>()),
-      dispatcher_(std::make_unique<EventDispatcher>()) {
-    g_director = this;
+      dispatcher_(std::make_unique<InputRouter>()) {
+    g_stage = this;
     Trace::get().setClock([this] { return time_; });
 }
 
-Director::~Director() {
+Stage::~Stage() {
     purge();
-    AutoreleasePool::drain();
+    DeferredRelease::drain();
     Trace::get().setClock(nullptr);
     dispatcher_.reset();
     actions_.reset();
-    g_director = nullptr;
+    g_stage = nullptr;
 }
 
-void Director::purge() {
+void Stage::purge() {
     RefPtr<Scene> out = running_, in = incoming_;
     running_ = RefPtr<Scene>();
     incoming_ = RefPtr<Scene>();
     for (Scene* s : {in.get(), out.get()}) {
         if (!s) continue;
         if (s->isRunning()) {
-            s->onExitTransitionDidStart();
+            s->onLeaving();
             s->onExit();
             traceScene(s, "exit");
         }
         s->cleanup();
     }
-    AutoreleasePool::drain();
+    DeferredRelease::drain();
 }
 
-void Director::setOpenGLView(GLView* view) {
+void Stage::setSurface(Surface* view) {
     if (view && view != view_.get()) view_.reset(view);
 }
 
-Size Director::getWinSize() const {
-    return view_->getDesignResolutionSize();
+Size Stage::designSize() const {
+    return view_->designSize();
 }
-Size Director::getWinSizeInPixels() const {
-    Size s = getWinSize();
-    return {s.width * getContentScaleFactor(), s.height * getContentScaleFactor()};
+Size Stage::pixelSize() const {
+    Size s = designSize();
+    return {s.width * pixelScale(), s.height * pixelScale()};
 }
-Size Director::getVisibleSize() const {
+Size Stage::getVisibleSize() const {
     return view_->getVisibleSize();
 }
-Vec2 Director::getVisibleOrigin() const {
-    return view_->getVisibleOrigin();
+Vec2 Stage::visibleOrigin() const {
+    return view_->visibleOrigin();
 }
-Vec2 Director::convertToGL(Vec2 v) const {
+Vec2 Stage::viewToDesign(Vec2 v) const {
     return view_->viewToDesign(v);
 }
-Vec2 Director::convertToUI(Vec2 gl) const {
+Vec2 Stage::designToView(Vec2 gl) const {
     return view_->designToView(gl);
 }
 
-void Director::runWithScene(Scene* scene) {
+void Stage::startWith(Scene* scene) {
     if (!scene) return;
     if (running_) {
-        replaceScene(scene, 0);
+        replaceWith(scene, 0);
         return;
     }
     running_ = scene;
     traceScene(scene, "enter");
     scene->onEnter();
-    scene->onEnterTransitionDidFinish();
+    scene->onEntered();
     traceScene(scene, "ready");
 }
 
-void Director::replaceScene(Scene* scene, float fadeDuration) {
+void Stage::replaceWith(Scene* scene, float fadeDuration) {
     if (!scene) return;
     if (!running_) {
-        runWithScene(scene);
+        startWith(scene);
         return;
     }
     if (incoming_) {
@@ -138,13 +138,13 @@ void Director::replaceScene(Scene* scene, float fadeDuration) {
     fadeElapsed_ = 0;
     dispatcher_->cancelAllTouches();
     dispatcher_->setEnabled(false);
-    running_->onExitTransitionDidStart();
+    running_->onLeaving();
     traceScene(scene, "enter");
     scene->onEnter();
     if (fadeDuration_ <= 0) finishTransition();
 }
 
-void Director::finishTransition() {
+void Stage::finishTransition() {
     RefPtr<Scene> out = running_;
     running_ = incoming_;
     incoming_ = RefPtr<Scene>();
@@ -152,43 +152,43 @@ void Director::finishTransition() {
         out->onExit();
         traceScene(out.get(), "exit");
         out->cleanup();
-        out->removeAllChildrenWithCleanup(true);
+        out->detachAllChildren(true);
     }
     out = RefPtr<Scene>();
     dispatcher_->setEnabled(true);
     Scene* now = running_.get();
     RefPtr<Scene> keep = running_;
-    now->onEnterTransitionDidFinish();
+    now->onEntered();
     if (running_.get() == now) traceScene(now, "ready");
 }
 
-float Director::fadeBlackness() const {
+float Stage::fadeBlackness() const {
     if (!incoming_ || fadeDuration_ <= 0) return 0;
     double p = fadeElapsed_ / fadeDuration_;
     // Out to black over the first half, in from black over the second.
     return float(p < 0.5 ? p * 2 : (1 - p) * 2);
 }
 
-Scene* Director::sceneToDraw() const {
+Scene* Stage::sceneToDraw() const {
     if (incoming_ && fadeDuration_ > 0 && fadeElapsed_ / fadeDuration_ >= 0.5) return incoming_.get();
     return running_.get();
 }
 
-void Director::stopAnimation() {
+void Stage::freeze() {
     animating_ = false;
 }
-void Director::startAnimation() {
+void Stage::unfreeze() {
     animating_ = true;
 }
 
-void Director::end(int status) {
+void Stage::end(int status) {
     exitStatus_ = status;
     ending_ = true;
     Trace::get().record("exit", {{"status", json_integer(status)}});
-    UserDefault::getInstance()->flush();
+    Settings::instance()->flush();
 }
 
-void Director::mainLoop(double dt) {
+void Stage::runFrame(double dt) {
     if (!animating_ || ending_) return;
     time_ += dt;
     ++frames_;
@@ -202,8 +202,8 @@ void Director::mainLoop(double dt) {
         if (fadeElapsed_ + 1e-9 >= fadeDuration_) finishTransition();
     }
     for (auto& hook : hooks_) hook();
-    UserDefault::getInstance()->commit();
-    AutoreleasePool::drain();
+    Settings::instance()->commit();
+    DeferredRelease::drain();
 }
 
 }  // namespace engine

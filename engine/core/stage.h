@@ -1,6 +1,6 @@
 #pragma once
-// The director: the running scene, fade transitions, the frame loop and its clocks, the view's
-// figures, and the owners of the action manager, scheduler and event dispatcher.
+// The stage: the running scene, fade transitions, the frame loop and its clocks, the view's
+// figures, and the owners of the action runner, scheduler and input router.
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,20 +14,20 @@ namespace engine {
 
 // The view: screen size in pixels and the design resolution with the exact-fit policy (the design
 // area is stretched to fill the screen, each axis scaled on its own).
-class GLView {
+class Surface {
 public:
-    explicit GLView(std::string name = "thisGame", Size frame = {640, 960})
+    explicit Surface(std::string name = "thisGame", Size frame = {640, 960})
         : name_(std::move(name)), frame_(frame) {}
-    virtual ~GLView() = default;
+    virtual ~Surface() = default;
     const std::string& getName() const { return name_; }
-    void setFrameSize(Size s) { frame_ = s; }
-    Size getFrameSize() const { return frame_; }
-    void setDesignResolutionSize(float w, float h) { design_ = {w, h}; }
-    Size getDesignResolutionSize() const { return design_; }
+    void setScreenSize(Size s) { frame_ = s; }
+    Size screenSize() const { return frame_; }
+    void setDesignSize(float w, float h) { design_ = {w, h}; }
+    Size designSize() const { return design_; }
     float getScaleX() const { return frame_.width / design_.width; }
     float getScaleY() const { return frame_.height / design_.height; }
     Size getVisibleSize() const { return design_; }
-    Vec2 getVisibleOrigin() const { return {}; }
+    Vec2 visibleOrigin() const { return {}; }
     // Screen pixels (origin top left) to design coordinates (origin bottom left), and back.
     Vec2 viewToDesign(Vec2 view) const {
         return {view.x / getScaleX(), design_.height - view.y / getScaleY()};
@@ -44,10 +44,10 @@ private:
 // replies and completions wait to run at the start of the following frame.
 class Scheduler {
 public:
-    void scheduleUpdate(Node* node);
-    void unscheduleUpdate(Node* node);
+    void startUpdates(Node* node);
+    void stopUpdates(Node* node);
     // Runs fn at the start of the next frame (never inside the current one).
-    void performInNextFrame(std::function<void()> fn);
+    void runNextFrame(std::function<void()> fn);
     void runQueued();
     void updateNodes(float dt);
     size_t queuedCount() const { return queue_.size(); }
@@ -60,48 +60,48 @@ private:
 // Frame hooks of the platform layer (drawing, polling HTTP, committing settings).
 using FrameHook = std::function<void()>;
 
-class Director {
+class Stage {
 public:
-    static Director* getInstance();
-    Director();
-    ~Director();
+    static Stage* instance();
+    Stage();
+    ~Stage();
 
     // Scenes.
-    void runWithScene(Scene* scene);
+    void startWith(Scene* scene);
     // Replaces the running scene, immediately (duration 0) or through a fade through black.
     // Asked for while a fade runs, the request is dropped with a log line.
-    void replaceScene(Scene* scene, float fadeDuration = 0);
-    Scene* getRunningScene() const { return running_.get(); }
-    Scene* getIncomingScene() const { return incoming_.get(); }
-    bool isInTransition() const { return static_cast<bool>(incoming_); }
+    void replaceWith(Scene* scene, float fadeDuration = 0);
+    Scene* runningScene() const { return running_.get(); }
+    Scene* incomingScene() const { return incoming_.get(); }
+    bool isFading() const { return static_cast<bool>(incoming_); }
     // Fade state for the renderer: 0 = no black, 1 = fully black.
     float fadeBlackness() const;
     Scene* sceneToDraw() const;
 
     // The view.
-    void setOpenGLView(GLView* view);
-    GLView* getOpenGLView() const { return view_.get(); }
-    Size getWinSize() const;          // the design size
-    Size getWinSizeInPixels() const;  // the design size times the content scale factor (1)
+    void setSurface(Surface* view);
+    Surface* surface() const { return view_.get(); }
+    Size designSize() const;  // the design size
+    Size pixelSize() const;   // the design size times the content scale factor (1)
     Size getVisibleSize() const;
-    Vec2 getVisibleOrigin() const;
-    float getContentScaleFactor() const { return 1.0f; }
-    Vec2 convertToGL(Vec2 view) const;
-    Vec2 convertToUI(Vec2 gl) const;
-    void setDisplayStats(bool on) { displayStats_ = on; }
-    bool isDisplayStats() const { return displayStats_; }
+    Vec2 visibleOrigin() const;
+    float pixelScale() const { return 1.0f; }
+    Vec2 viewToDesign(Vec2 view) const;
+    Vec2 designToView(Vec2 gl) const;
+    void setShowStats(bool on) { displayStats_ = on; }
+    bool showsStats() const { return displayStats_; }
 
     // The frame loop.
-    void setAnimationInterval(double seconds) { interval_ = seconds; }
-    double getAnimationInterval() const { return interval_; }
-    void stopAnimation();   // the app went to the background: time stands still
-    void startAnimation();  // and came back
-    bool isAnimating() const { return animating_; }
+    void setFrameInterval(double seconds) { interval_ = seconds; }
+    double frameInterval() const { return interval_; }
+    void freeze();    // the app went to the background: time stands still
+    void unfreeze();  // and came back
+    bool isLive() const { return animating_; }
     // One frame of dt seconds: queued callbacks, actions and node updates, the fade, the frame
-    // hooks, then the autorelease pool. Does nothing while the animation is stopped.
-    void mainLoop(double dt);
+    // hooks, then the deferred releases. Does nothing while the stage is frozen.
+    void runFrame(double dt);
     // One frame of the animation interval (the virtual clock).
-    void step() { mainLoop(interval_); }
+    void step() { runFrame(interval_); }
     double getGameTime() const { return time_; }
     unsigned long getFrameCount() const { return frames_; }
     // Ends the main loop (the game's own quit). The status is what the process exits with.
@@ -111,19 +111,19 @@ public:
 
     void addFrameHook(FrameHook hook) { hooks_.push_back(std::move(hook)); }
 
-    ActionManager* getActionManager() const { return actions_.get(); }
-    Scheduler* getScheduler() const { return scheduler_.get(); }
-    EventDispatcher* getEventDispatcher() const { return dispatcher_.get(); }
+    ActionRunner* actionRunner() const { return actions_.get(); }
+    Scheduler* scheduler() const { return scheduler_.get(); }
+    InputRouter* inputRouter() const { return dispatcher_.get(); }
 
     // Tears down the running scenes (used when the runtime shuts down).
     void purge();
 
 private:
     void finishTransition();
-    std::unique_ptr<GLView> view_;
-    std::unique_ptr<ActionManager> actions_;
+    std::unique_ptr<Surface> view_;
+    std::unique_ptr<ActionRunner> actions_;
     std::unique_ptr<Scheduler> scheduler_;
-    std::unique_ptr<EventDispatcher> dispatcher_;
+    std::unique_ptr<InputRouter> dispatcher_;
     RefPtr<Scene> running_, incoming_;
     double fadeDuration_ = 0, fadeElapsed_ = 0, fadeStart_ = 0;
     double interval_ = 1.0 / 30;

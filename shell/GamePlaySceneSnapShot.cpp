@@ -1,12 +1,12 @@
-#include "services/GamePlaySceneSnapShot.h"
+#include "shell/GamePlaySceneSnapShot.h"
 
 #include <vector>
 
 #include "ads/JavaBridge.h"
 #include "ads/exitMenu.h"
-#include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
@@ -22,12 +22,11 @@ namespace {
 Sprite* loadPhoto(const std::string& path) {
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
-    if (!FileUtils::getInstance()->readBytes(path, bytes) || !decodeImage(bytes, w, h, rgba) || w <= 0 ||
-        h <= 0) {
+    if (!Files::instance()->readBytes(path, bytes) || !decodeImage(bytes, w, h, rgba) || w <= 0 || h <= 0) {
         log("snapshot: no photo to show at %s, the background stays empty", path.c_str());
         return nullptr;
     }
-    return Sprite::createWithTexture(Texture2D::createWithPixels(w, h, std::move(rgba), path));
+    return Sprite::withTexture(Texture::createWithPixels(w, h, std::move(rgba), path));
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ bool GamePlaySceneSnapShot::init() {
     coins->setBucketPosition({-654, 880});
 
     auto button = [this](const char* picture, Vec2 at) {
-        auto* item = MenuItemImage::create(picture, picture, [this](Ref* sender) { eventHandler(sender); });
+        auto* item = ImageButton::create(picture, picture, [this](Ref* sender) { eventHandler(sender); });
         item->setPosition(at);
         scaleUpDown(item, 0.3f, 1.1f, 1.0f);
         return item;
@@ -58,16 +57,16 @@ bool GamePlaySceneSnapShot::init() {
     menu->setPosition(0, 0);
     addChild(menu, 5);
 
-    photo = loadPhoto(FileUtils::getInstance()->getWritablePath() + kPhotoFile);
+    photo = loadPhoto(Files::instance()->dataFolder() + kPhotoFile);
     if (photo) {
         photo->setAnchorPoint({0, 0});
         photo->setPosition(0, 0);
-        Size window = Director::getInstance()->getWinSizeInPixels();
+        Size window = Stage::instance()->pixelSize();
         Size picture = photo->getContentSize();
         photo->setScale(window.width / picture.width, window.height / picture.height);
         addChild(photo, 0);
     }
-    TextureCache::getInstance()->removeUnusedTextures();
+    TextureStore::instance()->dropUnused();
 
     exitDialog = exitMenu::createExitMenu(menu, this);
     if (exitDialog) addChild(exitDialog, 100);
@@ -81,7 +80,7 @@ void GamePlaySceneSnapShot::eventHandler(Ref* sender) {
     playEffect("sounds/selection.mp3", false);
     if (sender == homeItem) {
         homeItem->setEnabled(false);
-        Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+        Stage::instance()->inputRouter()->removeAllListeners();
         runScene(MainMenu::createScene());
     } else if (sender == replayItem) {
         replayItem->setEnabled(false);
@@ -91,7 +90,7 @@ void GamePlaySceneSnapShot::eventHandler(Ref* sender) {
         playEffect("sounds/camera.mp3", false);
         // The capture completes after the frame is drawn; a screen left by then is gone.
         WeakRef<GamePlaySceneSnapShot> self(this);
-        captureScreen(
+        captureFrame(
             [self](bool ok, const std::string& path) {
                 if (GamePlaySceneSnapShot* screen = self.get()) screen->onScreenShot(ok, path);
             },

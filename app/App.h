@@ -3,15 +3,15 @@
 // search paths, and runs the policy screen.
 #include "engine/platform/application.h"
 
-class AppDelegate : public engine::Application {
+class App : public engine::Application {
 public:
     // Messages from the Java side reach the game's bridge from the moment the application exists.
-    AppDelegate();
-    void initGLContextAttrs() override;
-    bool applicationDidFinishLaunching() override;
-    void applicationDidEnterBackground() override;
-    void applicationWillEnterForeground() override;
+    App();
+    void chooseSurfaceFormat() override;
+    bool onLaunched() override;
+    void onBackground() override;
+    void onForeground() override;
 };
 
 // The native start-up hook: one log line, then the application object.
-AppDelegate* quillonStartupHook();
+App* quillonStartupHook();

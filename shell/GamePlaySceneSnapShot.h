@@ -7,7 +7,7 @@
 
 namespace engine {
 class Menu;
-class MenuItemImage;
+class ImageButton;
 class Sprite;
 }  // namespace engine
 class Coins;
@@ -29,9 +29,9 @@ public:
 
 private:
     Coins* coins = nullptr;
-    engine::MenuItemImage* homeItem = nullptr;
-    engine::MenuItemImage* saveItem = nullptr;
-    engine::MenuItemImage* replayItem = nullptr;
+    engine::ImageButton* homeItem = nullptr;
+    engine::ImageButton* saveItem = nullptr;
+    engine::ImageButton* replayItem = nullptr;
     engine::Menu* menu = nullptr;
     engine::Sprite* photo = nullptr;  // null when the photo could not be read
     exitMenu* exitDialog = nullptr;
