@@ -143,7 +143,7 @@ void GamePlayScenceBabySpa::stepDone() {
                    toolButton[s]->stopAllActions();
                    tool[s]->setVisible(false);
                    toolButton[s]->setVisible(true);
-                   if (s != kDryer) burstParticle->resetSystem();
+                   if (s != kDryer) burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(s != kDryer ? 0.2 : 1.0,

@@ -150,7 +150,7 @@ void GamePlayScenceShoping::groceryPlaced() {
         Steps(this)
             .after(0.5,
                    [this] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                        ++groceryIndex;
                        offerGrocery();
@@ -161,7 +161,7 @@ void GamePlayScenceShoping::groceryPlaced() {
     Steps(this)
         .after(1.8,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    sceneTimeline->play("girlMoveBack", false);
                })
@@ -195,7 +195,7 @@ void GamePlayScenceShoping::stoveOn() {
         .after(1.0, [this] { fireTimeline->play("fireAnim", true); })
         .after(0.3,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                    kitchenArmed[0] = true;
                    playEffect("eating-scene/speaking/water-put.mp3", false);
@@ -212,7 +212,7 @@ void GamePlayScenceShoping::kitchenStep(int k) {
         Steps(this)
             .after(t.nextAfter,
                    [this, k, &t] {
-                       burstParticle->resetSystem();
+                       burstParticle->restart();
                        playEffect("completion.mp3", false);
                        kitchenIndex = k + 1;
                        kitchenArmed[k + 1] = true;
@@ -225,7 +225,7 @@ void GamePlayScenceShoping::kitchenStep(int k) {
         .after(t.nextAfter, [this] { kitchenTimeline->play("spoonAnim", false); })
         .after(1.0,
                [this] {
-                   burstParticle->resetSystem();
+                   burstParticle->restart();
                    playEffect("completion.mp3", false);
                })
         .after(2.5,
@@ -263,7 +263,7 @@ void GamePlayScenceShoping::eat(int f) {
             if (food.hushes) stopAllEffect();
             babyTimeline->play("babyBreathAnim", true);
             if (!last) eatingTimeline->play(numbered("handAnim", f + 2), true);
-            burstParticle->resetSystem();
+            burstParticle->restart();
             playEffect("completion.mp3", false);
             if (!last) foodArmed[f + 1] = true;
         });

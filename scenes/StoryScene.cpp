@@ -130,7 +130,7 @@ void StoryScene::addEyeLens(Node* lens) {
 }
 
 Timeline* StoryScene::playTimeline(Node* node, const char* file, const char* animation, bool loop) {
-    Timeline* timeline = CSLoader::createTimeline(file);
+    Timeline* timeline = SceneFile::loadTimeline(file);
     node->runAction(timeline);
     if (animation) timeline->play(animation, loop);
     return timeline;

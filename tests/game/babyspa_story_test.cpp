@@ -21,8 +21,8 @@ class Spa {
 public:
     Spa() : run({.launch = false}) {
         engine::clearMissingReports();
-        run.settings()->setBoolForKey("effectState", true);
-        run.director()->runWithScene(GamePlayScenceBabySpa::createScene());
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(GamePlayScenceBabySpa::createScene());
         EXPECT_TRUE(run.run("wait-for scene GamePlayScenceBabySpa 5"));
         ready = run.timeOf("scene", {{"name", "GamePlayScenceBabySpa"}, {"phase", "ready"}});
     }
