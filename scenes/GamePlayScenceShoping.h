@@ -16,11 +16,11 @@ protected:
     void storyTouchEnded(engine::Vec2 p) override;
 
 private:
-    void offerGrocery();        // the current grocery pulses and can be grabbed
-    void groceryPlaced();       // the current grocery has met the trolley
-    void stoveOn();             // the tap on the stove
-    void kitchenStep(int tool); // the tap on the jug or a plate
-    void eat(int food);         // the tap on a food
+    void offerGrocery();         // the current grocery pulses and can be grabbed
+    void groceryPlaced();        // the current grocery has met the trolley
+    void stoveOn();              // the tap on the stove
+    void kitchenStep(int tool);  // the tap on the jug or a plate
+    void eat(int food);          // the tap on a food
 
     engine::Timeline* kitchenTimeline = nullptr;
     engine::Timeline* eatingTimeline = nullptr;
