@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceBabyFirstDay.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceBabySpa.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneBabyFirstDay.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = &GamePlayScenceBabySpa::createScene,
+    .nextScene = "GamePlayScenceBabySpa",
     .level = 3,
     .burst = "expo.plist",
     .openingAtLoad = true,

@@ -4,7 +4,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceShoping.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -14,7 +13,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneSpa.csb",
     .startPrompt = "spa-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceShoping::createScene,
+    .nextScene = "GamePlayScenceShoping",
     .level = 4,
     .burst = "expo.plist",
     .nextSound = true,

@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceBabyTreatment.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceKindergarden.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneBabyTreatment.csb",
     .startPrompt = "first-visit-to-doctor/speaking/start.mp3",
-    .nextScene = &GamePlayScenceKindergarden::createScene,
+    .nextScene = "GamePlayScenceKindergarden",
     .level = 6,
     .nextSound = true,
 };

@@ -10,7 +10,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "CallingFreind.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = &GamePlayScenceCallingFriend::createScene,
+    .nextScene = "GamePlayScenceCallingFriend",
     .ambience = nullptr,
     .stopsEffects = false,
     .homeLeaves = false,

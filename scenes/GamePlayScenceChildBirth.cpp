@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceChildBirth.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneChildBirth.csb",
     .startPrompt = "mommy-treatment-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceBabyFirstDay::createScene,
+    .nextScene = "GamePlayScenceBabyFirstDay",
     .ambience = "expr/exp",
     .ambienceCount = 9,
 };

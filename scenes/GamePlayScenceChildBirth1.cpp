@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceChildBirth1.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneChildBirth1.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = &GamePlayScenceBabyFirstDay::createScene,
+    .nextScene = "GamePlayScenceBabyFirstDay",
     .level = 2,
     .nextSound = true,
 };

@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceKindergarden.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceZoo.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneKG.csb",
     .startPrompt = "first-day-in-school/speaking/start.mp3",
-    .nextScene = &GamePlayScenceZoo::createScene,
+    .nextScene = "GamePlayScenceZoo",
     .level = 7,
 };
 

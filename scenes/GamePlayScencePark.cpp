@@ -1,6 +1,5 @@
 #include "scenes/GamePlayScencePark.h"
 
-#include "scenes/GamePlayScenceChildBirth.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ const StoryRow kRow{
     .sceneFile = "GamePlayScenePark.csb",
     .startPrompt = "invitation-card/speaking/start.mp3",
     .promptDelay = 0.2,
-    .nextScene = &GamePlayScenceChildBirth::createScene,
+    .nextScene = "GamePlayScenceChildBirth",
     .nextPlace = {300, 900},
     .soundPlace = {590, 900},
 };

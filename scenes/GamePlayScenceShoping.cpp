@@ -6,7 +6,6 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
 #include "scenes/Steps.h"
 
 using namespace engine;
@@ -16,7 +15,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneMShoping.csb",
     .startPrompt = "eating-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceBabyTreatment::createScene,
+    .nextScene = "GamePlayScenceBabyTreatment",
     .level = 5,
 };
 

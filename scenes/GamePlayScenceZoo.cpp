@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenceZoo.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenePicking.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneZoo.csb",
     .startPrompt = "trip-to-zoo/speaking/start.mp3",
-    .nextScene = &GamePlayScenePicking::createScene,
+    .nextScene = "GamePlayScenePicking",
     .level = 8,
 };
 

@@ -10,7 +10,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneBirthday.csb",
     .startPrompt = "birthday-scene/speaking/start.mp3",
-    .nextScene = &GamePlaySceneBirthday::createScene,
+    .nextScene = "GamePlaySceneBirthday",
     .nextPlace = {500, 900},
 };
 

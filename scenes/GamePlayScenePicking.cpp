@@ -1,7 +1,6 @@
 #include "scenes/GamePlayScenePicking.h"
 
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlaySceneBirthday.h"
 
 using namespace engine;
 
@@ -10,7 +9,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneVecation.csb",
     .startPrompt = "vacations-on-mountain/speaking/start-packing.mp3",
-    .nextScene = &GamePlaySceneBirthday::createScene,
+    .nextScene = "GamePlaySceneBirthday",
     .level = 9,
 };
 

@@ -4,14 +4,15 @@
 
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
+#include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
-#include "shell/GamePlaySceneSelection.h"
 #include "shell/LevelUp.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -23,7 +24,8 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     if (!Layer::init()) return false;
     TextureStore::instance()->dropAll();
     setPhyWorld(physicsWorld);
-    if (row.stopsEffects) stopAllEffect();
+    // Silences the scene before, but not the click of the tap that leads here.
+    if (row.stopsEffects) stopEarlierEffects();
 
     InputRouter* dispatcher = Stage::instance()->inputRouter();
     auto* contacts = ContactListener::create();
@@ -129,21 +131,14 @@ void StoryScene::addEyeLens(Node* lens) {
     eyeLenses.push_back({lens, lens->getPosition()});
 }
 
-Timeline* StoryScene::playTimeline(Node* node, const char* file, const char* animation, bool loop) {
-    Timeline* timeline = SceneFile::loadTimeline(file);
-    node->runAction(timeline);
-    if (animation) timeline->play(animation, loop);
-    return timeline;
-}
-
 void StoryScene::sparkleAt(Vec2 p) {
     touchSparkle->setPosition(p);
     touchSparkle->restart();
 }
 
-void StoryScene::leaveTo(Scene* (*make)()) {
+void StoryScene::leaveTo(const char* screen) {
     Stage::instance()->inputRouter()->removeAllListeners();
-    runWithInterScene(make());
+    showScreen(screen);
 }
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
@@ -158,7 +153,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
             stopAllActions();
             stopAllEffect();
             playEffect("selection.mp3", false);
-            leaveTo(GamePlaySceneSelection::createScene);
+            leaveTo("GamePlaySceneSelection");
             return true;
         }
     }
@@ -190,6 +185,10 @@ void StoryScene::onTouchEnded(Touch* touch, Event*) {
 }
 
 void StoryScene::finish() {
+    if (row.level == 0) {
+        log("finish refused: %s has no level-up overlay", row.sceneFile);
+        return;
+    }
     playEffect("congradulation.mp3", false);
     levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
     addChild(levelUp, 20);

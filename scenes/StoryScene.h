@@ -30,17 +30,18 @@ class LevelUp;
 // What a story scene says about itself; every other part of the frame is the same in all scenes.
 struct StoryRow {
     const char* sceneFile = "";
-    const char* startPrompt = "";             // played when the entry transition has finished
-    double promptDelay = 0;                   // ... this long after it (0: at once)
-    engine::Scene* (*nextScene)() = nullptr;  // where the next button leads
-    int level = 0;                            // the level-up overlay's number at the finish (0: no overlay)
+    const char* startPrompt = "";  // played when the entry transition has finished
+    double promptDelay = 0;        // ... this long after it (0: at once)
+    const char* nextScene = "";    // where the next button leads (a screen name)
+    int level = 0;                 // the level-up overlay's number at the finish (0: no overlay)
     const char* burst = "particles/explosion.plist";
     const char* ambience = "ex_";  // every 10 s: ambience + 1..ambienceCount + ".mp3"; null: none
     int ambienceCount = 10;
     engine::Vec2 nextPlace{210, 900};
     engine::Vec2 soundPlace{580, 900};
     bool nextSound = false;      // the next button plays "selection.mp3" first
-    bool stopsEffects = true;    // the initialisation stops the sound effects still playing
+    bool stopsEffects = true;    // the initialisation stops the sound effects still playing (not the
+                                 // click of the tap that built the scene)
     bool homeLeaves = true;      // false: the home button only closes the touch gate
     bool sparkleFirst = false;   // the sparkle moves to the touch before the scene's own tests
     bool openingAtLoad = false;  // the opening starts from LoadButton, not when the entry has finished
@@ -72,7 +73,8 @@ public:
     void onContactPostSolve(engine::PhysicsContact&) {}
 
     // The finish, when the story's last step is done: congratulation and praise, the home and next
-    // buttons scaled to 0, the burst and the level-up overlay with the row's level.
+    // buttons scaled to 0, the burst and the level-up overlay with the row's level. A row without a
+    // level has no finish: the call is refused with a log line.
     void finish();
 
 protected:
@@ -86,6 +88,13 @@ protected:
     // its LoadButton adds after the particles (before the ad cover); opening: the sequence after the
     // start prompt; storyTouchBegan: its own tests on the touch point, answering whether the touch
     // is claimed; storyTouchMoved / storyTouchEnded: its drag and release rules.
+    //
+    // The home and next buttons are tested first, and a tap on either ends the touch handling at
+    // once: storyTouchBegan never sees it, and no sparkle follows. So a story target lying under a
+    // button's box (the home button at (60, 900), the next button at the row's place) cannot be
+    // tapped there; the part of it outside the button's box still answers.
+    //
+    // Every story sequence runs on the layer, `Steps(this)`, so that home's stop cancels it.
     virtual void build() {}
     virtual void leadingButtons() {}
     virtual void moreButtons() {}
@@ -106,10 +115,6 @@ protected:
         quietClaim = true;
         return true;
     }
-    // Runs the timeline of a scene file on the node and plays one of its animations (none: it waits
-    // for the story to play one).
-    engine::Timeline* playTimeline(engine::Node* node, const char* file, const char* animation = nullptr,
-                                   bool loop = false);
 
     engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
@@ -128,7 +133,7 @@ protected:
     LevelUp* levelUp = nullptr;
 
 private:
-    void leaveTo(engine::Scene* (*make)());
+    void leaveTo(const char* screen);
     StoryRow row;
     bool quietClaim = false;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 
 using engine::Audio;
@@ -27,6 +28,11 @@ unsigned Music::playEffect(const std::string& file, bool loop) {
 
 void Music::stopEffect(unsigned id) {
     Audio::instance()->stopEffect(id);
+}
+
+void Music::stopEarlierEffects() {
+    engine::Stage* stage = engine::Stage::instance();
+    Audio::instance()->stopEffectsStartedBefore(stage ? stage->getGameTime() : 0);
 }
 
 void Music::stopAllEffect() {

@@ -24,6 +24,9 @@ public:
     unsigned playEffect(const std::string& file, bool loop);
     void stopEffect(unsigned id);
     void stopAllEffect();
+    // Stops the effects that were playing before this frame; a sound started in this frame (the
+    // click of the tap that is building a new screen) plays on.
+    void stopEarlierEffects();
     void addSoundButton(float x, float y, engine::Layer* layer);
     void addSoundButton(engine::Vec2 p, engine::Layer* layer) { addSoundButton(p.x, p.y, layer); }
     void menuSoundCallback(engine::Ref* sender);

@@ -7,7 +7,6 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/platform/driver.h"
-#include "scenes/GamePlayScenceBabySpa.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -19,11 +18,8 @@ constexpr double kFrame = 1.0 / 30 + 1e-6;
 
 class Spa {
 public:
-    Spa() : run({.launch = false}) {
-        engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(GamePlayScenceBabySpa::createScene());
-        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceBabySpa 5"));
+    Spa() : run({.scene = "GamePlayScenceBabySpa"}) {
+        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceBabySpa 20"));
         ready = run.timeOf("scene", {{"name", "GamePlayScenceBabySpa"}, {"phase", "ready"}});
     }
     engine::Node* node(const std::string& path) { return Driver::findPath(path); }
@@ -97,7 +93,11 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         EXPECT_EQ(spa.opacity("drop"), s.drops);
 
         ASSERT_TRUE(spa.run.run("wait-for event effect file=completion.mp3 2"));
-        EXPECT_NEAR(spa.when("completion.mp3", rub) - done, 0.29, kFrame);
+        double completion = spa.when("completion.mp3", rub);
+        EXPECT_NEAR(completion - done, 0.29, kFrame);
+        // The burst with the praise, except after the dryer (the finish has its own).
+        double burst = spa.run.timeOf("particle", {{"node", "burst"}, {"state", "reset"}}, rub);
+        EXPECT_NEAR(burst, i < 3 ? completion : -1, 1e-6);
         EXPECT_FALSE(spa.node(s.tool)->isVisible());
         EXPECT_TRUE(spa.node(s.button)->isVisible());
     }
@@ -108,6 +108,8 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
     double completion = spa.run.trace().find("effect", {{"file", "completion.mp3"}}).back()->t;
     EXPECT_NEAR(spa.when("congradulation.mp3", last) - completion, 1.0, kFrame);
     ASSERT_TRUE(spa.run.run("wait 0.5\nshot /tmp/babyspa-finish.png"));
+    EXPECT_NEAR(spa.run.timeOf("particle", {{"node", "burst"}, {"state", "reset"}}, last) - completion, 1.0,
+                kFrame);
     auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
     ASSERT_NE(number, nullptr);
     const std::string key = number->getTexture()->key();

@@ -8,7 +8,6 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/platform/driver.h"
-#include "scenes/GamePlayScenceShoping.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -30,14 +29,14 @@ Row sound(double at, const char* file) {
 Row anim(double at, const char* node, const char* name) {
     return {at, "anim", {{"node", node}, {"name", name}}};
 }
+Row burst(double at) {
+    return {at, "particle", {{"node", "burst"}, {"state", "reset"}}};
+}
 
 class Shop {
 public:
-    Shop() : run({.launch = false}) {
-        engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(GamePlayScenceShoping::createScene());
-        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceShoping 5"));
+    Shop() : run({.scene = "GamePlayScenceShoping"}) {
+        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceShoping 20"));
         ready = run.timeOf("scene", {{"name", "GamePlayScenceShoping"}, {"phase", "ready"}});
     }
     engine::Node* node(const std::string& path) { return Driver::findPath(path); }
@@ -94,13 +93,13 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         shop.expectRows(from, placed, {anim(0, kRoot, itemAnim.c_str())});
         if (n < 5) {
             ASSERT_TRUE(shop.run.run("wait-for event effect file=completion.mp3 2"));
-            shop.expectRows(from, placed, {sound(0.5, "completion.mp3")});
+            shop.expectRows(from, placed, {burst(0.5), sound(0.5, "completion.mp3")});
             continue;
         }
         ASSERT_TRUE(shop.run.run("wait-for event anim name=clickAnim 8"));
         shop.expectRows(
             from, placed,
-            {sound(1.8, "completion.mp3"), anim(1.8, kRoot, "girlMoveBack"),
+            {burst(1.8), sound(1.8, "completion.mp3"), anim(1.8, kRoot, "girlMoveBack"),
              sound(3.9, "eating-scene/speaking/start-cooking.mp3"), anim(3.9, "kitchenL", "KitchAnim1"),
              sound(6.1, "eating-scene/speaking/turn-on.mp3"), anim(6.1, "kitchenL", "clickAnim")});
         EXPECT_TRUE(shop.node("kitchenL")->isVisible());
@@ -118,22 +117,24 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
          {{0, "effect", {{"file", "eating-scene/stove-1.mp3"}, {"loop", "true"}}},
           anim(0, "kitchenL", "fripanAnim"),
           anim(1.0, "fire", "fireAnim"),
+          burst(1.3),
           sound(1.3, "completion.mp3"),
           sound(1.3, "eating-scene/speaking/water-put.mp3"),
           anim(1.3, "kitchenL", "jugAnim")}},
         {"plate1",
          "plate1Anim",
-         {anim(0, "kitchenL", "jugMove"), sound(0.5, "eating-scene/pouring-liquid.mp3"),
+         {anim(0, "kitchenL", "jugMove"), sound(0.5, "eating-scene/pouring-liquid.mp3"), burst(3.5),
           sound(3.5, "completion.mp3"), anim(3.5, "kitchenL", "plate1Anim")}},
         {"plate2",
          "plate2Anim",
-         {anim(0, "kitchenL", "plate1Move"), sound(0.6, "eating-scene/nugets-put-in-bowl.mp3"),
+         {anim(0, "kitchenL", "plate1Move"), sound(0.6, "eating-scene/nugets-put-in-bowl.mp3"), burst(2.2),
           sound(2.2, "completion.mp3"), anim(2.2, "kitchenL", "plate2Anim")}},
         {"plate3",
          "handAnim1",
          {anim(0, "kitchenL", "plate2Move"),
           sound(0.6, "eating-scene/nugets-put-in-bowl.mp3"),
           anim(2.2, "kitchenL", "spoonAnim"),
+          burst(3.2),
           sound(3.2, "completion.mp3"),
           anim(5.7, "pop", "popupAnim2"),
           sound(5.7, "eating-scene/pop1.mp3"),
@@ -165,17 +166,17 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
          "handAnim2",
          {anim(0, "eatingL", "item1Anim"), anim(0.5, "Baby", "BabyLIpsing"),
           sound(0.5, "eating-scene/eat1.mp3"), anim(3.0, "Baby", "babyBreathAnim"),
-          anim(3.0, "eatingL", "handAnim2"), sound(3.0, "completion.mp3")}},
+          anim(3.0, "eatingL", "handAnim2"), burst(3.0), sound(3.0, "completion.mp3")}},
         {"eatingL/bg/item2",
          "handAnim3",
          {anim(0, "eatingL", "item2Anim"), anim(0.5, "Baby", "BabyLIpsing"),
           sound(0.5, "eating-scene/eat2.mp3"), anim(2.3, "eatingL", "handAnim3"),
-          anim(2.3, "Baby", "babyBreathAnim"), sound(2.3, "completion.mp3")}},
+          anim(2.3, "Baby", "babyBreathAnim"), burst(2.3), sound(2.3, "completion.mp3")}},
         {"eatingL/bg/item3",
          "handAnim4",
          {anim(0, "eatingL", "item3Anim"), anim(0.5, "Baby", "BabyLIpsing"),
           sound(0.5, "eating-scene/eat2.mp3"), anim(2.3, "eatingL", "handAnim4"),
-          anim(2.3, "Baby", "babyBreathAnim"), sound(2.3, "completion.mp3")}},
+          anim(2.3, "Baby", "babyBreathAnim"), burst(2.3), sound(2.3, "completion.mp3")}},
         {"eatingL/bg/item4",
          "handAnim5",
          {anim(0, "eatingL", "item4Anim"),
@@ -184,6 +185,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
           {2.2, "effect-stop-all", {}},
           anim(2.2, "Baby", "babyBreathAnim"),
           anim(2.2, "eatingL", "handAnim5"),
+          burst(2.2),
           sound(2.2, "completion.mp3")}},
         {"eatingL/bg/item5",
          "babyBreathAnim",
@@ -192,6 +194,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
           sound(0.5, "eating-scene/drink.mp3"),
           {2.2, "effect-stop-all", {}},
           anim(2.2, "Baby", "babyBreathAnim"),
+          burst(2.2),
           sound(2.2, "completion.mp3"),
           sound(3.9, "congradulation.mp3")}},
     };
@@ -283,7 +286,7 @@ TEST(ShopingStory, HomeDuringTheLastPlateCancelsTheRestOfTheCooking) {
     ASSERT_TRUE(shop.run.run("tap home\nwait-for scene GamePlaySceneSelection 2\nwait 9"));
     for (const Row& r :
          {anim(0, "kitchenL", "spoonAnim"), anim(0, "pop", "popupAnim2"), anim(0, "eatingL", "ELAnim"),
-          sound(0, "eating-scene/speaking/babt-start-eating.mp3"), sound(0, "completion.mp3")})
+          sound(0, "eating-scene/speaking/babt-start-eating.mp3"), burst(0), sound(0, "completion.mp3")})
         EXPECT_EQ(shop.run.trace().count(r.ev, r.match, from), 0u) << r.match.back().second;
 }
 
