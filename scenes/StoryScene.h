@@ -87,7 +87,8 @@ protected:
     // leadingButtons: what its LoadButton adds ahead of the next and home buttons; moreButtons: what
     // its LoadButton adds after the particles (before the ad cover); opening: the sequence after the
     // start prompt; storyTouchBegan: its own tests on the touch point, answering whether the touch
-    // is claimed; storyTouchMoved / storyTouchEnded: its drag and release rules.
+    // is claimed (a grab answers claimWithoutSparkle(): claimed, and no sparkle at the finger);
+    // storyTouchMoved / storyTouchEnded: its drag and release rules.
     //
     // The home and next buttons are tested first, and a tap on either ends the touch handling at
     // once: storyTouchBegan never sees it, and no sparkle follows. So a story target lying under a

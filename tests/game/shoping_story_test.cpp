@@ -267,6 +267,8 @@ TEST(ShopingStory, AGroceryReleasedOutsideTheTrolleyGoesBack) {
     size_t from = shop.mark();
     ASSERT_TRUE(shop.run.run("drag item1 320,300\nwait 0.3"));
     EXPECT_EQ(shop.run.trace().count("effect", {{"file", "selection.mp3"}}, from), 1u);
+    // The grab claims the touch without the sparkle.
+    EXPECT_EQ(shop.run.trace().count("particle", {{"node", "touchSparkle"}, {"state", "reset"}}, from), 0u);
     EXPECT_EQ(shop.run.trace().count("effect", {{"file", "eating-scene/put-items-in-basket.mp3"}}, from), 0u);
     EXPECT_EQ(shop.node("item1")->getPosition(), engine::Vec2(315.84f, 418.78f));
     EXPECT_TRUE(shop.node("item1")->isVisible());
