@@ -66,7 +66,8 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
     Spa spa;
     ASSERT_TRUE(spa.run.run("wait-for event effect file=spa-scene/speaking/soap.mp3"));
     EXPECT_NEAR(spa.when("spa-scene/speaking/soap.mp3", 0) - spa.ready, 1.9, kFrame);
-    ASSERT_TRUE(spa.run.run("shot /tmp/babyspa-opening.png"));
+    // The soap button pulsing, once the ad cover of the entry has gone.
+    ASSERT_TRUE(spa.run.run("wait 3\nshot /tmp/babyspa-opening.png"));
 
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const Step& s = kSteps[i];
