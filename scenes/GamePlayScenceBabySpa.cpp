@@ -95,7 +95,7 @@ bool GamePlayScenceBabySpa::storyTouchBegan(Vec2 p) {
     if (toolOut[s] && tool[s]->getBoundingBox().containsPoint(p)) {
         playEffect("selection.mp3", false);
         toolGrabbed[s] = true;
-        return claimWithoutSparkle();
+        return claimQuietly();
     }
     return true;
 }

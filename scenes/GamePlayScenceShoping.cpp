@@ -113,7 +113,7 @@ bool GamePlayScenceShoping::storyTouchBegan(Vec2 p) {
     if (groceryArmed[g] && grocery[g]->getBoundingBox().containsPoint(p)) {
         playEffect("selection.mp3", false);
         groceryGrabbed[g] = true;
-        return claimWithoutSparkle();
+        return claimQuietly();
     }
     // Each armed target under the finger takes the tap once.
     auto tapped = [&](bool& armed, Node* node) {

@@ -137,7 +137,9 @@ void StoryScene::sparkleAt(Vec2 p) {
 }
 
 void StoryScene::leaveTo(const char* screen) {
-    Stage::instance()->inputRouter()->removeAllListeners();
+    // During a fade the switch is dropped and the listeners are the incoming screen's: removing them
+    // would leave that screen deaf to every touch and key.
+    if (!Stage::instance()->isFading()) Stage::instance()->inputRouter()->removeAllListeners();
     showScreen(screen);
 }
 

@@ -87,8 +87,7 @@ protected:
     // leadingButtons: what its LoadButton adds ahead of the next and home buttons; moreButtons: what
     // its LoadButton adds after the particles (before the ad cover); opening: the sequence after the
     // start prompt; storyTouchBegan: its own tests on the touch point, answering whether the touch
-    // is claimed (a grab answers claimWithoutSparkle(): claimed, and no sparkle at the finger);
-    // storyTouchMoved / storyTouchEnded: its drag and release rules.
+    // is claimed; storyTouchMoved / storyTouchEnded: its drag and release rules.
     //
     // The home and next buttons are tested first, and a tap on either ends the touch handling at
     // once: storyTouchBegan never sees it, and no sparkle follows. So a story target lying under a
@@ -111,8 +110,9 @@ protected:
     engine::Vec2 touchPoint(engine::Touch* touch) const;
     // Moves the touch sparkle to p and restarts it.
     void sparkleAt(engine::Vec2 p);
-    // For storyTouchBegan: the touch is claimed, and the sparkle stays where it is (a grab).
-    bool claimWithoutSparkle() {
+    // Answer of storyTouchBegan for a touch that picks an item up: claimed, no sparkle. (Or set
+    // quietClaim and answer true.)
+    bool claimQuietly() {
         quietClaim = true;
         return true;
     }
@@ -133,9 +133,16 @@ protected:
     std::vector<EyeLens> eyeLenses;
     LevelUp* levelUp = nullptr;
 
-private:
+    // Leaves for a new scene of the named screen: every listener removed, then the common fade. Also
+    // for a scene that hands over by itself; during a fade the switch is dropped (showScreen).
     void leaveTo(const char* screen);
+
+private:
     StoryRow row;
+
+protected:
+    // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item);
+    // cleared before every touch.
     bool quietClaim = false;
 };
 
