@@ -123,6 +123,11 @@ void StoryScene::onEntered() {
     if (!row.openingAtLoad) opening();
 }
 
+void StoryScene::onExit() {
+    stopOwnLoops();
+    loadAd::onExit();
+}
+
 Vec2 StoryScene::touchPoint(Touch* touch) const {
     return worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
 }

@@ -62,6 +62,9 @@ public:
 
     void onEnter() override;    // adds the exit dialog
     void onEntered() override;  // the start prompt and the opening
+    // Leaving: the loops the scene started stop with it. The next button lets pending steps and
+    // sounds go on through the fade, so a step due then may start a loop the next scene never stops.
+    void onExit() override;
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);

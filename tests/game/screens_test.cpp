@@ -135,3 +135,21 @@ TEST(Screens, AFinishWithoutALevelIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The next button lets the old scene's pending steps run through the fade; a loop one of them
+// starts then stops when the scene leaves, instead of playing on in the next scene.
+TEST(Screens, ALoopTheOldSceneStartsDuringTheFadeStopsWhenItLeaves) {
+    GameRun run({.scene = "GamePlayScenceZoo"});
+    ASSERT_TRUE(run.run("wait-for scene GamePlayScenceZoo 20\nwait 1\npress next"));
+    StoryScene* old = nullptr;
+    for (auto& c : run.stage()->runningScene()->getChildren())
+        if (auto* s = dynamic_cast<StoryScene*>(c.get())) old = s;
+    ASSERT_NE(old, nullptr);
+    unsigned loop = old->playEffect("sounds/mu_0.mp3", true);
+    ASSERT_TRUE(run.run("release next\nwait-for scene GamePlayScenePicking 2"));
+    EXPECT_FALSE(engine::Audio::instance()->isEffectPlaying(loop));
+}
+
+}  // namespace
