@@ -48,10 +48,6 @@ const Food kFoods[5] = {
     {"eating-scene/drink.mp3", 1.7, true},
 };
 
-std::string numbered(const char* word, int n, const char* suffix = "") {
-    return word + std::to_string(n) + suffix;
-}
-
 }  // namespace
 
 GamePlayScenceShoping::GamePlayScenceShoping() : StoryScene(kRow) {}
