@@ -24,14 +24,6 @@ const StoryRow kRow{
 const Vec2 kBinTop{541.26f, 251.97f};
 const Vec2 kBinBottom{541.26f, 115.38f};
 
-bool hit(Node* node, Vec2 p) {
-    return node->getBoundingBox().containsPoint(p);
-}
-
-std::string numbered(const char* word, int n, const char* suffix = "") {
-    return word + std::to_string(n) + suffix;
-}
-
 }  // namespace
 
 GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene(kRow) {}

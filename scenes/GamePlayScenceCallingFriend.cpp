@@ -21,10 +21,6 @@ const StoryRow kRow{
     .sparkleFirst = true,
 };
 
-bool hit(Node* node, Vec2 p) {
-    return node->getBoundingBox().containsPoint(p);
-}
-
 }  // namespace
 
 GamePlayScenceCallingFriend::GamePlayScenceCallingFriend() : StoryScene(kRow) {}

@@ -30,10 +30,6 @@ const Tool kTools[3] = {
     {"scaleMachine", "S3_scaleMachineLaywer.csb", "scaleAnim", "mommy-treatment-scene/HeightMear.mp3"},
 };
 
-std::string numbered(const char* word, int n, const char* suffix = "") {
-    return word + std::to_string(n) + suffix;
-}
-
 }  // namespace
 
 GamePlayScenceChildBirth1::GamePlayScenceChildBirth1() : StoryScene(kRow) {}

@@ -35,14 +35,6 @@ const ColouringStep kColouring[3] = {
 
 const char* const kDressSound = "first-day-in-school/selection-dresses.mp3";
 
-std::string numbered(const char* word, int n, const char* suffix = "") {
-    return word + std::to_string(n) + suffix;
-}
-
-bool hit(Node* node, Vec2 p) {
-    return node->getBoundingBox().containsPoint(p);
-}
-
 }  // namespace
 
 GamePlayScenceKindergarden::GamePlayScenceKindergarden() : StoryScene(kRow) {}

@@ -31,10 +31,6 @@ const Vec2 kLinePlaces[4] = {{225, 364}, {246, 326}, {263, 288}, {307, 214}};
 // The grid pictures' places along the grid, picture 1 to 6.
 const Vec2 kGridPlaces[6] = {{137, 73}, {212, 73}, {300, 73}, {385, 73}, {472, 73}, {555, 73}};
 
-bool hit(Node* node, Vec2 p) {
-    return node->getBoundingBox().containsPoint(p);
-}
-
 }  // namespace
 
 GamePlayScencePark::GamePlayScencePark() : StoryScene(kRow) {}

@@ -18,10 +18,6 @@ const StoryRow kRow{
     .level = 8,
 };
 
-std::string numbered(const char* word, int n) {
-    return word + std::to_string(n);
-}
-
 }  // namespace
 
 GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}

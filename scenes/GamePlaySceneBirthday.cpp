@@ -26,14 +26,6 @@ const StoryRow kRow{
     .nextPlace = {500, 900},
 };
 
-bool hit(Node* node, Vec2 p) {
-    return node->getBoundingBox().containsPoint(p);
-}
-
-std::string numbered(const char* word, int n, const char* suffix) {
-    return word + std::to_string(n) + suffix;
-}
-
 }  // namespace
 
 GamePlaySceneBirthday::GamePlaySceneBirthday() : StoryScene(kRow) {}

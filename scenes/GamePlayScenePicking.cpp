@@ -19,14 +19,6 @@ const StoryRow kRow{
     .level = 9,
 };
 
-bool hit(Node* node, Vec2 p) {
-    return node->getBoundingBox().containsPoint(p);
-}
-
-std::string numbered(const char* word, int n, const char* suffix) {
-    return word + std::to_string(n) + suffix;
-}
-
 }  // namespace
 
 GamePlayScenePicking::GamePlayScenePicking() : StoryScene(kRow) {}

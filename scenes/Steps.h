@@ -5,8 +5,8 @@
 //   Steps(this).after(1.6, [this] { ... }).after(4.3, [this] { ... }).run();
 //
 // Each row runs the given time after the row before it. The rows run on the screen's layer (a
-// Steps takes nothing else), so stopping the layer's actions cancels every row still pending. A row that goes on
-// "independently" or "in a separate sequence" is a Steps of its own, started from inside a row.
+// Steps takes nothing else), so stopping the layer's actions cancels every row still pending. A row that goes
+// on "independently" or "in a separate sequence" is a Steps of its own, started from inside a row.
 #include <functional>
 #include <utility>
 #include <vector>

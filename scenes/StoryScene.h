@@ -149,6 +149,15 @@ protected:
     bool quietClaim = false;
 };
 
+// A name of a numbered series: word + number (+ suffix), "btn" + 1 = "btn1".
+inline std::string numbered(const char* word, int n, const char* suffix = "") {
+    return word + std::to_string(n) + suffix;
+}
+// Whether p lies in the node's bounding box (in the coordinates of the node's parent).
+inline bool hit(const engine::Node* node, engine::Vec2 p) {
+    return node->getBoundingBox().containsPoint(p);
+}
+
 template <class T>
 engine::Scene* StoryScene::storyScene() {
     engine::Scene* scene = engine::Scene::withPhysics();
