@@ -59,6 +59,8 @@ void LevelUp::showLevel() {
         .then([this] {
             playEffect("congratulation.mp3", false);
             timeline->play("enter", false);
+            // The level shown, for the trace (the number itself is only a picture).
+            log("level up: level %d", level);
         })
         .after(0,
                [this] {
