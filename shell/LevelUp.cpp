@@ -11,8 +11,8 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "shell/Screens.h"
 #include "scenes/Steps.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -105,9 +105,9 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
 
 void LevelUp::runSceneNumber(int n) {
     static const char* const kScenes[10] = {
-        "GamePlayScencePark",          "GamePlayScenceChildBirth",   "GamePlayScenceBabyFirstDay",
-        "GamePlayScenceBabySpa",       "GamePlayScenceShoping",      "GamePlayScenceBabyTreatment",
-        "GamePlayScenceKindergarden",  "GamePlayScenceZoo",          "GamePlayScenePicking",
+        "GamePlayScencePark",         "GamePlayScenceChildBirth", "GamePlayScenceBabyFirstDay",
+        "GamePlayScenceBabySpa",      "GamePlayScenceShoping",    "GamePlayScenceBabyTreatment",
+        "GamePlayScenceKindergarden", "GamePlayScenceZoo",        "GamePlayScenePicking",
         "GamePlaySceneBirthday",
     };
     if (!isSceneNumber(n)) {
