@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/quillonbergstead"
 script="$root/tools/demo.script"
 out="$root/build/demo"
-what="the headless demo (tools/demo.script)"
+what="the demo (tools/demo.script)"
 if [ "${1:-}" = "--story" ]; then
   shift
   script="$root/tools/story.script"
