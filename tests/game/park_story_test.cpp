@@ -145,6 +145,17 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     s.expectStrictClean();
 }
 
+// Home right after the photo stops the scene's pending steps, but not the photo's way to the
+// gallery: it is sent as the scene leaves, once.
+TEST(ParkStory, HomeRightAfterThePhotoStillSavesIt) {
+    StoryPlay s = park();
+    playToTheDecorations(s);
+    ASSERT_TRUE(s.run.run("tap card/btn0\ntap camera\nwait-for event capture ok=true 1\nwait 0.5"));
+    EXPECT_EQ(saves(s), 0u);
+    ASSERT_TRUE(s.run.run("tap home\nwait-for scene GamePlaySceneSelection 2\nwait 3"));
+    EXPECT_EQ(saves(s), 1u);
+}
+
 }  // namespace
 
 namespace {
