@@ -357,7 +357,18 @@ void GamePlayScencePark::onScreenShot(bool succeeded, const std::string& path) {
         log("invitation card: the photo could not be written to %s", path.c_str());
         return;
     }
+    photoUnsaved = true;
     flyPhoto();
+}
+
+void GamePlayScencePark::savePhoto() {
+    photoUnsaved = false;
+    JavaBridge::sendMessage("savePhoto");
+}
+
+void GamePlayScencePark::onExit() {
+    if (photoUnsaved) savePhoto();
+    StoryScene::onExit();
 }
 
 void GamePlayScencePark::flyPhoto() {
@@ -375,7 +386,7 @@ void GamePlayScencePark::flyPhoto() {
                    photo->runAction(Spawn::create(CubicIn::create(MoveTo::create(0.5, {480, -130})),
                                                   ScaleTo::create(1, away)));
                })
-        .after(1 + 0.2, [] { JavaBridge::sendMessage("savePhoto"); })
+        .after(1 + 0.2, [this] { savePhoto(); })
         .after(1, [this] { playEffect("congradulation.mp3", false); })
         .run();
 }

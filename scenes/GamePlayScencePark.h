@@ -21,6 +21,9 @@ public:
     void gridFunOut();
     // The end of the photo's capture.
     void onScreenShot(bool succeeded, const std::string& path);
+    // A photo taken but not yet sent to the gallery goes there when the scene is left (home stops
+    // the pending send).
+    void onExit() override;
 
 protected:
     void build() override;
@@ -38,6 +41,7 @@ private:
     void takePhoto();
     void fillLine(int line, double seconds);
     void flyPhoto();
+    void savePhoto();
 
     engine::Node* father = nullptr;
     engine::Node* mother = nullptr;
@@ -80,4 +84,5 @@ private:
     // What a photo hides and brings back as it was: the card buttons and the burst.
     std::array<bool, 4> buttonShownBeforePhoto{};
     bool burstShownBeforePhoto = false;
+    bool photoUnsaved = false;  // captured, "savePhoto" not sent yet
 };

@@ -6,7 +6,6 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/platform/driver.h"
-#include "scenes/GamePlayScenceKindergarden.h"
 #include "tests/game/story_timing.h"
 
 namespace {
@@ -16,15 +15,16 @@ using engine::Driver;
 const char* const kScene = "GamePlayScenceKindergarden";
 const std::string kDress = "first-day-in-school/selection-dresses.mp3";
 
-StoryPlay school(long seed = 1) {
-    return StoryPlay(kScene, GamePlayScenceKindergarden::createScene, seed);
+StoryPlay school() {
+    return StoryPlay(kScene);
 }
 
 // The food item after the one just eaten: its hint, its sound and (after the fifth) the uniform.
 std::vector<Expect> foodRows(int n) {
     std::vector<Expect> rows = {
-        effect("selection.mp3", 0), anim("item" + std::to_string(n + 1) + "Eat", 0), anim("BabyLIpsing", 0.5),
-        effect("first-day-in-school/" + std::to_string(n) + ".mp3", 0.5), effect("completion.mp3", 3.5)};
+        effect("selection.mp3", 0),    anim("item" + std::to_string(n + 1) + "Eat", 0),
+        anim("BabyLIpsing", 0.5),      effect("first-day-in-school/" + std::to_string(n) + ".mp3", 0.5),
+        effect("completion.mp3", 3.5), burst(3.5)};
     if (n < 4) {
         rows.push_back(anim("hanAnim" + std::to_string(n + 2), 3.5));
         rows.push_back(effect(
@@ -33,6 +33,7 @@ std::vector<Expect> foodRows(int n) {
         rows.push_back(effect("first-day-in-school/speaking/when-start-being-ready.mp3", 5.51));
         rows.push_back(anim("animation0", 5.51));
         rows.push_back(effect("completion.mp3", 6.51));
+        rows.push_back(burst(6.51));
         rows.push_back(anim("cAnim1", 6.51, "uniform"));
     }
     return rows;
@@ -56,10 +57,10 @@ void dressForSchool(StoryPlay& s, bool check = true) {
                           : std::string("anim name=bAnim1\nwait-for event effect file=completion.mp3")));
         std::vector<Expect> rows = {effect(kDress, 0), anim("cApply" + std::to_string(n + 1), 0)};
         if (n < 3)
-            rows.insert(rows.end(),
-                        {effect("completion.mp3", 1.0), anim("cAnim" + std::to_string(n + 2), 1.0)});
+            rows.insert(rows.end(), {effect("completion.mp3", 1.0), burst(1.0),
+                                     anim("cAnim" + std::to_string(n + 2), 1.0)});
         else
-            rows.insert(rows.end(), {anim("bAnim1", 2.0), effect("completion.mp3", 2.3)});
+            rows.insert(rows.end(), {anim("bAnim1", 2.0), effect("completion.mp3", 2.3), burst(2.3)});
         if (check) s.expectRows(t, rows, m, "uniform piece " + std::to_string(n + 1));
     }
     for (int n = 0; n < 5; ++n) {
@@ -69,13 +70,13 @@ void dressForSchool(StoryPlay& s, bool check = true) {
                                  : std::string("anim node=classNode name=hanAnim1 40")));
         std::vector<Expect> rows = {effect(kDress, 0), anim("bApply" + std::to_string(n + 1), 0)};
         if (n < 4)
-            rows.insert(rows.end(),
-                        {effect("completion.mp3", 0.9), anim("bAnim" + std::to_string(n + 2), 0.9)});
+            rows.insert(rows.end(), {effect("completion.mp3", 0.9), burst(0.9),
+                                     anim("bAnim" + std::to_string(n + 2), 0.9)});
         else
-            rows.insert(
-                rows.end(),
-                {effect("completion.mp3", 2.2), effect("first-day-in-school/speaking/pop3.mp3", 5.6),
-                 anim("pop2Anim", 5.6), anim("hanAnim1", 8.9, "classNode"), effect("completion.mp3", 8.9)});
+            rows.insert(rows.end(),
+                        {effect("completion.mp3", 2.2), burst(2.2),
+                         effect("first-day-in-school/speaking/pop3.mp3", 5.6), anim("pop2Anim", 5.6),
+                         anim("hanAnim1", 8.9, "classNode"), effect("completion.mp3", 8.9), burst(8.9)});
         if (check) s.expectRows(t, rows, m, "dress-up item " + std::to_string(n + 1));
     }
 }
@@ -91,19 +92,20 @@ void theClassroom(StoryPlay& s, bool check = true) {
         {"book",
          "anim name=handAnim2",
          {effect("first-day-in-school/speaking/when-enter-in-class.mp3", 0), anim("bPopAnim", 0.2),
-          effect("completion.mp3", 1.3), anim("handAnim2", 1.3)}},
+          effect("completion.mp3", 1.3), burst(1.3), anim("handAnim2", 1.3)}},
         {"dumi_item",
          "anim name=handAnim3",
          {effect("selection.mp3", 0), effect("first-day-in-school/a.mp3", 0.2), anim("tickApperAnim1", 0.2),
-          effect(kDress, 0.2), effect("completion.mp3", 2.2), anim("handAnim3", 2.2)}},
+          effect(kDress, 0.2), effect("completion.mp3", 2.2), burst(2.2), anim("handAnim3", 2.2)}},
         {"dumi_item",
          "anim name=colorBtnAnim",
          {effect("selection.mp3", 0), effect("first-day-in-school/B.mp3", 0.2), anim("tickApperAnim2", 0.2),
-          effect(kDress, 0.2), effect("completion.mp3", 1.3), anim("colotBtnMove", 1.3),
+          effect(kDress, 0.2), effect("completion.mp3", 1.3), burst(1.3), anim("colotBtnMove", 1.3),
           anim("colorBtnAnim", 2.4)}},
         {"colorBtn",
          "event effect file=completion.mp3",
-         {effect("selection.mp3", 0), anim("DriwingBgAppear", 0.2), effect("completion.mp3", 2.2)}},
+         {effect("selection.mp3", 0), anim("DriwingBgAppear", 0.2), effect("completion.mp3", 2.2),
+          burst(2.2)}},
     };
     for (const Tap& tap : taps) {
         size_t m = s.mark();
@@ -134,7 +136,7 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
         s.ready,
         {effect("first-day-in-school/speaking/start.mp3", 0),
          effect("first-day-in-school/speaking/pop1.mp3", 1.8), anim("pop1Anim", 1.8), anim("hanAnim1", 5.1)},
-        0, "entry");
+        s.begin, "entry");
     EXPECT_TRUE(node("classNode")->isVisible());
     EXPECT_FALSE(node("uniform")->isVisible());
     EXPECT_TRUE(node("cStand")->isVisible());
@@ -161,11 +163,12 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
         }
         if (step < 2) {
             ASSERT_TRUE(s.run.run("wait-for event effect file=completion.mp3"));
-            s.expectRows(done, {effect("completion.mp3", 0.8)}, m,
+            s.expectRows(done, {effect("completion.mp3", 0.8), burst(0.8)}, m,
                          "colouring step " + std::to_string(step + 1));
         } else {
             ASSERT_TRUE(s.run.run("wait-for event effect file=congradulation.mp3\nwait 1"));
-            s.expectRows(done, {effect("congradulation.mp3", 0.8)}, m, "finish");
+            s.expectRows(done, {effect("congradulation.mp3", 0.8), burst(0.8)}, m, "finish");
+            EXPECT_EQ(s.particles("burst", m), 2u) << "the last step's and the finish's";
         }
     }
     auto* number = dynamic_cast<engine::Sprite*>(node("levelUpMenu/bg/levelNo"));

@@ -6,7 +6,6 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/platform/driver.h"
-#include "scenes/GamePlayScenceZoo.h"
 #include "tests/game/story_timing.h"
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 using engine::Driver;
 
 StoryPlay zooTrip() {
-    return StoryPlay("GamePlayScenceZoo", GamePlayScenceZoo::createScene);
+    return StoryPlay("GamePlayScenceZoo");
 }
 
 struct Tap {
@@ -28,11 +27,11 @@ std::vector<Tap> theTrip() {
         {"mommy",
          "anim name=handPoint2",
          {effect("selection.mp3", 0), anim("popup1", 0.1), effect("trip-to-zoo/speaking/popup.mp3", 0.1),
-          effect("completion.mp3", 3.5), anim("handPoint2", 3.5)}},
+          effect("completion.mp3", 3.5), burst(3.5), anim("handPoint2", 3.5)}},
         {"counter",
          "anim name=tickBtnBlink1",
          {anim("SplashShown", 0.1), effect("trip-to-zoo/speaking/buy-tickets.mp3", 0.7),
-          effect("completion.mp3", 1.2), anim("tickBtnBlink1", 1.2)}},
+          effect("completion.mp3", 1.2), burst(1.2), anim("tickBtnBlink1", 1.2)}},
     };
     for (int n = 1; n <= 3; ++n) {
         std::string k = std::to_string(n);
@@ -43,36 +42,37 @@ std::vector<Tap> theTrip() {
         if (n < 3)
             taps.push_back({"splash/ticket" + k,
                             "anim name=tickBtnBlink" + std::to_string(n + 1),
-                            {anim("tickMoveBack" + k, 0.1), effect("completion.mp3", 0.7),
+                            {anim("tickMoveBack" + k, 0.1), effect("completion.mp3", 0.7), burst(0.7),
                              anim("tickBtnBlink" + std::to_string(n + 1), 0.7)}});
         else
-            taps.push_back(
-                {"splash/ticket3",
-                 "anim name=splashMoveBack\nwait 0.3",
-                 {anim("tickMoveBack3", 0.1), effect("completion.mp3", 1.9), anim("splashMoveBack", 1.9)}});
+            taps.push_back({"splash/ticket3",
+                            "anim name=splashMoveBack\nwait 0.3",
+                            {anim("tickMoveBack3", 0.1), effect("completion.mp3", 1.9), burst(1.9),
+                             anim("splashMoveBack", 1.9)}});
     }
-    taps.push_back({"mommy",
-                    "anim name=handAnim",
-                    {anim("animation0", 0.1), effect("completion.mp3", 3.5), anim("parientMove", 4.0, "zoo"),
-                     effect("trip-to-zoo/speaking/in middle-of-zoo.mp3", 5.2), anim("handAnim", 5.2)}});
+    taps.push_back(
+        {"mommy",
+         "anim name=handAnim",
+         {anim("animation0", 0.1), effect("completion.mp3", 3.5), burst(3.5), anim("parientMove", 4.0, "zoo"),
+          effect("trip-to-zoo/speaking/in middle-of-zoo.mp3", 5.2), anim("handAnim", 5.2)}});
     taps.push_back({"zoo",
                     "anim name=handAnim2",
                     {anim("bgAnim1", 0.1), effect("trip-to-zoo/taking-step.mp3", 0.1),
-                     effect("completion.mp3", 3.1), anim("handAnim2", 3.6)}});
+                     effect("completion.mp3", 3.1), burst(3.1), anim("handAnim2", 3.6)}});
     taps.push_back(
         {"zoo",
          "anim name=handAnim3",
          {anim("bgAnim2", 0.1), effect("trip-to-zoo/taking-step.mp3", 0.1), effect("completion.mp3", 3.5),
-          anim("handAnim3", 4.0), effect("trip-to-zoo/speaking/give-food-to-tiger.mp3", 4.0)}});
+          burst(3.5), anim("handAnim3", 4.0), effect("trip-to-zoo/speaking/give-food-to-tiger.mp3", 4.0)}});
     taps.push_back({"zoo",
                     "anim name=handAnim4",
                     {anim("Item1Move", 0.1), effect("trip-to-zoo/eat2.mp3", 0.1),
-                     effect("completion.mp3", 2.1), anim("handAnim4", 2.6)}});
+                     effect("completion.mp3", 2.1), burst(2.1), anim("handAnim4", 2.6)}});
     taps.push_back(
         {"zoo",
          "effect file=congradulation.mp3\nwait 1",
          {anim("Item2Move", 0.1), effect("trip-to-zoo/eat2.mp3", 0.1), effect("completion.mp3", 2.3),
-          effect("completion.mp3", 2.8), effect("congradulation.mp3", 2.8)}});
+          burst(2.3), effect("completion.mp3", 2.8), effect("congradulation.mp3", 2.8), burst(2.8)}});
     return taps;
 }
 
@@ -82,7 +82,7 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
     s.expectRows(s.ready,
                  {effect("trip-to-zoo/speaking/start.mp3", 0), anim("parentMove", 0.8),
                   anim("mommyAnim", 2.1, "mommy"), anim("dadyAnim", 2.1, "dad"), anim("handPoint1", 2.1)},
-                 0, "entry");
+                 s.begin, "entry");
     for (const Tap& tap : theTrip()) {
         size_t m = s.mark();
         double t = s.play("tap " + tap.target + "\nwait-for event " + tap.armedBy);
