@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game and plays it: in a window where there is a display, else a short headless demo.
+# Builds the game and plays it: in a window where there is a display, else a short headless demo;
+# with --story, the whole game headless (tools/story.script).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/setup.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo

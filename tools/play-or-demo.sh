@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # Starts the built game in a window when a display is there, else runs the headless demo script.
+# With --story (first argument): the whole game headless through tools/story.script, window or not,
+# its screenshots in build/demo/story/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/quillonbergstead"
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$bin" "$@"
-fi
+script="$root/tools/demo.script"
 out="$root/build/demo"
+what="the demo (tools/demo.script)"
+if [ "${1:-}" = "--story" ]; then
+  shift
+  script="$root/tools/story.script"
+  out="$root/build/demo/story"
+  what="the whole game (tools/story.script)"
+  extra=(--strict)
+elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$bin" "$@"
+else
+  extra=()
+fi
 rm -rf "$out"
 mkdir -p "$out"
-echo "No display: running the headless demo (tools/demo.script)..."
+echo "Running $what headless..."
 cd "$out"
 status=0
-"$bin" --headless --data "$out/data" --trace "$out/trace.jsonl" --script "$root/tools/demo.script" "$@" \
+"$bin" --headless --data "$out/data" --trace "$out/trace.jsonl" --script "$script" "${extra[@]}" "$@" \
   2> "$out/log.txt" || status=$?
 if [ "$status" -eq 0 ]; then
-  echo "Demo finished. Screenshots: $out/*.png"
+  echo "Finished. Screenshots: $out/*.png"
 else
-  echo "Demo failed (status $status):"
+  echo "Failed (status $status):"
   tail -n 3 "$out/log.txt"
 fi
 echo "Trace: $out/trace.jsonl   Log: $out/log.txt"

@@ -68,6 +68,7 @@ struct Audio::Impl {
     struct Effect {
         int channel = -1;  // device only
         double ends = 0;   // silent only: game time the effect is over
+        double started = 0;
         bool loop = false;
     };
 
@@ -239,6 +240,7 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
     const Impl::Sound& s = m.sound(path);
     Impl::Effect e;
     e.loop = loop;
+    e.started = gameTime();
     if (m.device) {
         if (!s.chunk) return id;
         int ch = Mix_PlayChannel(-1, s.chunk, loop ? -1 : 0);
@@ -275,6 +277,18 @@ void Audio::stopAllEffects() {
     Trace::get().record("effect-stop-all", json_object());
     if (m.device) Mix_HaltChannel(-1);
     m.effects.clear();
+}
+
+void Audio::stopEffectsStartedBefore(double t) {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("effect-stop-all", {{"before", json_real(t)}});
+    std::erase_if(m.effects, [&](const auto& entry) {
+        const Impl::Effect& e = entry.second;
+        if (e.started >= t) return false;
+        if (m.device && e.channel >= 0 && m.channelOwner[e.channel] == entry.first) Mix_HaltChannel(e.channel);
+        return true;
+    });
 }
 
 bool Audio::isEffectPlaying(unsigned id) const {
