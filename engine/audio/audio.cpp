@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,59 @@ namespace engine {
 
 namespace {
 constexpr int kChannels = 32;
+
+// SDL_mixer, opened with the real audio device: its decoders bring some sixteen libraries (about
+// 8 ms of loading before main) that a silent run never uses. Kept open for the process.
+struct Mixer {
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&::Mix_Init) Init = nullptr;
+    decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&::Mix_LoadMUS_RW) LoadMUS_RW = nullptr;
+    decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_Quit) Quit = nullptr;
+    decltype(&::Mix_SetPanning) SetPanning = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
+
+    bool open() {
+        if (lib) return true;
+        for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"})
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        if (!lib) return false;
+        bool ok = bind(AllocateChannels, "Mix_AllocateChannels") && bind(CloseAudio, "Mix_CloseAudio") &&
+                  bind(FreeChunk, "Mix_FreeChunk") && bind(FreeMusic, "Mix_FreeMusic") &&
+                  bind(HaltChannel, "Mix_HaltChannel") && bind(HaltMusic, "Mix_HaltMusic") &&
+                  bind(Init, "Mix_Init") && bind(LoadMUS, "Mix_LoadMUS") &&
+                  bind(LoadMUS_RW, "Mix_LoadMUS_RW") && bind(LoadWAV, "Mix_LoadWAV") &&
+                  bind(OpenAudio, "Mix_OpenAudio") && bind(PlayChannel, "Mix_PlayChannel") &&
+                  bind(PlayMusic, "Mix_PlayMusic") && bind(Playing, "Mix_Playing") &&
+                  bind(Quit, "Mix_Quit") && bind(SetPanning, "Mix_SetPanning") &&
+                  bind(Volume, "Mix_Volume") && bind(VolumeMusic, "Mix_VolumeMusic");
+        if (!ok) {
+            dlclose(lib);
+            lib = nullptr;
+        }
+        return ok;
+    }
+
+private:
+    template <class F>
+    bool bind(F& f, const char* name) {
+        f = reinterpret_cast<F>(dlsym(lib, name));
+        return f != nullptr;
+    }
+    void* lib = nullptr;
+};
+Mixer mix;
 
 double gameTime() {
     Stage* d = Stage::instance();
@@ -94,7 +148,7 @@ struct Audio::Impl {
         if (it != sounds.end()) return it->second;
         Sound s;
         if (device) {
-            s.chunk = Mix_LoadWAV(path.c_str());
+            s.chunk = mix.LoadWAV(path.c_str());
             if (!s.chunk) log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         } else {
             SDL_AudioSpec format;
@@ -112,14 +166,14 @@ struct Audio::Impl {
     }
 
     bool playing(unsigned id, const Effect& e) const {
-        if (device) return e.channel >= 0 && channelOwner[e.channel] == id && Mix_Playing(e.channel);
+        if (device) return e.channel >= 0 && channelOwner[e.channel] == id && mix.Playing(e.channel);
         return e.loop || gameTime() < e.ends;
     }
 
     void freeMusic() {
         if (!music) return;
-        Mix_HaltMusic();
-        Mix_FreeMusic(music);
+        mix.HaltMusic();
+        mix.FreeMusic(music);
         music = nullptr;
     }
 };
@@ -146,14 +200,19 @@ void Audio::init(bool realDevice) {
         log("audio: no audio device (%s): playing silently", SDL_GetError());
         return;
     }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("audio: cannot open the audio device (%s): playing silently", Mix_GetError());
-        Mix_Quit();
+    if (!mix.open()) {
+        log("audio: SDL_mixer cannot be loaded (%s): playing silently", dlerror());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_AllocateChannels(kChannels);
+    mix.Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("audio: cannot open the audio device (%s): playing silently", Mix_GetError());
+        mix.Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    mix.AllocateChannels(kChannels);
     impl_->channelOwner.assign(kChannels, 0);
     impl_->device = true;
     log("audio: playing through %s", SDL_GetCurrentAudioDriver());
@@ -161,13 +220,13 @@ void Audio::init(bool realDevice) {
 
 void Audio::shutdown() {
     Impl& m = *impl_;
-    if (m.device) Mix_HaltChannel(-1);
+    if (m.device) mix.HaltChannel(-1);
     m.freeMusic();
     for (auto& [path, s] : m.sounds)
-        if (s.chunk) Mix_FreeChunk(s.chunk);
+        if (s.chunk) mix.FreeChunk(s.chunk);
     if (m.device) {
-        Mix_CloseAudio();
-        Mix_Quit();
+        mix.CloseAudio();
+        mix.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     m = Impl();
@@ -189,14 +248,14 @@ void Audio::playMusic(const std::string& file, bool loop) {
     }
     if (!m.device) return;
     // By content first (Mix_LoadMUS trusts the extension, and our WAV streams are named .mp3).
-    m.music = Mix_LoadMUS_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-    if (!m.music) m.music = Mix_LoadMUS(path.c_str());
+    m.music = mix.LoadMUS_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    if (!m.music) m.music = mix.LoadMUS(path.c_str());
     if (!m.music) {
         log("audio: cannot decode music %s: %s", path.c_str(), Mix_GetError());
         return;
     }
-    Mix_VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
-    if (Mix_PlayMusic(m.music, loop ? -1 : 0) != 0)
+    mix.VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
+    if (mix.PlayMusic(m.music, loop ? -1 : 0) != 0)
         log("audio: cannot play music %s: %s", path.c_str(), Mix_GetError());
 }
 
@@ -215,7 +274,7 @@ void Audio::setMusicVolume(float v) {
     }
     m.volume = clamp(v, 0, 1);
     Trace::get().record("music-volume", {{"volume", json_real(m.volume)}});
-    if (m.device) Mix_VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
+    if (m.device) mix.VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
 }
 
 float Audio::musicVolume() const {
@@ -243,14 +302,14 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
     e.started = gameTime();
     if (m.device) {
         if (!s.chunk) return id;
-        int ch = Mix_PlayChannel(-1, s.chunk, loop ? -1 : 0);
+        int ch = mix.PlayChannel(-1, s.chunk, loop ? -1 : 0);
         if (ch < 0) {
             log("audio: no free channel for %s", file.c_str());
             return id;
         }
         pan = clamp(pan, -1, 1);
-        Mix_Volume(ch, int(clamp(gain, 0, 1) * MIX_MAX_VOLUME));
-        Mix_SetPanning(ch, Uint8(255 * std::min(1.0f, 1 - pan)), Uint8(255 * std::min(1.0f, 1 + pan)));
+        mix.Volume(ch, int(clamp(gain, 0, 1) * MIX_MAX_VOLUME));
+        mix.SetPanning(ch, Uint8(255 * std::min(1.0f, 1 - pan)), Uint8(255 * std::min(1.0f, 1 + pan)));
         m.channelOwner[ch] = id;
         e.channel = ch;
     } else {
@@ -267,7 +326,7 @@ void Audio::stopEffect(unsigned id) {
     auto it = m.effects.find(id);
     if (it == m.effects.end()) return;
     int ch = it->second.channel;
-    if (m.device && ch >= 0 && m.channelOwner[ch] == id) Mix_HaltChannel(ch);
+    if (m.device && ch >= 0 && m.channelOwner[ch] == id) mix.HaltChannel(ch);
     m.effects.erase(it);
 }
 
@@ -275,7 +334,7 @@ void Audio::stopAllEffects() {
     Impl& m = *impl_;
     m.attach();
     Trace::get().record("effect-stop-all", json_object());
-    if (m.device) Mix_HaltChannel(-1);
+    if (m.device) mix.HaltChannel(-1);
     m.effects.clear();
 }
 
@@ -286,7 +345,8 @@ void Audio::stopEffectsStartedBefore(double t) {
     std::erase_if(m.effects, [&](const auto& entry) {
         const Impl::Effect& e = entry.second;
         if (e.started >= t) return false;
-        if (m.device && e.channel >= 0 && m.channelOwner[e.channel] == entry.first) Mix_HaltChannel(e.channel);
+        if (m.device && e.channel >= 0 && m.channelOwner[e.channel] == entry.first)
+            mix.HaltChannel(e.channel);
         return true;
     });
 }

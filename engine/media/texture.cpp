@@ -99,6 +99,11 @@ bool isPng(const std::vector<uint8_t>& b) {
     return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
 }
 
+// Room a PNG decode works in, kept between decodes.
+struct PngScratch {
+    std::vector<uint8_t> idat, raw, line[2];
+};
+
 uint32_t big32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -108,14 +113,15 @@ uint32_t big32(const uint8_t* p) {
 // buffer. Other files are left to libspng; a damaged one (a chunk's CRC, the zlib stream, a row's
 // filter) is no picture.
 enum class Plain { Other, Damaged, Decoded };
-Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint8_t>& rgba) {
+Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint8_t>& rgba,
+                     PngScratch& s) {
     if (b.size() < 33 || big32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return Plain::Other;
     uint32_t pw = big32(&b[16]), ph = big32(&b[20]);
     uint8_t depth = b[24], type = b[25];
     if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
         pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
         return Plain::Other;
-    thread_local std::vector<uint8_t> idat, raw;
+    std::vector<uint8_t>&idat = s.idat, &raw = s.raw;
     idat.clear();
     bool ended = false;
     for (size_t at = 8; at + 12 <= b.size() && !ended;) {
@@ -140,8 +146,8 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
             LIBDEFLATE_SUCCESS)
         return Plain::Damaged;
     rgba.resize(out * ph);
-    thread_local std::vector<uint8_t> line[2];  // unfiltered rows: this one and the one above
-    for (auto& l : line) l.assign(stride, 0);
+    std::vector<uint8_t>* line = s.line;  // unfiltered rows: this one and the one above
+    for (int i = 0; i < 2; ++i) line[i].assign(stride, 0);
     for (size_t y = 0; y < ph; ++y) {
         std::swap(line[0], line[1]);
         const uint8_t* f = &raw[y * (stride + 1)];
@@ -257,13 +263,21 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<u
 
 }  // namespace
 
-bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+namespace {
+bool decodeWith(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba,
+                PngScratch& scratch) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
     if (isPng(bytes)) {
-        Plain plain = decodePlainPng(bytes, w, h, rgba);
+        Plain plain = decodePlainPng(bytes, w, h, rgba, scratch);
         return plain == Plain::Decoded || (plain == Plain::Other && decodePng(bytes, w, h, rgba));
     }
     return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && decodeJpeg(bytes, w, h, rgba);
+}
+}  // namespace
+
+bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+    thread_local PngScratch scratch;
+    return decodeWith(bytes, w, h, rgba, scratch);
 }
 
 namespace {
@@ -441,13 +455,16 @@ Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, cons
 namespace {
 std::unique_ptr<TextureStore> g_cache;
 
-// Reads and decodes a picture file; null when it worked, else why not. Safe on any thread (no log,
-// no events); `pngOnly` leaves other formats undecoded ("not a PNG").
-const char* decodeFile(const std::string& full, bool pngOnly, int& w, int& h, std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> bytes;
+// Reads a picture file and checks its size; null when it may be decoded, else why not.
+const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, int& w, int& h) {
     if (!Files::instance()->readBytes(full, bytes)) return "unreadable";
     if (headerSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide)) return "too large";
-    if (pngOnly && !isPng(bytes)) return "not a PNG";
+    return nullptr;
+}
+
+const char* decodeFile(const std::string& full, int& w, int& h, std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> bytes;
+    if (const char* why = readPicture(full, bytes, w, h)) return why;
     if (!decodeImage(bytes, w, h, rgba)) return "not a picture";
     if (w > kMaxSide || h > kMaxSide) return "too large";
     return nullptr;
@@ -457,10 +474,13 @@ constexpr unsigned kDecodeThreads = 4;
 }  // namespace
 
 void TextureStore::preload(const std::vector<std::string>& names) {
+    // The files are read and every buffer is reserved here, so that the workers allocate nothing:
+    // memory a worker thread allocates stays with its own heap arena after the thread has gone.
     struct Job {
         std::string key;
+        std::vector<uint8_t> bytes, rgba;
+        PngScratch scratch;
         int w = 0, h = 0;
-        std::vector<uint8_t> rgba;
         bool ok = false;
     };
     std::vector<Job> jobs;
@@ -468,13 +488,20 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     Files* files = Files::instance();
     for (const std::string& name : names) {
         std::string full = files->resolvePath(name);
-        if (!full.empty() && !textures_.count(full) && seen.insert(full).second) jobs.push_back({full});
+        if (full.empty() || textures_.count(full) || !seen.insert(full).second) continue;
+        Job j;
+        j.key = full;
+        if (readPicture(full, j.bytes, j.w, j.h) || !isPng(j.bytes)) continue;  // left to loadPicture
+        j.rgba.reserve(size_t(j.w) * j.h * 4);
+        j.scratch.idat.reserve(j.bytes.size());
+        j.scratch.raw.reserve((size_t(j.w) * 4 + 1) * j.h);
+        jobs.push_back(std::move(j));
     }
     std::atomic<size_t> next{0};
     auto work = [&jobs, &next] {
         for (size_t i; (i = next++) < jobs.size();) {
             Job& j = jobs[i];
-            j.ok = decodeFile(j.key, true, j.w, j.h, j.rgba) == nullptr;
+            j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && j.w <= kMaxSide && j.h <= kMaxSide;
         }
     };
     std::vector<std::thread> helpers;
@@ -517,7 +544,7 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
 
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    const char* why = full.empty() ? "not found" : decodeFile(full, false, w, h, rgba);
+    const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba);
     auto* t = new Texture();
     if (why) {
         if (!full.empty())
