@@ -40,7 +40,8 @@ public:
     void iMover(float reach, engine::Node* node, engine::Vec2 rest, engine::Vec2 touch);
 
     // The black band: blackens whatever lies above the design area when the banner shrink makes
-    // the screen shorter ("black.png" at (0, 960), anchor (0, 0), scaled 9.8 x 10, z-order 20).
+    // the screen shorter ("black.png" at (0, 960), anchor (0, 0), scaled 9.8 x 10, z-order 20). The
+    // picture is stretched over 640 x 960 first, so a small flat black picture draws the same band.
     void addBlackBand();
 
     // True when the sprite has no visible pixel at the point (in the sprite's parent's coordinates).

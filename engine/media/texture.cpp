@@ -471,6 +471,7 @@ const char* decodeFile(const std::string& full, int& w, int& h, std::vector<uint
 }
 
 constexpr unsigned kDecodeThreads = 4;
+constexpr size_t kPixelsForThreads = 200000;
 }  // namespace
 
 void TextureStore::preload(const std::vector<std::string>& names) {
@@ -504,9 +505,15 @@ void TextureStore::preload(const std::vector<std::string>& names) {
             j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && j.w <= kMaxSide && j.h <= kMaxSide;
         }
     };
+    // Threads only pay where there is work for them: starting one costs about what decoding a
+    // third of a screen of pixels does.
+    size_t pixels = 0;
+    for (const Job& j : jobs) pixels += size_t(j.w) * j.h;
     std::vector<std::thread> helpers;
     unsigned extra =
-        std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kDecodeThreads) - 1;
+        pixels < kPixelsForThreads
+            ? 0
+            : std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kDecodeThreads) - 1;
     for (unsigned i = 0; i < extra && i + 1 < jobs.size(); ++i) {
         try {
             helpers.emplace_back(work);
