@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
@@ -143,6 +146,13 @@ void sendToJavaSide(const std::string& json) {
 
 int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
             const std::string& defaultContent) {
+#if defined(__GLIBC__)
+    // Every screen switch frees its pictures (megabytes each) and decodes the next screen's: keep
+    // freed blocks in the heap for them instead of handing them back to the system and having the
+    // kernel map and zero fresh pages again (a fifth of a headless run's time).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     LaunchOptions o;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {
