@@ -487,7 +487,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     std::vector<Job> jobs;
     std::set<std::string> seen;
     Files* files = Files::instance();
-    for (const std::string& name : names) {
+    for (const std::string& name : std::set<std::string>(names.begin(), names.end())) {  // each resolved once
         std::string full = files->resolvePath(name);
         if (full.empty() || textures_.count(full) || !seen.insert(full).second) continue;
         Job j;
