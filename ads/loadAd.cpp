@@ -79,7 +79,8 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     };
     int useCase = store->readInt("useCase", 2);
     bool knownCase = useCase >= 1 && useCase <= 3;
-    if (!knownCase) log("ad cover: useCase = %d is not 1 to 3: the cover's own timing, no interstitial", useCase);
+    if (!knownCase)
+        log("ad cover: useCase = %d is not 1 to 3: the cover's own timing, no interstitial", useCase);
     int load = policy("load", 5, 0, 30);
     int show = policy("show", 1, 0, 30);
     auto showInterstitial = Call::create([this] {

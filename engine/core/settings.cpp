@@ -281,7 +281,8 @@ struct Settings::Impl {
         }
         if (!sqlite3_get_autocommit(db)) run(rollback);
         if (!failing)
-            log("settings: cannot write the settings (%s); keeping them in memory and trying again", err.c_str());
+            log("settings: cannot write the settings (%s); keeping them in memory and trying again",
+                err.c_str());
         failing = true;
     }
 };

@@ -9,10 +9,10 @@
 #include <jansson.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <deque>
 #include <utility>
 #include <vector>
 

@@ -127,9 +127,7 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
 bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why) {
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
-    auto tooLarge = [&] {
-        return w > maxSide || h > maxSide || (long long)w * h > maxPixels;
-    };
+    auto tooLarge = [&] { return w > maxSide || h > maxSide || (long long)w * h > maxPixels; };
     if (!Files::instance()->readBytes(path, bytes))
         why = "unreadable";
     else if (headerSize(bytes, w, h) && tooLarge())

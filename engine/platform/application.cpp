@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
-#include "engine/platform/driver.h"
 #include "engine/core/trace.h"
+#include "engine/platform/driver.h"
 #include "engine/platform/host.h"
 #include "engine/platform/monkey.h"
 
@@ -178,10 +178,11 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
             }
             std::string screens;
             for (auto& s : monkey.screensSeen()) screens += " " + s;
-            std::printf("monkey: %ld events, %ld frames, %.0f s of game time; resident %zu MiB in the first "
-                        "minute, at most %zu MiB after; screens:%s\n",
-                        o.monkey, monkey.framesRun(), d->getGameTime(), monkey.firstMinuteKb() / 1024,
-                        monkey.peakResidentKb() / 1024, screens.c_str());
+            std::printf(
+                "monkey: %ld events, %ld frames, %.0f s of game time; resident %zu MiB in the warm-up, "
+                "at most %zu MiB after; screens:%s\n",
+                o.monkey, monkey.framesRun(), d->getGameTime(), monkey.firstMinuteKb() / 1024,
+                monkey.peakResidentKb() / 1024, screens.c_str());
         } else if (o.headless) {
             Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;

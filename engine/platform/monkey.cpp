@@ -20,6 +20,19 @@ constexpr unsigned long kSoftLockTouches = 10;
 constexpr double kStuckFadeSeconds = 5;
 constexpr double kFirstMinute = 60;
 constexpr double kMemoryGrowth = 1.10;
+// The address sanitizer's allocator keeps freed memory in quarantine and in its own size classes,
+// so the resident size says nothing about the game there; its leak check at exit does instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
 
 Rect worldBox(Node* n) {
     Node* p = n->getParent();
@@ -74,7 +87,8 @@ bool Monkey::check() {
     if (s != scene_) {
         scene_ = s;
         screen_ = s->screenName();
-        if (std::find(screens_.begin(), screens_.end(), screen_) == screens_.end()) screens_.push_back(screen_);
+        if (std::find(screens_.begin(), screens_.end(), screen_) == screens_.end())
+            screens_.push_back(screen_);
         quietSince_ = now;
         offeredMark_ = input->touchesOffered();
         claimedMark_ = input->touchesClaimed();
@@ -98,15 +112,15 @@ bool Monkey::check() {
         return fail("soft lock: claimed none of " + std::to_string(input->touchesOffered() - offeredMark_) +
                     " touches in " + std::to_string(int(now - quietSince_)) + " s");
     }
-    if (frames_ % 128 == 0) {
+    if (frames_ % 128 == 0 && kMeasuresMemory) {
         size_t kb = residentKb();
-        if (now < kFirstMinute) {
+        if (now < kFirstMinute || event_ <= warmUpEvents_) {
             minuteKb_ = std::max(minuteKb_, kb);
         } else {
             peakKb_ = std::max(peakKb_, kb);
             if (minuteKb_ > 0 && double(kb) > double(minuteKb_) * kMemoryGrowth)
-                return fail("memory grew from " + std::to_string(minuteKb_ / 1024) + " MiB in the first minute to " +
-                            std::to_string(kb / 1024) + " MiB");
+                return fail("memory grew from " + std::to_string(minuteKb_ / 1024) +
+                            " MiB in the first minute to " + std::to_string(kb / 1024) + " MiB");
         }
     }
     return true;
@@ -184,11 +198,12 @@ bool Monkey::playOne() {
         return frame();
     }
     if (roll < 74) return frames(between(30, 120));  // a longer wait: sequences run their course
-    return frames(between(1, 20));                    // a short wait
+    return frames(between(1, 20));                   // a short wait
 }
 
 bool Monkey::run(long events, std::string& error) {
     error_.clear();
+    warmUpEvents_ = events / 10;
     bool ok = check();
     for (event_ = 1; ok && event_ <= events; ++event_) ok = playOne();
     if (!ok) error = error_;

@@ -1,15 +1,14 @@
 #include "engine/core/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <climits>
 #include <cmath>
@@ -319,8 +318,7 @@ class FullDisk {
 public:
     explicit FullDisk(const std::string& dir) : dir_(dir) {
         fs::create_directories(dir);
-        bool ns = unshare(CLONE_NEWNS) == 0 ||
-                  (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0);
+        bool ns = unshare(CLONE_NEWNS) == 0 || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0);
         tmpfs_ = ns && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                  mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") == 0;
     }
@@ -366,7 +364,8 @@ struct Checks {
 
 size_t loggedCount(const std::string& part) {
     size_t n = 0;
-    for (const auto* ev : engine::Trace::get().find("log")) n += ev->field("text").find(part) != std::string::npos;
+    for (const auto* ev : engine::Trace::get().find("log"))
+        n += ev->field("text").find(part) != std::string::npos;
     return n;
 }
 

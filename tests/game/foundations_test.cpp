@@ -327,9 +327,11 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
         double interstitialAt, loadingOffAt, goneAt;  // seconds after the cover went up; -1: never
     } cases[] = {
         {2, 5, 1, 2.0, 6.0, 6.2},  // the defaults
-        {1, 3, 0, 1.0, 4.0, 4.2},      {3, 5, 1, 0.2, 0.4, 0.4},
+        {1, 3, 0, 1.0, 4.0, 4.2},
+        {3, 5, 1, 0.2, 0.4, 0.4},
         // No such policy: the cover's own timing, and no interstitial in every story.
-        {7, 5, 1, -1, 6.0, 6.2},       {0, 3, 1, -1, 4.0, 4.2},
+        {7, 5, 1, -1, 6.0, 6.2},
+        {0, 3, 1, -1, 4.0, 4.2},
         {2, 100000, 1, 2.0, 6.0, 6.2},  // neither a cover for more than a day
     };
     setJavaSide([](const std::string&) {});  // a Java side that never answers

@@ -51,8 +51,9 @@ inline std::string blankPng(uint32_t w, uint32_t h) {
     std::vector<uint8_t> raw(size_t(h) * ((w + 7) / 8 + 1), 0);
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::string packed(packedSize, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), uLong(raw.size()), 9),
-              Z_OK);
+    EXPECT_EQ(
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), uLong(raw.size()), 9),
+        Z_OK);
     packed.resize(packedSize);
     std::string png = "\x89PNG\r\n\x1a\n";
     chunk(png, "IHDR", ihdr);

@@ -31,10 +31,15 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the game binary headless with a script (and a file-size limit in bytes when given).
-    Ended play(const std::string& script, std::vector<std::string> extra = {}, rlim_t fileLimit = RLIM_INFINITY) {
+    Ended play(const std::string& script, std::vector<std::string> extra = {},
+               rlim_t fileLimit = RLIM_INFINITY) {
         std::ofstream(dir + "/run.script") << script;
-        std::vector<std::string> args = {QB_BINARY_DIR "/quillonbergstead", "--headless", "--script",
-                                         dir + "/run.script", "--data", dir + "/data"};
+        std::vector<std::string> args = {QB_BINARY_DIR "/quillonbergstead",
+                                         "--headless",
+                                         "--script",
+                                         dir + "/run.script",
+                                         "--data",
+                                         dir + "/data"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::string errPath = dir + "/stderr.txt";
         pid_t child = fork();
@@ -81,7 +86,8 @@ TEST_F(GameProcess, ALongDragSessionHoldsNoMoreMemoryThanAShortOne) {
     Ended longRun = play(drags(2000), {"--trace", dir + "/trace.jsonl"});
     ASSERT_EQ(longRun.status, 0) << longRun.err;
     EXPECT_LT(longRun.peakKb - shortRun.peakKb, 8 * 1024)
-        << "peak resident " << shortRun.peakKb << " KiB after 200 drags, " << longRun.peakKb << " KiB after 2000";
+        << "peak resident " << shortRun.peakKb << " KiB after 200 drags, " << longRun.peakKb
+        << " KiB after 2000";
     std::ifstream in(dir + "/trace.jsonl");
     std::string line;
     size_t touches = 0;
@@ -113,7 +119,9 @@ TEST_F(GameProcess, AFileSizeLimitNeitherKillsTheGameNorLocksTheMenu) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir + "/data");
-        if (c.earlierRun) ASSERT_EQ(play("wait-for scene MainMenu 20\n").status, 0);
+        if (c.earlierRun) {
+            ASSERT_EQ(play("wait-for scene MainMenu 20\n").status, 0);
+        }
         Ended e = play(script, {}, 8 * 1024);
         EXPECT_EQ(e.status, 0) << e.err;
         EXPECT_NE(e.err.find(c.logged), std::string::npos) << e.err;
