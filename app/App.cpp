@@ -4,7 +4,8 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
-#include "shell/Policy.h"
+#include "engine/platform/application.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -29,8 +30,26 @@ bool App::onLaunched() {
     stage->surface()->setDesignSize(640, 960);
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
         Files::instance()->addSearchPath(path);
-    stage->startWith(Policy::createScene());
+    stage->startWith(makeScreen("Policy"));
+    startScreenWhenMenuReady(LaunchOptions::current().startScreen);
     return true;
+}
+
+std::vector<std::string> App::screenNames() const {
+    return ::screenNames();
+}
+
+// A tester's start screen (--scene) replaces the main menu once the menu is first ready, so the
+// launch (policy, splash, menu) has run as usual.
+void App::startScreenWhenMenuReady(const std::string& name) {
+    if (name.empty()) return;
+    Stage::instance()->addFrameHook([name, done = false]() mutable {
+        Stage* stage = Stage::instance();
+        Scene* running = stage->runningScene();
+        if (done || stage->isFading() || !running || running->screenName() != "MainMenu") return;
+        done = true;
+        showScreen(name);
+    });
 }
 
 void App::onBackground() {

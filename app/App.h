@@ -11,6 +11,10 @@ public:
     bool onLaunched() override;
     void onBackground() override;
     void onForeground() override;
+    std::vector<std::string> screenNames() const override;
+
+private:
+    static void startScreenWhenMenuReady(const std::string& name);
 };
 
 // The native start-up hook: one log line, then the application object.

@@ -9,4 +9,24 @@ public:
 
 protected:
     void build() override;
+    void opening() override;
+    bool storyTouchBegan(engine::Vec2 p) override;
+
+private:
+    void treatment1();
+    void treatment2();
+    void treatment3();
+    void treatment4();
+    // Button n (0..3) pulses and a tap on it is accepted.
+    void arm(int n);
+
+    engine::Node* baby = nullptr;
+    engine::Timeline* babyTimeline = nullptr;
+    engine::Node* machinw = nullptr;
+    engine::Timeline* machineTimeline = nullptr;
+    engine::Node* pop = nullptr;
+    engine::Timeline* popTimeline = nullptr;
+    engine::Node* btn[4] = {};
+
+    bool btnArmed[4] = {};
 };

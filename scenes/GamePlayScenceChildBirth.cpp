@@ -1,7 +1,9 @@
 #include "scenes/GamePlayScenceChildBirth.h"
 
+#include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
+#include "engine/scenefile/scenefile.h"
+#include "scenes/Steps.h"
 
 using namespace engine;
 
@@ -10,7 +12,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneChildBirth.csb",
     .startPrompt = "mommy-treatment-scene/speaking/start.mp3",
-    .nextScene = &GamePlayScenceBabyFirstDay::createScene,
+    .nextScene = "GamePlayScenceBabyFirstDay",
     .ambience = "expr/exp",
     .ambienceCount = 9,
 };
@@ -24,5 +26,102 @@ Scene* GamePlayScenceChildBirth::createScene() {
 }
 
 void GamePlayScenceChildBirth::build() {
-    addEyeLens(seekPath(sceneRoot, {"momy", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
+    mother = seek(sceneRoot, "momy");
+    playTimeline(mother, "Skel_MomyChild_2.csb", "momAnim1", true);
+    baby = seek(mother, "childBone");
+    addEyeLens(seekPath(mother, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
+    bubble = playTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
+    playTimeline(seek(seek(sceneRoot, "steleScope"), "heat"), "S3_heartLayer.csb", "heartAnim", true);
+    for (int i = 0; i < 2; ++i) toolButton[i] = seek(sceneRoot, "btn" + std::to_string(i + 1));
+}
+
+void GamePlayScenceChildBirth::opening() {
+    Steps(this)
+        .after(1.6,
+               [this] {
+                   bubble->play("popupAnim1", false);
+                   Steps(this)
+                       .after(0.7, [this] { playEffect("mommy-treatment-scene/speaking/pop1.mp3", false); })
+                       .run();
+               })
+        .after(4.3, [this] { sceneTimeline->play("btn1Move", false); })
+        .after(1.2, [this] { sceneTimeline->play("btn1Anim", true); })
+        .after(0.4, [this] { toolOn[currentTool] = true; })
+        .run();
+}
+
+bool GamePlayScenceChildBirth::storyTouchBegan(Vec2 p) {
+    // Tool button 1 answers only to its own flag: once the stethoscope is armed, a tap at its
+    // place must not run the ultrasound again.
+    if (toolOn[0] && toolButton[0]->getBoundingBox().containsPoint(p)) ultrasound();
+    if (toolOn[1] && toolButton[1]->getBoundingBox().containsPoint(p)) stethoscope();
+    return true;
+}
+
+void GamePlayScenceChildBirth::ultrasound() {
+    playEffect("selection.mp3", false);
+    toolOn[0] = false;
+    sceneTimeline->play("btn1MoveBack", false);
+    Steps(this)
+        .after(0.5,
+               [this] {
+                   sceneTimeline->play("AlterSoundAnim", false);
+                   playEffect("mommy-treatment-scene/altrasound.mp3", true);
+                   Steps(this).after(7, [this] { stopAllEffect(); }).run();
+               })
+        .after(8,
+               [this] {
+                   playEffect("completion.mp3", false);
+                   burstParticle->restart();
+               })
+        .after(1,
+               [this] {
+                   bubble->play("popupAnim2", false);
+                   Steps(this)
+                       .after(0.5, [this] { playEffect("mommy-treatment-scene/speaking/pop2.mp3", false); })
+                       .run();
+               })
+        .after(4.2, [this] { sceneTimeline->play("btn2Move", false); })
+        .after(1, [this] { sceneTimeline->play("btn2Anim", true); })
+        .after(0.5,
+               [this] {
+                   currentTool = 1;
+                   toolOn[1] = true;
+               })
+        .run();
+}
+
+void GamePlayScenceChildBirth::stethoscope() {
+    playEffect("selection.mp3", false);
+    toolOn[currentTool] = false;
+    sceneTimeline->play("btn2MoveBack", false);
+    Steps(this)
+        .after(0.5,
+               [this] {
+                   sceneTimeline->play("StelescopAnim", false);
+                   playEffect("mommy-treatment-scene/stethoscope.wav", true);
+               })
+        .after(4.5,
+               [this] {
+                   burstParticle->restart();
+                   playEffect("completion.mp3", false);
+                   stopAllEffect();
+               })
+        .after(1,
+               [this] {
+                   sceneTimeline->play("babyBirth", false);
+                   playEffect("mommy-treatment-scene/baby-appears.mp3", false);
+               })
+        .after(2.5,
+               [this] {
+                   baby->setVisible(true);
+                   burstParticle->restart();
+                   playEffect("mommy-treatment-scene/speaking/when-baby-appears.mp3", false);
+               })
+        .after(3,
+               [this] {
+                   burstParticle->restart();
+                   leaveTo("GamePlayScenceChildBirth1");
+               })
+        .run();
 }

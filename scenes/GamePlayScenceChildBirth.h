@@ -1,6 +1,6 @@
 #pragma once
 // Mother's check-up: the ultrasound scan and the stethoscope, then the baby is born and the
-// scene hands over to the baby's check-up. Router number 2.
+// scene hands over to the baby's check-up by itself. Router number 2.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceChildBirth : public StoryScene {
@@ -10,4 +10,18 @@ public:
 
 protected:
     void build() override;
+    void opening() override;
+    bool storyTouchBegan(engine::Vec2 p) override;
+
+private:
+    void ultrasound();
+    void stethoscope();
+
+    engine::Node* mother = nullptr;
+    engine::Node* baby = nullptr;
+    engine::Timeline* bubble = nullptr;
+    engine::Node* toolButton[2] = {};  // "btn1" ultrasound, "btn2" stethoscope
+
+    bool toolOn[2] = {false, false};  // a tap on tool button 1 or 2 is accepted
+    int currentTool = 0;              // the tool step: 0 ultrasound, 1 stethoscope
 };

@@ -1,7 +1,12 @@
 #include "scenes/GamePlayScenceKindergarden.h"
 
+#include <string>
+
+#include "engine/media/sprite.h"
+#include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenceZoo.h"
+#include "engine/scenefile/scenefile.h"
+#include "scenes/Steps.h"
 
 using namespace engine;
 
@@ -10,9 +15,25 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneKG.csb",
     .startPrompt = "first-day-in-school/speaking/start.mp3",
-    .nextScene = &GamePlayScenceZoo::createScene,
+    .nextScene = "GamePlayScenceZoo",
     .level = 7,
 };
+
+// The colouring steps: which crayon (and its button and home), which area, which arrow, and how
+// long after an early release the crayon is put away.
+struct ColouringStep {
+    int crayon;
+    int area;
+    int arrow;
+    double putAway;
+};
+const ColouringStep kColouring[3] = {
+    {0, 0, 0, 0.29},
+    {1, 1, 1, 0.29},
+    {0, 2, 1, 0.3},
+};
+
+const char* const kDressSound = "first-day-in-school/selection-dresses.mp3";
 
 }  // namespace
 
@@ -23,5 +44,340 @@ Scene* GamePlayScenceKindergarden::createScene() {
 }
 
 void GamePlayScenceKindergarden::build() {
-    addEyeLens(seekPath(sceneRoot, {"baby", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    baby = seek(sceneRoot, "baby");
+    babyTimeline = playTimeline(baby, "Skel_ChildTreatment.csb");
+    babyTimeline->play("babyBreathAnim", true);
+    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    uniform = seek(sceneRoot, "uniform");
+    uniformTimeline = playTimeline(uniform, "S8_UniformLayer.csb");
+    classNode = seek(sceneRoot, "classNode");
+    classTimeline = playTimeline(classNode, "S8_ClassRoomLay.csb");
+    stand = seek(sceneRoot, "cStand");
+    book = seek(classNode, "book");
+    card = seekPath(classNode, {"bPopup", "dumi_item"});
+    colorBtn = seek(classNode, "colorBtn");
+    popup = seek(sceneRoot, "pop");
+    popupTimeline = playTimeline(popup, "NewLayerPopup.csb");
+
+    const Vec2 arrowPlaces[2] = {{200, 600}, {475, 600}};
+    for (int i = 0; i < 2; ++i) {
+        arrows[i] = Sprite::create("arrow-1.png");
+        arrows[i]->setName(numbered("arrow", i + 1));
+        arrows[i]->setPosition(arrowPlaces[i]);
+        addChild(arrows[i], 20);
+        shakeNode(arrows[i], 0, 10, 0.5);
+        arrows[i]->setVisible(false);
+    }
+
+    Node* splash = seek(uniform, "splash");
+    Node* splash1 = seek(uniform, "splash1");
+    Node* drawing = seek(classNode, "dBg");
+    for (int n = 1; n <= 5; ++n) {
+        foodItems[n - 1] = seek(sceneRoot, numbered("item", n));
+        uniformPieces[n - 1] = seek(splash, numbered("c", n));
+        dressItems[n - 1] = seek(splash1, numbered("bItem", n));
+    }
+    for (int n = 1; n <= 4; ++n) {
+        crayonButtons[n - 1] = seek(drawing, numbered("cbtn", n));
+        crayons[n - 1] = seek(drawing, numbered("citem", n));
+    }
+    for (int n = 1; n <= 3; ++n) areas[n - 1] = seek(drawing, numbered("aItem", n));
+}
+
+void GamePlayScenceKindergarden::opening() {
+    Steps(this)
+        .after(1.8,
+               [this] {
+                   playEffect("first-day-in-school/speaking/pop1.mp3", false);
+                   popupTimeline->play("pop1Anim", false);
+               })
+        .after(3.3,
+               [this] {
+                   foodArmed[0] = true;
+                   sceneTimeline->play("hanAnim1", true);
+               })
+        .run();
+}
+
+bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
+    // 1. The food item whose turn it is.
+    if (foodArmed[foodIndex] && hit(foodItems[foodIndex], p)) {
+        foodArmed[foodIndex] = false;
+        playEffect("selection.mp3", false);
+        sceneTimeline->play(numbered("item", foodIndex + 1, "Eat"), false);
+        Steps(this)
+            .after(0.5,
+                   [this] {
+                       babyTimeline->play("BabyLIpsing", true);
+                       playEffect(numbered("first-day-in-school/", foodIndex, ".mp3"), false);
+                   })
+            .after(3.0, [this] { afterFood(); })
+            .run();
+    }
+    // 2. The uniform piece whose turn it is.
+    if (uniformArmed[uniformIndex] && hit(uniformPieces[uniformIndex], p)) {
+        uniformArmed[uniformIndex] = false;
+        playEffect(kDressSound, false);
+        uniformTimeline->play(numbered("cApply", uniformIndex + 1), false);
+        Steps(this).after(1.0, [this] { afterUniformPiece(); }).run();
+    }
+    // 3. The dress-up item whose turn it is.
+    if (dressArmed[dressIndex] && hit(dressItems[dressIndex], p)) {
+        dressArmed[dressIndex] = false;
+        playEffect(kDressSound, false);
+        uniformTimeline->play(numbered("bApply", dressIndex + 1), false);
+        Steps(this).after(0.9, [this] { afterDressItem(); }).run();
+    }
+    // 4. The book.
+    if (bookArmed && hit(book, p)) {
+        bookArmed = false;
+        playEffect("first-day-in-school/speaking/when-enter-in-class.mp3", false);
+        Steps(this)
+            .after(0.2, [this] { classTimeline->play("bPopAnim", false); })
+            .after(1.1,
+                   [this] {
+                       burstParticle->restart();
+                       playEffect("completion.mp3", false);
+                       classTimeline->play("handAnim2", true);
+                       firstCardTapArmed = true;
+                   })
+            .run();
+    }
+    // 5. The card, first time: "a".
+    if (firstCardTapArmed && hit(card, p)) {
+        firstCardTapArmed = false;
+        playEffect("selection.mp3", false);
+        Steps(this)
+            .after(0.2,
+                   [this] {
+                       playEffect("first-day-in-school/a.mp3", false);
+                       classTimeline->play("tickApperAnim1", false);
+                       playEffect(kDressSound, false);
+                   })
+            .after(2.0,
+                   [this] {
+                       burstParticle->restart();
+                       playEffect("completion.mp3", false);
+                       classTimeline->play("handAnim3", true);
+                       secondCardTapArmed = true;
+                   })
+            .run();
+    }
+    // 6. The card, second time: "B".
+    if (secondCardTapArmed && hit(card, p)) {
+        secondCardTapArmed = false;
+        playEffect("selection.mp3", false);
+        Steps(this)
+            .after(0.2,
+                   [this] {
+                       playEffect("first-day-in-school/B.mp3", false);
+                       classTimeline->play("tickApperAnim2", false);
+                       playEffect(kDressSound, false);
+                   })
+            .after(1.1,
+                   [this] {
+                       burstParticle->restart();
+                       playEffect("completion.mp3", false);
+                       classTimeline->play("colotBtnMove", false);
+                   })
+            .after(1.1,
+                   [this] {
+                       classTimeline->play("colorBtnAnim", true);
+                       colourButtonArmed = true;
+                   })
+            .run();
+    }
+    // 7. The colour button: the drawing board.
+    if (colourButtonArmed && hit(colorBtn, p)) {
+        colourButtonArmed = false;
+        playEffect("selection.mp3", false);
+        Steps(this)
+            .after(0.2, [this] { classTimeline->play("DriwingBgAppear", false); })
+            .after(2.0, [this] { armColouringStep(0); })
+            .run();
+    }
+    // 8 to 13. Each colouring step's crayon button, then its crayon (grabbed on the same touch).
+    for (int s = 0; s < 3; ++s) {
+        crayonButtonTap(s, p);
+        if (crayonGrab(s, p)) {
+            quietClaim = true;  // the finger holds the crayon: no sparkle
+            return true;
+        }
+    }
+    return true;
+}
+
+bool GamePlayScenceKindergarden::crayonButtonTap(int s, Vec2 p) {
+    Node* button = crayonButtons[kColouring[s].crayon];
+    if (!colouringStepArmed[s] || !hit(button, p)) return false;
+    colouringStepArmed[s] = false;
+    playEffect("selection.mp3", false);
+    crayonOut[s] = true;
+    button->setVisible(false);
+    crayons[kColouring[s].crayon]->setVisible(true);
+    return true;
+}
+
+bool GamePlayScenceKindergarden::crayonGrab(int s, Vec2 p) {
+    // The out mark stands in for an armed mark and the grab clears nothing.
+    if (!crayonOut[s] || !hit(crayons[kColouring[s].crayon], p)) return false;
+    playEffect("selection.mp3", false);
+    crayonGrabbed[s] = true;
+    arrows[kColouring[s].arrow]->setVisible(true);
+    return true;
+}
+
+void GamePlayScenceKindergarden::afterFood() {
+    burstParticle->restart();
+    playEffect("completion.mp3", false);
+    if (foodIndex < 4) {
+        ++foodIndex;
+        foodArmed[foodIndex] = true;
+        sceneTimeline->play(numbered("hanAnim", foodIndex + 1), true);
+        playEffect(
+            foodIndex == 1 ? "first-day-in-school/speaking/1.mp3" : "first-day-in-school/speaking/2.mp3",
+            false);
+        return;
+    }
+    Steps(this)
+        .after(2.01,
+               [this] {
+                   playEffect("first-day-in-school/speaking/when-start-being-ready.mp3", false);
+                   sceneTimeline->play("animation0", false);
+               })
+        .after(1.0,
+               [this] {
+                   burstParticle->restart();
+                   playEffect("completion.mp3", false);
+                   uniformTimeline->play("cAnim1", true);
+                   uniformIndex = 0;
+                   uniformArmed[0] = true;
+               })
+        .run();
+}
+
+void GamePlayScenceKindergarden::afterUniformPiece() {
+    if (uniformIndex < 3) {
+        playEffect("completion.mp3", false);
+        burstParticle->restart();
+        ++uniformIndex;
+        uniformArmed[uniformIndex] = true;
+        uniformTimeline->play(numbered("cAnim", uniformIndex + 1), true);
+        return;
+    }
+    Steps(this)
+        .after(1.0, [this] { uniformTimeline->play("bAnim1", true); })
+        .after(0.3,
+               [this] {
+                   playEffect("completion.mp3", false);
+                   burstParticle->restart();
+                   dressIndex = 0;
+                   dressArmed[0] = true;
+               })
+        .run();
+}
+
+void GamePlayScenceKindergarden::afterDressItem() {
+    if (dressIndex < 4) {
+        playEffect("completion.mp3", false);
+        ++dressIndex;
+        dressArmed[dressIndex] = true;
+        uniformTimeline->play(numbered("bAnim", dressIndex + 1), true);
+        burstParticle->restart();
+        return;
+    }
+    Steps(this)
+        .after(1.0, [this] { stand->setVisible(true); })
+        .after(0.3,
+               [this] {
+                   playEffect("completion.mp3", false);
+                   burstParticle->restart();
+                   uniform->setVisible(false);
+               })
+        .after(2.1, [this] { classNode->setVisible(true); })
+        .after(1.3,
+               [this] {
+                   playEffect("first-day-in-school/speaking/pop3.mp3", false);
+                   popupTimeline->play("pop2Anim", false);
+               })
+        .after(3.3,
+               [this] {
+                   classTimeline->play("hanAnim1", true);
+                   burstParticle->restart();
+                   playEffect("completion.mp3", false);
+                   bookArmed = true;
+               })
+        .run();
+}
+
+void GamePlayScenceKindergarden::armColouringStep(int s) {
+    burstParticle->restart();
+    playEffect("completion.mp3", false);
+    scaleUpDown(crayonButtons[kColouring[s].crayon], 0.2f, 0.8f, 1.1f);
+    colouringStepArmed[s] = true;
+}
+
+void GamePlayScenceKindergarden::storyTouchMoved(Vec2 p) {
+    for (int s = 0; s < 3; ++s) {
+        if (!crayonOut[s] || !crayonGrabbed[s]) continue;
+        Node* crayon = crayons[kColouring[s].crayon];
+        Node* area = areas[kColouring[s].area];
+        crayon->setPosition(p);
+        if (!crayon->getBoundingBox().intersectsRect(area->getBoundingBox())) continue;
+        ++strokeCounter;
+        if (area->getOpacity() < 240) {
+            area->setOpacity(area->getOpacity() + 1);
+            if (strokeCounter % 40 == 0) playEffect("first-day-in-school/Pencil Sounds.mp3", false);
+        } else {
+            colouringDone(s);
+        }
+    }
+}
+
+void GamePlayScenceKindergarden::colouringDone(int s) {
+    const ColouringStep& step = kColouring[s];
+    Node* button = crayonButtons[step.crayon];
+    Node* crayon = crayons[step.crayon];
+    arrows[step.arrow]->setVisible(false);
+    button->stopAllActions();
+    crayon->stopAllActions();
+    areas[step.area]->setOpacity(255);
+    colouringStepArmed[s] = crayonOut[s] = crayonGrabbed[s] = false;
+    crayon->runAction(MoveTo::create(0.3, crayonHomes[step.crayon]));
+    Steps(this)
+        .after(0.3,
+               [crayon, button] {
+                   crayon->setVisible(false);
+                   button->setVisible(true);
+               })
+        .after(0.5,
+               [this, s] {
+                   if (s < 2) {
+                       armColouringStep(s + 1);
+                   } else {
+                       burstParticle->restart();
+                       finish();
+                   }
+               })
+        .run();
+}
+
+void GamePlayScenceKindergarden::storyTouchEnded(Vec2) {
+    for (int s = 0; s < 3; ++s) {
+        if (!crayonOut[s] || !crayonGrabbed[s]) continue;
+        const ColouringStep& step = kColouring[s];
+        Node* crayon = crayons[step.crayon];
+        crayonGrabbed[s] = false;
+        arrows[step.arrow]->setVisible(false);
+        crayon->runAction(MoveTo::create(0.3, crayonHomes[step.crayon]));
+        // The out mark stays set and the area keeps its colour.
+        Steps(this)
+            .after(step.putAway,
+                   [this, s, crayon] {
+                       crayon->setVisible(false);
+                       colouringStepArmed[s] = true;
+                       crayonButtons[kColouring[s].crayon]->setVisible(true);
+                   })
+            .run();
+    }
 }

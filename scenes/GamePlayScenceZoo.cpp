@@ -1,7 +1,11 @@
 #include "scenes/GamePlayScenceZoo.h"
 
+#include <string>
+
+#include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
-#include "scenes/GamePlayScenePicking.h"
+#include "engine/scenefile/scenefile.h"
+#include "scenes/Steps.h"
 
 using namespace engine;
 
@@ -10,7 +14,7 @@ namespace {
 const StoryRow kRow{
     .sceneFile = "GamePlaySceneZoo.csb",
     .startPrompt = "trip-to-zoo/speaking/start.mp3",
-    .nextScene = &GamePlayScenePicking::createScene,
+    .nextScene = "GamePlayScenePicking",
     .level = 8,
 };
 
@@ -23,8 +27,213 @@ Scene* GamePlayScenceZoo::createScene() {
 }
 
 void GamePlayScenceZoo::build() {
-    addEyeLens(seekPath(sceneRoot, {"mommy", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(sceneRoot, {"dad", "main_bone", "head_bone", "eye_bone", "lenz"}));
-    addEyeLens(seekPath(sceneRoot, {"zoo", "girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(sceneRoot, {"zoo", "dady", "main_bone", "head_bone", "eye_bone", "lenz"}));
+    mommy = seek(sceneRoot, "mommy");
+    mommyTimeline = playTimeline(mommy, "Skel_MomyChild.csb");
+    zoo = seek(sceneRoot, "zoo");
+    zooTimeline = playTimeline(zoo, "S12_ZooLayer.csb");
+    zooTimeline->holdAt(0);
+    dad = seek(sceneRoot, "dad");
+    dadTimeline = playTimeline(dad, "Skel_dady.csb");
+
+    playTimeline(seek(zoo, "girl"), "Skel_MomyChild.csb")->play("mommyAnim", true);
+    playTimeline(seek(zoo, "dady"), "Skel_dady.csb")->play("dadyAnim", true);
+
+    addEyeLens(seekPath(mommy, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
+    addEyeLens(seekPath(dad, {"main_bone", "head_bone", "eye_bone", "lenz"}));
+    addEyeLens(seekPath(zoo, {"girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
+    addEyeLens(seekPath(zoo, {"dady", "main_bone", "head_bone", "eye_bone", "lenz"}));
+
+    Node* animals = seek(zoo, "bg");
+    playTimeline(seek(animals, "animal3"), "S12_loinLayer.csb")->play("lionAnim", true);
+    playTimeline(seek(animals, "animal1"), "S12_BearLayer.csb")->play("animation0", true);
+    playTimeline(seek(animals, "animal2"), "S12_PonyLayer.csb")->play("ponyAnim", true);
+
+    counter = seek(sceneRoot, "counter");
+    splash = seek(sceneRoot, "splash");
+    for (int i = 0; i < 3; ++i) {
+        stampButtons[i] = seek(splash, numbered("tBtn", i + 1));
+        tickets[i] = seek(splash, numbered("ticket", i + 1));
+    }
+}
+
+void GamePlayScenceZoo::opening() {
+    Steps(this)
+        .after(0.8, [this] { sceneTimeline->play("parentMove", false); })
+        .after(1.3,
+               [this] {
+                   mommyTimeline->play("mommyAnim", true);
+                   dadTimeline->play("dadyAnim", true);
+                   sceneTimeline->play("handPoint1", true);
+               })
+        .after(0.2, [this] { motherTap1On = true; })
+        .run();
+}
+
+bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
+    auto accepts = [&](bool& on, Node* node) {
+        if (!on || !node->getBoundingBox().containsPoint(p)) return false;
+        playEffect("selection.mp3", false);
+        on = false;
+        return true;
+    };
+    auto done = [this] {
+        burstParticle->restart();
+        playEffect("completion.mp3", false);
+    };
+    const int i = ticketIndex;
+
+    // 1. The mother, first time: the ticket popup.
+    if (accepts(motherTap1On, mommy)) {
+        Steps(this)
+            .after(0.1,
+                   [this] {
+                       sceneTimeline->play("popup1", false);
+                       playEffect("trip-to-zoo/speaking/popup.mp3", false);
+                   })
+            .after(3.4,
+                   [this, done] {
+                       done();
+                       counterTapOn = true;
+                       sceneTimeline->play("handPoint2", true);
+                   })
+            .run();
+    }
+    // 2. The ticket counter: the ticket window.
+    if (accepts(counterTapOn, counter)) {
+        Steps(this)
+            .after(0.1,
+                   [this] {
+                       sceneTimeline->play("SplashShown", false);
+                       Steps(this)
+                           .after(0.6, [this] { playEffect("trip-to-zoo/speaking/buy-tickets.mp3", false); })
+                           .run();
+                   })
+            .after(1.1,
+                   [this, done] {
+                       done();
+                       stampOn[0] = true;
+                       sceneTimeline->play("tickBtnBlink1", true);
+                   })
+            .run();
+    }
+    // 3. The stamp button whose turn it is.
+    if (accepts(stampOn[i], stampButtons[i])) {
+        Steps(this)
+            .after(0.1,
+                   [this, i] {
+                       sceneTimeline->play(numbered("ticketAnim", i + 1), false);
+                       playEffect("trip-to-zoo/stamp-apply.mp3", false);
+                   })
+            .after(1.6,
+                   [this, i] {
+                       sceneTimeline->play(numbered("tickBlink", i + 1), true);
+                       ticketOn[i] = true;
+                   })
+            .run();
+    }
+    // 4. The stamped ticket.
+    if (accepts(ticketOn[i], tickets[i])) {
+        Steps(this)
+            .after(0.1, [this, i] { sceneTimeline->play(numbered("tickMoveBack", i + 1), false); })
+            .after(0.6, [this] { ticketCompletion(); })
+            .run();
+    }
+    // 5. The mother, second time: into the zoo.
+    if (accepts(motherTap2On, mommy)) {
+        Steps(this)
+            .after(0.1, [this] { sceneTimeline->play("animation0", false); })
+            .after(3.4, done)
+            .after(0.5, [this] { zooTimeline->play("parientMove", false); })
+            .after(1.2,
+                   [this] {
+                       playEffect("trip-to-zoo/speaking/in middle-of-zoo.mp3", false);
+                       zooTimeline->play("handAnim", true);
+                       zooTap1On = true;
+                   })
+            .run();
+    }
+    // 6 to 9. The four taps in the zoo.
+    if (accepts(zooTap1On, zoo)) {
+        Steps(this)
+            .after(0.1,
+                   [this] {
+                       zooTimeline->play("bgAnim1", false);
+                       playEffect("trip-to-zoo/taking-step.mp3", false);
+                   })
+            .after(3, done)
+            .after(0.5,
+                   [this] {
+                       zooTimeline->play("handAnim2", true);
+                       zooTap2On = true;
+                   })
+            .run();
+    }
+    if (accepts(zooTap2On, zoo)) {
+        Steps(this)
+            .after(0.1,
+                   [this] {
+                       zooTimeline->play("bgAnim2", false);
+                       playEffect("trip-to-zoo/taking-step.mp3", false);
+                   })
+            .after(3.4, done)
+            .after(0.5,
+                   [this] {
+                       zooTimeline->play("handAnim3", true);
+                       playEffect("trip-to-zoo/speaking/give-food-to-tiger.mp3", false);
+                       zooTap3On = true;
+                   })
+            .run();
+    }
+    if (accepts(zooTap3On, zoo)) {
+        Steps(this)
+            .after(0.1,
+                   [this] {
+                       zooTimeline->play("Item1Move", false);
+                       playEffect("trip-to-zoo/eat2.mp3", false);
+                   })
+            .after(2, done)
+            .after(0.5,
+                   [this] {
+                       zooTimeline->play("handAnim4", true);
+                       zooTap4On = true;
+                   })
+            .run();
+    }
+    if (accepts(zooTap4On, zoo)) {
+        Steps(this)
+            .after(0.1,
+                   [this] {
+                       zooTimeline->play("Item2Move", false);
+                       playEffect("trip-to-zoo/eat2.mp3", false);
+                   })
+            .after(2.2, done)
+            .after(0.5,
+                   [this] {
+                       playEffect("completion.mp3", false);
+                       finish();
+                   })
+            .run();
+    }
+    return true;
+}
+
+// 0.7 s after a ticket tap: the next stamp button, or after the third the way into the zoo.
+void GamePlayScenceZoo::ticketCompletion() {
+    if (ticketIndex < 2) {
+        burstParticle->restart();
+        playEffect("completion.mp3", false);
+        ++ticketIndex;
+        sceneTimeline->play(numbered("tickBtnBlink", ticketIndex + 1), true);
+        stampOn[ticketIndex] = true;
+        return;
+    }
+    Steps(this)
+        .after(1.2,
+               [this] {
+                   burstParticle->restart();
+                   playEffect("completion.mp3", false);
+                   sceneTimeline->play("splashMoveBack", true);
+               })
+        .after(0.2, [this] { motherTap2On = true; })
+        .run();
 }

@@ -4,19 +4,20 @@
 //
 //   Steps(this).after(1.6, [this] { ... }).after(4.3, [this] { ... }).run();
 //
-// Each row runs the given time after the row before it. The rows run on the node (the screen
-// layer), so stopping the layer's actions cancels every row still pending. A row that goes on
-// "independently" or "in a separate sequence" is a Steps of its own, started from inside a row.
+// Each row runs the given time after the row before it. The rows run on the screen's layer (a
+// Steps takes nothing else), so stopping the layer's actions cancels every row still pending. A row that goes
+// on "independently" or "in a separate sequence" is a Steps of its own, started from inside a row.
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "engine/core/action.h"
 #include "engine/core/node.h"
+#include "services/Animations.h"
 
 class Steps {
 public:
-    explicit Steps(engine::Node* runner) : runner_(runner) {}
+    explicit Steps(Animations* screen) : runner_(screen) {}
 
     // After `seconds`, counted from the row before, do fn. A wait of 0 s goes on in the next frame.
     Steps& after(double seconds, std::function<void()> fn) { return wait(seconds).then(std::move(fn)); }

@@ -4,14 +4,15 @@
 
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
+#include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
-#include "shell/GamePlaySceneSelection.h"
 #include "shell/LevelUp.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -23,7 +24,8 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     if (!Layer::init()) return false;
     TextureStore::instance()->dropAll();
     setPhyWorld(physicsWorld);
-    if (row.stopsEffects) stopAllEffect();
+    // Silences the scene before, but not the click of the tap that leads here.
+    if (row.stopsEffects) stopEarlierEffects();
 
     InputRouter* dispatcher = Stage::instance()->inputRouter();
     auto* contacts = ContactListener::create();
@@ -121,6 +123,11 @@ void StoryScene::onEntered() {
     if (!row.openingAtLoad) opening();
 }
 
+void StoryScene::onExit() {
+    stopOwnLoops();
+    loadAd::onExit();
+}
+
 Vec2 StoryScene::touchPoint(Touch* touch) const {
     return worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
 }
@@ -134,9 +141,11 @@ void StoryScene::sparkleAt(Vec2 p) {
     touchSparkle->restart();
 }
 
-void StoryScene::leaveTo(Scene* (*make)()) {
-    Stage::instance()->inputRouter()->removeAllListeners();
-    runWithInterScene(make());
+void StoryScene::leaveTo(const char* screen) {
+    // During a fade the switch is dropped and the listeners are the incoming screen's: removing them
+    // would leave that screen deaf to every touch and key.
+    if (!Stage::instance()->isFading()) Stage::instance()->inputRouter()->removeAllListeners();
+    showScreen(screen);
 }
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
@@ -151,7 +160,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
             stopAllActions();
             stopAllEffect();
             playEffect("selection.mp3", false);
-            leaveTo(GamePlaySceneSelection::createScene);
+            leaveTo("GamePlaySceneSelection");
             return true;
         }
     }
@@ -163,8 +172,9 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     }
 
     if (row.sparkleFirst) sparkleAt(p);
+    quietClaim = false;
     if (!storyTouchBegan(p)) return false;
-    if (!row.sparkleFirst) sparkleAt(p);
+    if (!row.sparkleFirst && !quietClaim) sparkleAt(p);
     return true;
 }
 
@@ -182,6 +192,10 @@ void StoryScene::onTouchEnded(Touch* touch, Event*) {
 }
 
 void StoryScene::finish() {
+    if (row.level == 0) {
+        log("finish refused: %s has no level-up overlay", row.sceneFile);
+        return;
+    }
     playEffect("congradulation.mp3", false);
     levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
     addChild(levelUp, 20);

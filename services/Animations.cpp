@@ -5,6 +5,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
+#include "engine/scenefile/scenefile.h"
 #include "services/PixelCollision.h"
 
 using namespace engine;
@@ -48,6 +49,13 @@ void Animations::shakeNodeEase(Node* node, float dx, float dy, float t) {
 
 void Animations::changeTexture(Sprite* sprite, const std::string& picture) {
     if (sprite) sprite->setTexture(picture);
+}
+
+Timeline* Animations::playTimeline(Node* node, const char* file, const char* animation, bool loop) {
+    Timeline* timeline = SceneFile::loadTimeline(file);
+    node->runAction(timeline);
+    if (animation) timeline->play(animation, loop);
+    return timeline;
 }
 
 Rect Animations::getChildRect(Node* parent, Node* child) {

@@ -9,6 +9,7 @@
 namespace engine {
 class Scene;
 class Sprite;
+class Timeline;
 }  // namespace engine
 class PixelCollision;
 
@@ -31,6 +32,10 @@ public:
     void shakeNodeEase(engine::Node* node, float dx, float dy, float t);
     void changeTexture(engine::Sprite* sprite, const std::string& picture);
     engine::Rect getChildRect(engine::Node* parent, engine::Node* child);
+    // Attaches the timeline of a scene file to a node and plays one of its animations (none: the
+    // timeline is only attached), once or looping; returns the timeline for later plays.
+    engine::Timeline* playTimeline(engine::Node* node, const char* file, const char* animation = nullptr,
+                                   bool loop = false);
     // Shifts an eye lens from its rest point toward the touch, scaled by the reach.
     void iMover(float reach, engine::Node* node, engine::Vec2 rest, engine::Vec2 touch);
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/settings.h"
+#include "engine/core/stage.h"
 #include "engine/media/menu.h"
 
 using engine::Audio;
@@ -22,11 +23,24 @@ void Music::setbackGroundMusicVolume(float volume) {
 
 unsigned Music::playEffect(const std::string& file, bool loop) {
     if (!effectsOn) return 0;
-    return Audio::instance()->playEffect(file, loop, 1.0f, 0.0f, 1.0f);
+    unsigned id = Audio::instance()->playEffect(file, loop, 1.0f, 0.0f, 1.0f);
+    if (loop) loops.push_back(id);
+    return id;
+}
+
+void Music::stopOwnLoops() {
+    for (unsigned id : loops)
+        if (Audio::instance()->isEffectPlaying(id)) Audio::instance()->stopEffect(id);
+    loops.clear();
 }
 
 void Music::stopEffect(unsigned id) {
     Audio::instance()->stopEffect(id);
+}
+
+void Music::stopEarlierEffects() {
+    engine::Stage* stage = engine::Stage::instance();
+    Audio::instance()->stopEffectsStartedBefore(stage ? stage->getGameTime() : 0);
 }
 
 void Music::stopAllEffect() {

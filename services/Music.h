@@ -2,6 +2,7 @@
 // The sound manager every screen carries: the player's music and effects switches over the
 // engine's audio engine, and the sound on/off button.
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 
@@ -24,6 +25,12 @@ public:
     unsigned playEffect(const std::string& file, bool loop);
     void stopEffect(unsigned id);
     void stopAllEffect();
+    // Stops the effects that were playing before this frame; a sound started in this frame (the
+    // click of the tap that is building a new screen) plays on.
+    void stopEarlierEffects();
+    // Stops the looping effects this sound manager started that still play (a screen that leaves
+    // takes its loops with it).
+    void stopOwnLoops();
     void addSoundButton(float x, float y, engine::Layer* layer);
     void addSoundButton(engine::Vec2 p, engine::Layer* layer) { addSoundButton(p.x, p.y, layer); }
     void menuSoundCallback(engine::Ref* sender);
@@ -39,4 +46,5 @@ protected:
     engine::SpriteButton* soundItem = nullptr;
     engine::Menu* soundMenu = nullptr;
     engine::Settings* store = nullptr;
+    std::vector<unsigned> loops;  // the looping effects this manager started
 };

@@ -10,17 +10,7 @@
 #include "engine/media/texture.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
-#include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
-#include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
-#include "shell/MainMenu.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -30,22 +20,13 @@ constexpr const char* kMapFile = "SelectionScene.csb";
 
 // The story scene of each place, by index ("btnClick" + n is index n - 1). The map's own order:
 // the last three places differ from the level numbers of the router.
-Scene* (*const kPlaceScenes[])() = {
-    &GamePlayScencePark::createScene,         &GamePlayScenceChildBirth::createScene,
-    &GamePlayScenceBabyFirstDay::createScene, &GamePlayScenceBabySpa::createScene,
-    &GamePlayScenceShoping::createScene,      &GamePlayScenceBabyTreatment::createScene,
-    &GamePlayScenceKindergarden::createScene, &GamePlaySceneBirthday::createScene,
-    &GamePlayScenePicking::createScene,       &GamePlayScenceZoo::createScene,
+const char* const kPlaceScenes[] = {
+    "GamePlayScencePark",         "GamePlayScenceChildBirth",    "GamePlayScenceBabyFirstDay",
+    "GamePlayScenceBabySpa",      "GamePlayScenceShoping",       "GamePlayScenceBabyTreatment",
+    "GamePlayScenceKindergarden", "GamePlaySceneBirthday",       "GamePlayScenePicking",
+    "GamePlayScenceZoo",
 };
 constexpr int kPlaces = int(std::size(kPlaceScenes));
-
-// Runs a layer file's timeline on a node and plays one of its animations, looped.
-Timeline* animate(Node* node, const char* file, const char* animation) {
-    Timeline* tl = SceneFile::loadTimeline(file);
-    node->runAction(tl);
-    if (animation) tl->play(animation, true);
-    return tl;
-}
 
 }  // namespace
 
@@ -66,22 +47,22 @@ bool GamePlaySceneSelection::init() {
 
     map = SceneFile::loadNode(kMapFile);
     addChild(map, 1);
-    mapTimeline = animate(map, kMapFile, "TreeAni");
+    mapTimeline = playTimeline(map, kMapFile, "TreeAni", true);
 
     Node* birds = seek(map, "birdNode");
-    animate(birds, "Sel_birdLayer.csb", "animation0");
+    playTimeline(birds, "Sel_birdLayer.csb", "animation0", true);
     Node* bg = seek(map, "bg");
-    animate(seek(bg, "duck"), "Sel_duckLayer.csb", "Sel_DuckAnim");
+    playTimeline(seek(bg, "duck"), "Sel_duckLayer.csb", "Sel_DuckAnim", true);
     Node* boat = seek(bg, "boat");
-    Timeline* boatTimeline = animate(boat, "Sel_boatLayer.csb", nullptr);
+    Timeline* boatTimeline = playTimeline(boat, "Sel_boatLayer.csb");
     Node* arrow = seek(map, "arrow");
-    animate(arrow, "Sel_arrowHead.csb", "arrowAnim");
+    playTimeline(arrow, "Sel_arrowHead.csb", "arrowAnim", true);
     arrow->setVisible(false);
     arrow->setOpacity(0);
     boatTimeline->play("boatAnim", true);
     for (int k = 1; k <= 3; ++k)
-        animate(seek(birds, "Bird" + std::to_string(k)),
-                ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0");
+        playTimeline(seek(birds, "Bird" + std::to_string(k)),
+                ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0", true);
 
     // A place the map lacks cannot be picked; the others still work.
     for (int n = 1; n <= kPlaces; ++n) {
@@ -108,7 +89,7 @@ void GamePlaySceneSelection::onPlaceTouched(int index) {
     Stage::instance()->inputRouter()->removeAllListeners();
     runAction(Call::create([this] {
         playEffect("selection.mp3", false);
-        runScene(kPlaceScenes[selectedIndex]());
+        showScreen(kPlaceScenes[selectedIndex]);
     }));
 }
 
@@ -119,5 +100,5 @@ void GamePlaySceneSelection::eventHandler(Ref* sender) {
     homeButton->setEnabled(false);
     playEffect("sounds/selection.mp3", false);
     Stage::instance()->inputRouter()->removeAllListeners();
-    runScene(MainMenu::createScene());
+    showScreen("MainMenu");
 }

@@ -11,7 +11,7 @@
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "services/Coins.h"
-#include "shell/MainMenu.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -81,7 +81,7 @@ void GamePlaySceneSnapShot::eventHandler(Ref* sender) {
     if (sender == homeItem) {
         homeItem->setEnabled(false);
         Stage::instance()->inputRouter()->removeAllListeners();
-        runScene(MainMenu::createScene());
+        showScreen("MainMenu");
     } else if (sender == replayItem) {
         replayItem->setEnabled(false);
     } else if (sender == saveItem) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ads/loadAd.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -10,18 +11,8 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
-#include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
-#include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
+#include "shell/Screens.h"
 #include "scenes/Steps.h"
-#include "shell/GamePlaySceneSelection.h"
 
 using namespace engine;
 
@@ -92,7 +83,7 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
     InputRouter* dispatcher = Stage::instance()->inputRouter();
     if (home->getBoundingBox().containsPoint(p)) {
         dispatcher->removeAllListeners();
-        runScene(GamePlaySceneSelection::createScene());
+        showScreen("GamePlaySceneSelection");
         return false;
     }
     int target = refresh->getBoundingBox().containsPoint(p) ? level
@@ -111,18 +102,15 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
 }
 
 void LevelUp::runSceneNumber(int n) {
-    using Factory = Scene* (*)();
-    static const Factory kScenes[10] = {
-        GamePlayScencePark::createScene,         GamePlayScenceChildBirth::createScene,
-        GamePlayScenceBabyFirstDay::createScene, GamePlayScenceBabySpa::createScene,
-        GamePlayScenceShoping::createScene,      GamePlayScenceBabyTreatment::createScene,
-        GamePlayScenceKindergarden::createScene, GamePlayScenceZoo::createScene,
-        GamePlayScenePicking::createScene,       GamePlaySceneBirthday::createScene,
+    static const char* const kScenes[10] = {
+        "GamePlayScencePark",          "GamePlayScenceChildBirth",   "GamePlayScenceBabyFirstDay",
+        "GamePlayScenceBabySpa",       "GamePlayScenceShoping",      "GamePlayScenceBabyTreatment",
+        "GamePlayScenceKindergarden",  "GamePlayScenceZoo",          "GamePlayScenePicking",
+        "GamePlaySceneBirthday",
     };
     if (!isSceneNumber(n)) {
         log("level up: no scene for level %d", n);
         return;
     }
-    // The common fade of Animations::runScene; the router has no screen of its own to call it on.
-    Stage::instance()->replaceWith(kScenes[n - 1](), 0.5f);
+    showScreen(kScenes[n - 1]);
 }

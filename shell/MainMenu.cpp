@@ -10,7 +10,7 @@
 #include "engine/net/url.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
-#include "shell/GamePlaySceneSelection.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -131,7 +131,7 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
                                          Call::create([this] {
                                              MainMenu* self = this;  // the clean-up below ends this action
                                              self->cleanup();
-                                             self->runScene(GamePlaySceneSelection::createScene());
+                                             showScreen("GamePlaySceneSelection");
                                          })));
         return false;
     }

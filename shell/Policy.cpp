@@ -3,7 +3,7 @@
 #include "engine/core/action.h"
 #include "engine/core/settings.h"
 #include "engine/media/texture.h"
-#include "shell/Splash.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -33,5 +33,5 @@ bool Policy::init() {
 
 void Policy::onEntered() {
     loadAd::onEntered();
-    runAction(Sequence::create(Wait::create(0.4), Call::create([this] { runScene(Splash::createScene()); })));
+    runAction(Sequence::create(Wait::create(0.4), Call::create([this] { showScreen("Splash"); })));
 }

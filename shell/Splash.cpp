@@ -9,7 +9,7 @@
 #include "engine/media/widgets.h"
 #include "engine/net/http.h"
 #include "engine/scenefile/scenefile.h"
-#include "shell/MainMenu.h"
+#include "shell/Screens.h"
 
 using namespace engine;
 
@@ -64,6 +64,6 @@ void Splash::loadNextScene() {
     leaving = true;
     runAction(Sequence::create(Wait::create(1.0), Call::create([this] {
                                    Stage::instance()->inputRouter()->removeAllListeners();
-                                   runScene(MainMenu::createScene());
+                                   showScreen("MainMenu");
                                })));
 }

@@ -9,7 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config python3 git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev libjansson-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-dejavu-core openjdk-17-jdk-headless xvfb xauth clang libclang-rt-dev zlib1g-dev)
+  fonts-dejavu-core openjdk-17-jdk-headless xvfb xauth
+  espeak-ng sox lame clang libclang-rt-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

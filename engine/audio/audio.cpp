@@ -28,6 +28,35 @@ double gameTime() {
 float clamp(float v, float lo, float hi) {
     return std::isnan(v) ? hi : std::min(hi, std::max(lo, v));
 }
+
+// The length of an MPEG layer III stream, from its frame headers (the silent back end cannot ask
+// the mixer's decoders, which need an open device); 0 when the file holds no such frames.
+double mp3Seconds(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return 0;
+    std::vector<Uint8> b(size_t(std::max<Sint64>(0, SDL_RWsize(rw))));
+    if (!b.empty() && SDL_RWread(rw, b.data(), 1, b.size()) != b.size()) b.clear();
+    SDL_RWclose(rw);
+    size_t at = 0;
+    if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')  // tag: 10 bytes + syncsafe size
+        at = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F));
+    static const int kRates[3][3] = {{11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    static const int kKbps[2][15] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+    double seconds = 0;
+    while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
+        int version = (b[at + 1] >> 3) & 3;  // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+        int layer = (b[at + 1] >> 1) & 3, kbpsIndex = b[at + 2] >> 4, rateIndex = (b[at + 2] >> 2) & 3;
+        if (version == 1 || layer != 1 || kbpsIndex == 0 || kbpsIndex == 15 || rateIndex == 3) break;
+        int rate = kRates[version == 0 ? 0 : version - 1][rateIndex];
+        int samples = version == 3 ? 1152 : 576;
+        size_t bytes =
+            size_t(samples / 8 * kKbps[version == 3][kbpsIndex] * 1000 / rate + ((b[at + 2] >> 1) & 1));
+        seconds += double(samples) / rate;
+        at += bytes;
+    }
+    return seconds;
+}
 }  // namespace
 
 struct Audio::Impl {
@@ -39,6 +68,7 @@ struct Audio::Impl {
     struct Effect {
         int channel = -1;  // device only
         double ends = 0;   // silent only: game time the effect is over
+        double started = 0;
         bool loop = false;
     };
 
@@ -74,6 +104,8 @@ struct Audio::Impl {
                 int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
                 if (frame > 0 && format.freq > 0) s.seconds = double(len) / frame / format.freq;
                 SDL_FreeWAV(buf);
+            } else {
+                s.seconds = mp3Seconds(path);
             }
         }
         return sounds.emplace(path, s).first->second;
@@ -208,6 +240,7 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
     const Impl::Sound& s = m.sound(path);
     Impl::Effect e;
     e.loop = loop;
+    e.started = gameTime();
     if (m.device) {
         if (!s.chunk) return id;
         int ch = Mix_PlayChannel(-1, s.chunk, loop ? -1 : 0);
@@ -244,6 +277,18 @@ void Audio::stopAllEffects() {
     Trace::get().record("effect-stop-all", json_object());
     if (m.device) Mix_HaltChannel(-1);
     m.effects.clear();
+}
+
+void Audio::stopEffectsStartedBefore(double t) {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("effect-stop-all", {{"before", json_real(t)}});
+    std::erase_if(m.effects, [&](const auto& entry) {
+        const Impl::Effect& e = entry.second;
+        if (e.started >= t) return false;
+        if (m.device && e.channel >= 0 && m.channelOwner[e.channel] == entry.first) Mix_HaltChannel(e.channel);
+        return true;
+    });
 }
 
 bool Audio::isEffectPlaying(unsigned id) const {

@@ -41,6 +41,9 @@ public:
                         float gain = 1);
     void stopEffect(unsigned id);
     void stopAllEffects();
+    // Stops every effect started before game time t; those started at t or later play on.
+    // Trace: "effect-stop-all" {before}.
+    void stopEffectsStartedBefore(double t);
     bool isEffectPlaying(unsigned id) const;
 
 private:

@@ -183,7 +183,7 @@ void ParticleSystem::update(float dt) {
         int n = int(emitCounter_);
         emitCounter_ -= float(n);
         for (; n > 0 && particles_.size() < size_t(cfg_.maxParticles); --n) emit();
-        if (cfg_.duration >= 0 && elapsed_ >= cfg_.duration) stopEmitting();
+        if (cfg_.duration >= 0 && elapsed_ >= cfg_.duration) active_ = false;  // its burst is over
     }
     for (Particle& p : particles_) {
         p.age += dt;
@@ -198,17 +198,22 @@ void ParticleSystem::update(float dt) {
 }
 
 void ParticleSystem::stopEmitting() {
-    if (!active_) return;
     active_ = false;
-    Trace::get().record("particles",
-                        {{"file", json_string(file_.c_str())}, {"state", json_string("stopped")}});
+    traceState("stop");
 }
 
 void ParticleSystem::restart() {
     particles_.clear();
     active_ = true;
     elapsed_ = emitCounter_ = 0;
-    Trace::get().record("particles", {{"file", json_string(file_.c_str())}, {"state", json_string("reset")}});
+    traceState("reset");
+}
+
+void ParticleSystem::traceState(const char* state) const {
+    if (!isRunning()) return;  // set up before its scene runs: nothing a player sees
+    Trace::get().record("particle", {{"node", json_string(getName().c_str())},
+                                     {"file", json_string(file_.c_str())},
+                                     {"state", json_string(state)}});
 }
 
 void ParticleSystem::onEnter() {

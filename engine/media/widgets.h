@@ -57,6 +57,7 @@ public:
     // emitter and a "missing" event. The emitter starts emitting at once.
     static ParticleSystem* create(const std::string& plist);
     const char* kind() const override { return "particle"; }
+    // Trace, while its scene runs: "particle" {node, file, state: "reset" | "stop"}.
     void stopEmitting();  // no new particles; live ones finish
     void restart();       // restart from empty, emitting
     bool isActive() const { return active_; }
@@ -89,6 +90,7 @@ private:
     };
     void load(const std::string& path);
     void emit();
+    void traceState(const char* state) const;
     float spread();  // -1..1
     Config cfg_;
     std::string file_;

@@ -24,7 +24,7 @@ std::function<void(const std::string&)> g_javaSide;
 const char* kUsage =
     "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
     "                        [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
-    "                        [--promo-host URL] [--banner PX] [--monkey N]\n";
+    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n";
 
 bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     for (int i = 1; i < argc; ++i) {
@@ -92,6 +92,8 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
                 return false;
             }
             o.bannerPx = int(px);
+        } else if (a == "--scene") {
+            if (!value(o.startScreen)) return false;
         } else if (a == "--help" || a == "-h") {
             err = "";
             return false;
@@ -105,6 +107,12 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     return true;
 }
 }  // namespace
+
+bool Application::hasScreen(const std::string& name) const {
+    for (const std::string& s : screenNames())
+        if (s == name) return true;
+    return false;
+}
 
 Application::Application() {
     g_app = this;
@@ -158,7 +166,16 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
     {
         Host host(o);
         Stage* d = Stage::instance();
-        if (!host.launch(makeApp())) {
+        Application* app = makeApp();
+        if (!o.startScreen.empty() && !app->hasScreen(o.startScreen)) {
+            std::string known;
+            for (const std::string& name : app->screenNames()) known += (known.empty() ? "" : ", ") + name;
+            std::fprintf(stderr, "--scene: no screen named %s (known: %s)\n", o.startScreen.c_str(),
+                         known.c_str());
+            delete app;
+            return 1;
+        }
+        if (!host.launch(app)) {
             std::fprintf(stderr, "the game did not start\n");
             return 1;
         }

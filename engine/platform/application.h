@@ -2,6 +2,7 @@
 // The application object through which the engine starts the game, and the launch options.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 
@@ -23,6 +24,9 @@ public:
     static SurfaceFormat surfaceFormat();
 
     virtual bool onLaunched() = 0;
+    // The screens the game can start by name (the driver's --scene).
+    virtual std::vector<std::string> screenNames() const { return {}; }
+    bool hasScreen(const std::string& name) const;
     virtual void onBackground() {}
     virtual void onForeground() {}
 };
@@ -41,6 +45,7 @@ struct LaunchOptions {
     long monkey = 0;        // events of random play (--monkey); 0 = none
     bool sizeGiven = false;
     bool quietLog = false;  // keep debug lines off stderr (tests)
+    std::string startScreen;  // --scene: the screen that replaces the main menu once it is first ready
 
     static const LaunchOptions& current();
 };

@@ -1,5 +1,7 @@
 #include "engine/audio/audio.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -100,6 +102,28 @@ TEST_F(AudioTest, SilentEffectsPlayForTheirLength) {
     EXPECT_FALSE(audio->isEffectPlaying(other));
     EXPECT_EQ(Trace::get().count("effect-stop-all"), 1u);
     EXPECT_NE(audio->playEffect("tone.wav"), 0u);
+}
+
+// A real MP3 (a spoken prompt of the pack, an MPEG-2 stream after an info frame) lasts as long on
+// the silent back end as the mixer decodes it to, so a scene waiting on a prompt waits for its words.
+TEST_F(AudioTest, SilentMp3LastsItsDecodedLength) {
+    const std::string prompt = QB_CONTENT_DIR "/sounds/invitation-card/speaking/start.mp3";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    Mix_Chunk* chunk = Mix_LoadWAV(prompt.c_str());
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    const double decoded = chunk->alen / 2.0 / 44100;
+    Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ASSERT_GT(decoded, 1.0);
+
+    unsigned id = audio->playEffect(prompt);
+    rt.advance(decoded - 0.1);
+    EXPECT_TRUE(audio->isEffectPlaying(id));
+    rt.advance(0.2);
+    EXPECT_FALSE(audio->isEffectPlaying(id));
 }
 
 TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {

@@ -23,6 +23,7 @@ struct GameOptions {
     int bannerPx = 0;       // what the stand-in for the Java side reports (0 = no answer)
     engine::Size frame{640, 960};
     long seed = 1;
+    std::string scene;  // --scene: the screen that replaces the main menu once it is ready
 };
 
 class GameRun {
@@ -88,6 +89,7 @@ private:
         l.sizeGiven = true;
         l.seed = o.seed;
         l.seeded = true;
+        l.startScreen = o.scene;
         return l;
     }
     std::string dir_;

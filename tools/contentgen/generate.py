@@ -1,31 +1,29 @@
 #!/usr/bin/env python3
 """Builds the greybox content pack from the descriptions in content/screens/*.json.
 
-Usage: generate.py CONTENT_DIR OUTPUT_DIR
+Usage: generate.py CONTENT_DIR OUTPUT_DIR [CACHE_DIR]
 
 Every description file lists what one screen needs: its scene files (node trees and timelines),
 pictures, sounds, particle files, sprite sheets and fonts. The pack is laid out under the search
 folders the game adds to the content root (Armatures, misc, scenes, sounds, starsPop); each entry
 names its file as the game asks for it and may pick its folder. Pictures are coloured boxes with
-their name written on them, sounds short tones (WAV, whatever the name's ending). The whole
-format is described in docs/SCENE_FORMAT.md.
+their name written on them. Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
+and short synthesised effects, MP3 or WAV by the name's ending (sounds.py); they are kept in
+CACHE_DIR (default: OUTPUT_DIR's sibling "sound-cache") and made again only when what shapes them
+changes. The whole format is described in docs/SCENE_FORMAT.md.
 """
-import array
 import glob
-import io
 import json
-import math
 import os
 import shutil
 import sys
-import wave
-import zlib
 from xml.sax.saxutils import escape
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pictures import Canvas, box, colour_for, dot, parse_colour  # noqa: E402
 from scenes import DescriptionError, SceneBuilder, check_keys  # noqa: E402
+import sounds  # noqa: E402
 
 SEARCH_FOLDERS = ("Armatures", "misc", "scenes", "sounds", "starsPop")
 DESCRIPTION_KEYS = {"about", "note", "scenes", "pictures", "sounds", "particles", "sheets", "fonts"}
@@ -80,30 +78,15 @@ def compact_json(value, indent=0):
     return "[\n" + ",\n".join(inner + compact_json(v, indent + 1).lstrip() for v in value) + f"\n{pad}]"
 
 
-def tone(name, seconds=0.18, rate=22050):
-    """WAV bytes of a short sine tone; the pitch follows the name, so sounds tell apart by ear."""
-    freq = 330 + zlib.crc32(name.encode()) % 660
-    n = int(seconds * rate)
-    fade = max(1, int(0.01 * rate))
-    samples = array.array("h", (int(9000 * math.sin(2 * math.pi * freq * i / rate) * min(1, i / fade, (n - i) / fade))
-                                for i in range(n)))
-    if sys.byteorder == "big":
-        samples.byteswap()
-    buf = io.BytesIO()
-    with wave.open(buf, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(samples.tobytes())
-    return buf.getvalue()
-
-
 class Pack:
     """Every file of the pack by path (relative to the pack root), with where it was described."""
 
     def __init__(self):
         self.files = {}  # path -> (bytes or a function making them, recipe, origin)
         self.left_out = set()  # names that could not be made here (no system font)
+        self.sounds = {}  # path -> sounds.Sound, made before the pack is written
+        self.prompts = {}  # sound name -> sentence
+        self.maker = None  # sounds.Maker, or None when the sound tools are missing (plain tones)
 
     def add(self, folder, name, make, recipe, origin):
         if folder not in SEARCH_FOLDERS:
@@ -122,11 +105,21 @@ class Pack:
             raise DescriptionError(f"{origin}: picture {name} needs a size above 0")
         self.add(folder, name, lambda: box(w, h, fill, label), recipe, origin)
 
+    def sound(self, folder, name, kind, detail, seconds, origin):
+        s = sounds.Sound(name, kind, detail, seconds)
+        if self.maker is None:
+            self.add(folder, name, lambda: sounds.tone(name, seconds or 0.18), s.recipe(), origin)
+        else:
+            self.add(folder, name, lambda: self.maker.data(s), s.recipe(), origin)
+        self.sounds.setdefault(f"{folder}/{name}", s)
+
     def resolves(self, name):
         """Whether the game finds a name: under one of the search folders, or under the root."""
         return name in self.left_out or name in self.files or any(f"{f}/{name}" in self.files for f in SEARCH_FOLDERS)
 
     def write(self, out):
+        if self.maker:
+            self.maker.make_all(self.sounds.values())
         for folder in SEARCH_FOLDERS:  # what an earlier run made, and nothing else
             shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
         for path, (make, _, _) in sorted(self.files.items()):
@@ -134,6 +127,9 @@ class Pack:
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(make() if callable(make) else make)
+        with open(os.path.join(out, "sounds.txt"), "w", encoding="utf-8") as f:  # for the sound tests
+            f.write("# kind and pack path of every sound\n")
+            f.writelines(f"{s.kind}\t{path}\n" for path, s in sorted(self.sounds.items()))
 
 
 def entry(e, keys, what):
@@ -167,9 +163,22 @@ def describe(pack, desc, origin, references):
                      origin)
 
     for e in desc.get("sounds", []):
-        e = entry(e, {"seconds"}, f"{origin}: sound {e}")
-        seconds = e.get("seconds", 0.18)
-        pack.add(e.get("folder", "sounds"), e["file"], lambda n=e["file"], s=seconds: tone(n, s), ("tone", seconds), origin)
+        e = entry(e, {"seconds", "effect"}, f"{origin}: sound {e}")
+        name, seconds = e["file"], e.get("seconds")
+        kind = sounds.kind_of(name, pack.prompts)
+        if kind == "speech":  # the sentence decides its length
+            pack.sound(e.get("folder", "sounds"), name, kind, pack.prompts[name], None, origin)
+            continue
+        if sounds.is_spoken_name(name):
+            words = sounds.stem_words(name)
+            print(f"generate.py: {origin}: {name} has no sentence in prompts.txt; saying '{words}'", file=sys.stderr)
+            pack.sound(e.get("folder", "sounds"), name, "speech", words, None, origin)
+            continue
+        effect = e.get("effect", sounds.effect_for(name))
+        if effect not in sounds.RECIPES:
+            raise DescriptionError(f"{origin}: sound {name}: unknown effect {effect!r} "
+                                   f"(one of {', '.join(sorted(sounds.RECIPES))})")
+        pack.sound(e.get("folder", "sounds"), name, kind, effect if kind == "effect" else "tune", seconds, origin)
 
     for e in desc.get("particles", []):
         e = entry(e, {"settings", "colour"}, f"{origin}: particle {e}")
@@ -229,12 +238,21 @@ def sheet_picture(parts, w, h):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
     content, out = argv[1], argv[2]
+    cache = argv[3] if len(argv) == 4 else os.path.join(os.path.dirname(os.path.abspath(out)), "sound-cache")
     pack, references = Pack(), []
     try:
+        pack.prompts = sounds.load_prompts(os.path.join(content, "prompts.txt"))
+        pack.maker = sounds.Maker(cache)
+        if pack.maker.versions is None:
+            print("generate.py: espeak-ng, sox or lame is not installed (tools/setup.sh installs them); "
+                  "sounds are plain tones", file=sys.stderr)
+            pack.maker = None
+        for name, sentence in sorted(pack.prompts.items()):  # every prompt is in the pack, described or not
+            pack.sound("sounds", name, "speech", sentence, None, "prompts.txt")
         paths = sorted(glob.glob(os.path.join(content, "screens", "*.json")))
         if not paths:
             raise DescriptionError(f"no descriptions in {content}/screens")
@@ -249,10 +267,12 @@ def main(argv):
         for what, name in references:
             if not pack.resolves(name):
                 raise DescriptionError(f"{what} {name} is not in the pack (describe it, or give the node a size)")
+        pack.write(out)
     except (DescriptionError, ValueError, KeyError, TypeError) as err:
         print(f"generate.py: {err}", file=sys.stderr)
         return 1
-    pack.write(out)
+    if pack.maker:
+        print(f"generate.py: {len(pack.sounds)} sounds, {pack.maker.made} made, the rest from {cache}")
     return 0
 
 

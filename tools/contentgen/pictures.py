@@ -2,7 +2,8 @@
 import struct
 import zlib
 
-# 5x7 capitals, digits and a little punctuation; lower case is drawn in capitals.
+# 5x7 capitals, digits, a little punctuation and two arrow heads (up, down); lower case is drawn in
+# capitals.
 GLYPHS = {
     "A": "01110 10001 10001 11111 10001 10001 10001",
     "B": "11110 10001 10001 11110 10001 10001 11110",
@@ -54,6 +55,8 @@ GLYPHS = {
     ")": "01000 00100 00010 00010 00010 00100 01000",
     "'": "00100 00100 01000 00000 00000 00000 00000",
     "&": "01100 10010 10100 01000 10101 10010 01101",
+    "\u25b2": "00100 00100 01110 01110 11111 11111 00000",
+    "\u25bc": "00000 11111 11111 01110 01110 00100 00100",
 }
 GLYPH_ROWS = {ch: [row for row in rows.split()] for ch, rows in GLYPHS.items()}
 

@@ -1,0 +1,20 @@
+#pragma once
+// Every screen of the game that has a scene factory, by class name: the router, the map, the story
+// scenes' home and next buttons, the hand-overs and the driver's --scene make screens through this
+// one table, so no screen includes another screen's header to build it.
+#include <string>
+#include <vector>
+
+namespace engine {
+class Scene;
+}
+
+// A new scene of the named screen, made by the screen's own factory; null (and a log line) for a
+// name the table does not hold.
+engine::Scene* makeScreen(const std::string& name);
+// The names the table holds, in the table's order.
+const std::vector<std::string>& screenNames();
+// Replaces the running screen with a new one of the named screen through a fade of `fade` seconds.
+// A switch that the stage would drop (a fade is already running) builds nothing: a dropped scene
+// never runs its initialisation.
+void showScreen(const std::string& name, float fade = 0.5f);

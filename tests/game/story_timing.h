@@ -1,0 +1,148 @@
+#pragma once
+// Play-through tests of the story scenes: one story played headless as a player's session reaches
+// it, held against the scene's timing tables.
+//
+// StoryPlay s("GamePlayScenceZoo") launches the game (policy, splash, menu) with `--scene`, so the
+// story replaces the menu once it is ready, and waits for the story's "ready"; s.ready is that time
+// and s.begin the trace index of the story's "enter" (look for the entry's rows from there). A new
+// StoryPlay is a new launch: to start a story again within one test, make a new one.
+//
+//   size_t m = s.mark();                                    // trace index before a step
+//   double t = s.play("tap mommy\nwait-for event anim name=handPoint2");  // time of the tap
+//   s.expectRows(t, {effect("selection.mp3", 0), anim("popup1", 0.1), burst(3.5)}, m, "mother");
+//
+// A row is one trace event (its kind and fields) expected `at` seconds after the moment given to
+// expectRows, within one frame: effect(file, at), anim(name, at, node), burst(at) (the burst
+// particle restarted), particle(node, at, state), event(kind, at) for any other kind; .with(key,
+// value) asks one more field (anim("bookAnimate", 14.5).with("loop", "true")). By default a row is
+// met by any of its events near its time; Once also asks that exactly one such event came.
+// effects(), anims() and particles() count events from a trace index on; expectStrictClean()
+// checks that nothing was reported missing since the launch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/platform/driver.h"
+#include "tests/game/game_harness.h"
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// One expected trace event, `at` seconds after the moment it is measured from.
+struct Expect {
+    std::string ev;
+    Fields fields;
+    double at;
+
+    Expect with(std::string key, std::string value) const {
+        Expect e = *this;
+        e.fields.emplace_back(std::move(key), std::move(value));
+        return e;
+    }
+    std::string describe() const {
+        std::string out = ev;
+        for (const auto& [k, v] : fields) out += " " + k + "=" + v;
+        return out;
+    }
+};
+inline Expect event(std::string ev, double at) {
+    return {std::move(ev), {}, at};
+}
+inline Expect effect(std::string file, double at) {
+    return {"effect", {{"file", std::move(file)}}, at};
+}
+// An animation by name; `node` = the node its timeline runs on ("" = any).
+inline Expect anim(std::string name, double at, std::string node = "") {
+    Expect e{"anim", {{"name", std::move(name)}}, at};
+    return node.empty() ? e : e.with("node", std::move(node));
+}
+inline Expect particle(std::string node, double at, std::string state = "reset") {
+    return {"particle", {{"node", std::move(node)}, {"state", std::move(state)}}, at};
+}
+// The frame's burst particle restarted.
+inline Expect burst(double at) {
+    return particle("burst", at);
+}
+
+constexpr double kFrame = 1.0 / 30 + 1e-6;
+
+class StoryPlay {
+public:
+    enum Match { Any, Once };
+
+    explicit StoryPlay(const std::string& scene, GameOptions options = {})
+        : run(launching(scene, std::move(options))) {
+        EXPECT_TRUE(run.run("wait-for scene " + scene + " 20"));
+        auto enters = run.trace().find("scene", {{"name", scene}, {"phase", "enter"}});
+        EXPECT_EQ(enters.size(), 1u);
+        if (enters.empty()) return;
+        begin = size_t(enters.front() - &run.trace().at(0));
+        ready = run.timeOf("scene", {{"name", scene}, {"phase", "ready"}}, begin);
+    }
+
+    // Runs driver lines; returns the time of the first touch they make (or of their start).
+    double play(const std::string& script) {
+        size_t from = mark();
+        double start = run.stage()->getGameTime();
+        EXPECT_TRUE(run.run(script)) << script;
+        double touched = run.timeOf("touch", {{"phase", "began"}}, from);
+        return touched >= 0 ? touched : start;
+    }
+    size_t mark() { return run.trace().size(); }
+
+    // Every row came within one frame of t0 plus its time, looked for from trace index `from` on.
+    void expectRows(double t0, const std::vector<Expect>& rows, size_t from, const std::string& what,
+                    Match match = Any) {
+        for (const Expect& e : rows) {
+            auto events = run.trace().find(e.ev, e.fields, from);
+            bool found = false;
+            double nearest = -1;
+            for (auto* ev : events) {
+                double at = ev->t - t0;
+                if (nearest < 0 || std::abs(at - e.at) < std::abs(nearest - e.at)) nearest = at;
+                found = found || std::abs(at - e.at) <= kFrame;
+            }
+            EXPECT_TRUE(found) << what << ": " << e.describe() << " expected at +" << e.at
+                               << " s, nearest at +" << nearest;
+            if (match == Once) {
+                EXPECT_EQ(events.size(), 1u) << what << ": " << e.describe() << " should come once";
+            }
+        }
+    }
+
+    // Counts from trace index `from` on.
+    size_t effects(const std::string& file, size_t from) {
+        return run.trace().count("effect", {{"file", file}}, from);
+    }
+    size_t anims(const std::string& name, size_t from) {
+        return run.trace().count("anim", {{"name", name}}, from);
+    }
+    size_t particles(const std::string& node, size_t from, const std::string& state = "reset") {
+        return run.trace().count("particle", {{"node", node}, {"state", state}}, from);
+    }
+
+    std::string screen() { return run.stage()->runningScene()->screenName(); }
+    // The node at that driver path exists and is shown.
+    static bool shown(const std::string& path) {
+        engine::Node* n = engine::Driver::findPath(path);
+        return n && n->isVisible();
+    }
+    void expectStrictClean() {
+        EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+    }
+
+    GameRun run;
+    size_t begin = 0;   // trace index of the story's enter
+    double ready = -1;  // game time of the story's ready
+
+private:
+    // Missing content is counted from this launch on.
+    static GameOptions launching(const std::string& scene, GameOptions o) {
+        engine::clearMissingReports();
+        o.scene = scene;
+        return o;
+    }
+};
