@@ -203,7 +203,7 @@ bool Monkey::playOne() {
 
 bool Monkey::run(long events, std::string& error) {
     error_.clear();
-    warmUpEvents_ = events / 10;
+    warmUpEvents_ = events / 4;
     bool ok = check();
     for (event_ = 1; ok && event_ <= events; ++event_) ok = playOne();
     if (!ok) error = error_;

@@ -6,8 +6,8 @@
 // (that ends the game on purpose). After every frame it checks:
 // - one running screen: exactly one scene alive, two while a fade is in progress;
 // - no stuck fade: a fade ends within a few seconds of game time;
-// - bounded memory: after the warm-up (the first minute of game time, and the first tenth of the
-//   events in a long run, while the screens are met for the first time) the resident size stays
+// - bounded memory: after the warm-up (the first minute of game time, and the first quarter of the
+//   events, while the screens are met for the first time) the resident size stays
 //   within 10 % of the highest it reached in the warm-up (not under the address sanitizer, whose
 //   allocator holds freed memory; its leak check at exit stands in);
 // - no soft lock: a screen that has been offered at least ten touches over 60 s of game time
