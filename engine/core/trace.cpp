@@ -1,5 +1,6 @@
 #include "engine/core/trace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -118,11 +119,10 @@ void Trace::clear() {
 }
 
 void Trace::dropBefore(size_t from) {
-    while (!events_.empty() && first_ < from) {
-        json_decref(events_.front().fields);
-        events_.pop_front();
-        ++first_;
-    }
+    size_t n = from > first_ ? std::min(from - first_, events_.size()) : 0;
+    for (size_t i = 0; i < n; ++i) json_decref(events_[i].fields);
+    events_.erase(events_.begin(), events_.begin() + long(n));
+    first_ += n;
 }
 
 void Trace::keepFrom(size_t from) {

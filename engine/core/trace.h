@@ -9,7 +9,6 @@
 #include <jansson.h>
 
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -49,7 +48,7 @@ public:
     size_t firstHeld() const { return first_; }
     // Event number i; it must still be held (firstHeld() <= i < size()).
     const TraceEvent& at(size_t i) const { return events_[i - first_]; }
-    const std::deque<TraceEvent>& events() const { return events_; }  // the held events
+    const std::vector<TraceEvent>& events() const { return events_; }  // the held events, in order
     // Events of a kind whose fields match every (key, value text) pair, from number `from` on
     // (among those held).
     std::vector<const TraceEvent*> find(const std::string& ev,
@@ -79,8 +78,8 @@ public:
 private:
     void dropBefore(size_t from);
 
-    std::deque<TraceEvent> events_;
-    size_t first_ = 0;  // the number of events_.front()
+    std::vector<TraceEvent> events_;  // held events, contiguous (readers take their distances)
+    size_t first_ = 0;                // the number of events_.front()
     bool holding_ = true;
     std::FILE* out_ = nullptr;
     std::function<double()> clock_;
