@@ -124,6 +124,26 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
     return ok;
 }
 
+bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why) {
+    std::vector<uint8_t> bytes, rgba;
+    int w = 0, h = 0;
+    auto tooLarge = [&] { return w > maxSide || h > maxSide || (long long)w * h > maxPixels; };
+    if (!Files::instance()->readBytes(path, bytes))
+        why = "unreadable";
+    else if (headerSize(bytes, w, h) && tooLarge())
+        why = "too large";
+    else if (!decodeImage(bytes, w, h, rgba))
+        why = "not a picture";
+    else if (tooLarge())
+        why = "too large";
+    else
+        return true;
+    if (why == "too large")
+        why += " (" + std::to_string(w) + "x" + std::to_string(h) + ", at most " + std::to_string(maxSide) +
+               " a side and " + std::to_string(maxPixels) + " pixels)";
+    return false;
+}
+
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
     out.clear();
     if (w <= 0 || h <= 0 || rgba.size() != size_t(w) * h * 4) return false;
