@@ -1,6 +1,7 @@
 #include "ads/Promotion.h"
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
 
 #include "engine/core/files.h"
@@ -220,7 +221,17 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& links,
     downloader.downloadBatch(units, id, 4);
 }
 
-void Promotion::onSuccess(const std::string&, const std::string&, const std::string& id) {
+void Promotion::onSuccess(const std::string& url, const std::string& path, const std::string& id) {
+    // A promotion picture counts only when it is one the game can show: it decodes, and it is no
+    // larger than a screen needs (a bigger one would stall the game while decoding and take a lot of
+    // memory). Anything else is a failed download.
+    std::string why;
+    if (!checkPicture(path, kMaxPictureSide, kMaxPicturePixels, why)) {
+        log("promotion: %s from %s is refused: %s", path.c_str(), url.c_str(), why.c_str());
+        std::remove(path.c_str());
+        onError(id, url, path, "refused picture: " + why);
+        return;
+    }
     Settings* s = Settings::instance();
     if (id == "exitLoader") s->writeBool("downloadExitImageComplete", true);
     if (id == "promotionLoader") s->writeBool("downloadAdImageComplete", true);

@@ -67,16 +67,20 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         this);
     JavaBridge::sendMessage("requestAdMobInterstitial", {{"bundleid", "loadADMob"}});
 
-    // The policy values come from the maker's server. A policy that would keep the cover up for good
-    // (a useCase other than 1 to 3 has no timer and no close reply registered) or for longer than
-    // half a minute takes its default instead.
+    // The policy values come from the maker's server. A bar time or ad delay of more than half a
+    // minute takes its default. A useCase other than 1 to 3 would keep the cover up until an ad that
+    // was never asked for closes: the cover then keeps its own timing (the bar fills in "load"
+    // seconds, then it goes) and no interstitial is asked for.
     auto policy = [store](const char* key, int def, int lo, int hi) {
         int v = store->readInt(key, def);
         if (v >= lo && v <= hi) return v;
         log("ad cover: %s = %d is out of %d..%d, using %d", key, v, lo, hi, def);
         return def;
     };
-    int useCase = policy("useCase", 2, 1, 3);
+    int useCase = store->readInt("useCase", 2);
+    bool knownCase = useCase >= 1 && useCase <= 3;
+    if (!knownCase)
+        log("ad cover: useCase = %d is not 1 to 3: the cover's own timing, no interstitial", useCase);
     int load = policy("load", 5, 0, 30);
     int show = policy("show", 1, 0, 30);
     auto showInterstitial = Call::create([this] {
@@ -93,11 +97,11 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         JavaBridge::sendMessage("showAd");
         setSceneScale(adLayer);
     };
-    if (useCase == 1 || useCase == 2) {
+    if (useCase != 3) {
         adBar->runAction(Sequence::create(Wait::create(1.0), RevealTo::create(load, 100),
                                           Call::create(coverDone), Wait::create(0.2),
                                           Call::create([this] { removeCover(); })));
-        layer->runAction(Sequence::create(Wait::create(show + 1.0), showInterstitial));
+        if (knownCase) layer->runAction(Sequence::create(Wait::create(show + 1.0), showInterstitial));
     } else {
         layer->runAction(Sequence::create(Wait::create(0.2), showInterstitial, Wait::create(0.2),
                                           Call::create(coverDone), Call::create([this] { removeCover(); })));
@@ -109,6 +113,13 @@ void loadAd::removeCover() {
     adCover = nullptr;
     adBar = nullptr;
     if (adMenu) adMenu->setEnabled(true);
+}
+
+void loadAd::onExit() {
+    if (adCover) Settings::instance()->writeBool("isOnLoading", false);
+    adCover = nullptr;  // it leaves with the screen
+    adBar = nullptr;
+    Animations::onExit();
 }
 
 void loadAd::onCloseReturn(Node*, const std::map<std::string, std::string>&) {

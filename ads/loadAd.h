@@ -21,6 +21,9 @@ public:
     void loadInterAd(engine::Layer* layer, engine::Menu* menu);
     void onCloseReturn(engine::Node* sender, const std::map<std::string, std::string>& params);
     void returnFromAD(engine::Node* sender, const std::map<std::string, std::string>& params);
+    // The cover goes with its screen: a screen that leaves with the cover up clears "isOnLoading".
+    // A screen that overrides this calls it.
+    void onExit() override;
 
 protected:
     engine::Layer* adLayer = nullptr;

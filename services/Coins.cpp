@@ -75,7 +75,7 @@ bool Coins::init() {
                                                      {pw / 2 + 50, ph / 2 - 65}};
     for (int d = 0; d < 10; ++d) {
         for (int i = 0; i < kLevelDigits + kCoinDigits; ++i) {
-            Sprite* s = Sprite::fromSheetFrame("c" + std::to_string(d) + ".png");
+            Sprite* s = Sprite::fromSheetFrame(std::string("c").append(std::to_string(d)).append(".png"));
             s->setPosition(places[i]);
             s->setOpacity(0);
             popup->addChild(s, 2);

@@ -346,6 +346,8 @@ void InputRouter::dispatchTouch(TouchPhase phase, int id, Vec2 viewPos) {
         if (claimed) began.claimants.push_back(tl);  // one that removed itself meanwhile is skipped later
         if ((claimed && tl->swallow_) || ev.isStopped()) break;
     }
+    ++offered_;
+    if (!began.claimants.empty()) ++claimed_;
     // Callbacks may have ended this touch (cancelAllTouches) or started others: look it up again.
     it = find();
     if (it != touches_.end()) it->claimants = std::move(began.claimants);

@@ -164,6 +164,9 @@ public:
     void dispatchAcceleration(const Acceleration& acc);
     // Ends every touch in progress with a cancel (used when the app goes to the background).
     void cancelAllTouches();
+    // Touches that began while input was on, and those of them that a listener claimed.
+    unsigned long touchesOffered() const { return offered_; }
+    unsigned long touchesClaimed() const { return claimed_; }
 
 private:
     // A touch in progress and the listeners that claimed it (in delivery order).
@@ -181,6 +184,7 @@ private:
     std::vector<RefPtr<Listener>> listeners_;
     std::vector<TouchState> touches_;
     bool enabled_ = true;
+    unsigned long offered_ = 0, claimed_ = 0;
     int dispatching_ = 0;
     unsigned nextOrder_ = 0;
 };

@@ -40,7 +40,9 @@ bool Files::fileExists(const std::string& path) const {
 
 std::string Files::resolvePath(const std::string& name) const {
     if (name.empty()) return "";
-    if (name[0] == '/') return fileExists(name) ? name : "";
+    // A file of the writable folder is that file, never one found through the search paths.
+    bool writable = !writable_.empty() && name.compare(0, writable_.size(), writable_) == 0;
+    if (name[0] == '/' || writable) return fileExists(name) ? name : "";
     for (const std::string& p : paths_) {
         std::string base = p[0] == '/' ? p : root_ + p;
         if (fileExists(base + name)) return base + name;
@@ -50,9 +52,11 @@ std::string Files::resolvePath(const std::string& name) const {
 }
 
 void Files::setWritablePath(const std::string& dir) {
-    writable_ = dir;
-    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
+    // Absolute, so that the paths stored for its files stay true whatever the working folder.
     std::error_code ec;
+    writable_ = dir.empty() ? dir : fs::absolute(dir, ec).lexically_normal().string();
+    if (ec) writable_ = dir;
+    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
     fs::create_directories(writable_, ec);
     if (ec) log("cannot create the writable folder %s: %s", writable_.c_str(), ec.message().c_str());
 }

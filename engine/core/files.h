@@ -17,11 +17,11 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return paths_; }
     void clearSearchPaths() { paths_.clear(); }
     // A bare name resolved through the search paths (then the content root); an absolute path
-    // that exists is returned as it is. "" when not found.
+    // or a path inside the writable folder that exists is returned as it is. "" when not found.
     std::string resolvePath(const std::string& name) const;
     bool fileExists(const std::string& path) const;
 
-    // The writable folder, ending with "/"; created when set.
+    // The writable folder, absolute and ending with "/"; created when set.
     std::string dataFolder() const { return writable_; }
     void setWritablePath(const std::string& dir);
     // A path inside the writable folder for a relative name built from outside text; "" when the

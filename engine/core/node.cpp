@@ -274,14 +274,24 @@ Scene* Scene::withPhysics() {
     return s;
 }
 
+namespace {
+int g_liveScenes = 0;
+}
+
 Scene::Scene() {
     ignoreAnchor_ = true;
     anchor_ = {0.5f, 0.5f};
     if (Stage* d = Stage::instance()) size_ = d->designSize();
+    ++g_liveScenes;
 }
 
 Scene::~Scene() {
     delete world_;
+    --g_liveScenes;
+}
+
+int Scene::liveCount() {
+    return g_liveScenes;
 }
 
 std::string Scene::screenName() const {

@@ -184,6 +184,8 @@ public:
     // Name of the screen this scene shows, for the trace: the class name of its first layer
     // ("MainMenu"), or "Scene" when it has none.
     std::string screenName() const;
+    // Scenes alive in this process (the stage's running and incoming ones, and any other holder's).
+    static int liveCount();
 
 private:
     PhysicsWorld* world_ = nullptr;

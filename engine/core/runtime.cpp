@@ -1,5 +1,6 @@
 #include "engine/core/runtime.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,6 +23,9 @@ Runtime* Runtime::current() {
 
 Runtime::Runtime(const RuntimeOptions& opts) : opts_(opts) {
     g_runtime = this;
+    // A write past a file-size limit fails as an error (and is handled as one) instead of ending
+    // the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Trace::get().clear();
     clearMissingReports();
     setLogToStderr(!opts.quietLog);

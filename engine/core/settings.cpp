@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -18,6 +19,10 @@
 // only a power cut can lose the last commits, and even then the file stays consistent. A full sync
 // on every frame that writes a setting would buy power-cut durability at the cost of an fsync per
 // frame, which the game does not need.
+//
+// Writes are held in memory until a commit has stored them, and reads see them there first: when
+// the disk refuses a commit (full, a file-size limit) the game keeps reading what it wrote, and
+// each later commit tries again with every write still unsaved.
 
 namespace engine {
 
@@ -82,13 +87,14 @@ struct Settings::Impl {
     sqlite3* db = nullptr;
     bool file = false;  // false for the in-memory store
     sqlite3_stmt* get = nullptr;
-    sqlite3_stmt* has = nullptr;
+    sqlite3_stmt* has_ = nullptr;
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* end = nullptr;
+    sqlite3_stmt* rollback = nullptr;
 
     ~Impl() {
-        for (sqlite3_stmt* s : {get, has, put, begin, end}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {get, has_, put, begin, end, rollback}) sqlite3_finalize(s);
         sqlite3_close_v2(db);
     }
 
@@ -172,10 +178,11 @@ struct Settings::Impl {
             return nullptr;
         sqlite3_db_config(s->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (!s->prepare("SELECT value FROM settings WHERE key = ?1 AND kind = ?2", &s->get, fail) ||
-            !s->prepare("SELECT 1 FROM settings WHERE key = ?1", &s->has, fail) ||
+            !s->prepare("SELECT 1 FROM settings WHERE key = ?1", &s->has_, fail) ||
             !s->prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES (?1, ?2, ?3)", &s->put,
                         fail) ||
-            !s->prepare("BEGIN IMMEDIATE", &s->begin, fail) || !s->prepare("COMMIT", &s->end, fail))
+            !s->prepare("BEGIN IMMEDIATE", &s->begin, fail) || !s->prepare("COMMIT", &s->end, fail) ||
+            !s->prepare("ROLLBACK", &s->rollback, fail))
             return nullptr;
         return s;
     }
@@ -188,57 +195,95 @@ struct Settings::Impl {
         return err;
     }
 
-    // Stores key as kind, bindValue binding parameter 3; traced is the value as the trace shows it.
-    template <class Bind>
-    void write(const char* key, Kind kind, Bind bindValue, json_t* traced) {
+    // A stored value: its kind and the one member that kind uses.
+    struct Value {
+        Kind kind = Kind::Bool;
+        sqlite3_int64 i = 0;
+        double d = 0;
+        std::string s;
+    };
+    // Written and not yet committed, by key.
+    std::map<std::string, Value, std::less<>> unsaved;
+    bool failing = false;  // the last commit failed (logged once until one works)
+
+    // Stores key as v; traced is the value as the trace shows it.
+    void write(const char* key, Value v, json_t* traced) {
         if (!key) {
-            log("settings: a %s setting was written without a key; ignored", kindName(kind));
+            log("settings: a %s setting was written without a key; ignored", kindName(v.kind));
             json_decref(traced);
             return;
         }
-        // The frame's transaction starts at its first write and ends at commit().
-        if (sqlite3_get_autocommit(db)) {
-            std::string err = run(begin);
-            if (!err.empty())
-                log("settings: cannot begin a transaction (%s); writing \"%s\" on its own", err.c_str(), key);
-        }
-        sqlite3_bind_text(put, 1, key, -1, SQLITE_STATIC);
-        sqlite3_bind_text(put, 2, kindName(kind), -1, SQLITE_STATIC);
-        bindValue(put);
-        std::string err = run(put);
-        if (!err.empty()) {
-            log("settings: cannot store \"%s\" (%s); it keeps its previous value", key, err.c_str());
-            json_decref(traced);
-            return;
-        }
+        unsaved[key] = std::move(v);
         Trace::get().record("setting", {{"key", jsonText(key)}, {"value", traced}});
     }
 
-    // Looks key up as kind; take reads column 0 when the stored value has the storage class type.
-    template <class Take>
-    void read(const char* key, Kind kind, int type, Take take) {
+    // The value of key when it is stored as kind (what is unsaved first, then the file).
+    bool read(const char* key, Kind kind, Value& out) {
         if (!key) {
             log("settings: a %s setting was read without a key; using the default", kindName(kind));
-            return;
+            return false;
         }
+        if (auto it = unsaved.find(std::string_view(key)); it != unsaved.end()) {
+            if (it->second.kind != kind) return false;
+            out = it->second;
+            return true;
+        }
+        static const int types[] = {SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT};
         sqlite3_bind_text(get, 1, key, -1, SQLITE_STATIC);
         sqlite3_bind_text(get, 2, kindName(kind), -1, SQLITE_STATIC);
         int rc = sqlite3_step(get);
-        if (rc == SQLITE_ROW && sqlite3_column_type(get, 0) == type)
-            take(get);
-        else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        bool found = rc == SQLITE_ROW && sqlite3_column_type(get, 0) == types[int(kind)];
+        if (found) {
+            out.kind = kind;
+            out.i = sqlite3_column_int64(get, 0);
+            out.d = sqlite3_column_double(get, 0);
+            if (kind == Kind::String) {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(get, 0));
+                out.s.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(get, 0)));
+            }
+        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             log("settings: cannot read \"%s\" (%s); using the default", key, sqlite3_errmsg(db));
+        }
         sqlite3_reset(get);
+        return found;
     }
 
+    bool has(const char* key) {
+        if (unsaved.count(std::string_view(key))) return true;
+        sqlite3_bind_text(has_, 1, key, -1, SQLITE_STATIC);
+        bool found = sqlite3_step(has_) == SQLITE_ROW;
+        sqlite3_reset(has_);
+        return found;
+    }
+
+    // Stores every unsaved write in one transaction; what the disk refuses stays unsaved.
     void commit() {
-        if (sqlite3_get_autocommit(db)) return;
-        std::string err = run(end);
-        if (err.empty()) return;
-        if (sqlite3_get_autocommit(db))
-            log("settings: commit failed (%s); this frame's settings are lost", err.c_str());
-        else
-            log("settings: commit failed (%s); trying again next frame", err.c_str());
+        if (unsaved.empty()) return;
+        std::string err = run(begin);
+        for (auto it = unsaved.begin(); err.empty() && it != unsaved.end(); ++it) {
+            const Value& v = it->second;
+            sqlite3_bind_text(put, 1, it->first.data(), int(it->first.size()), SQLITE_STATIC);
+            sqlite3_bind_text(put, 2, kindName(v.kind), -1, SQLITE_STATIC);
+            if (v.kind == Kind::Float)
+                sqlite3_bind_double(put, 3, v.d);
+            else if (v.kind == Kind::String)
+                sqlite3_bind_text(put, 3, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(put, 3, v.i);
+            err = run(put);
+        }
+        if (err.empty()) err = run(end);
+        if (err.empty()) {
+            if (failing) log("settings: writing works again; %zu setting(s) saved", unsaved.size());
+            failing = false;
+            unsaved.clear();
+            return;
+        }
+        if (!sqlite3_get_autocommit(db)) run(rollback);
+        if (!failing)
+            log("settings: cannot write the settings (%s); keeping them in memory and trying again",
+                err.c_str());
+        failing = true;
     }
 };
 
@@ -284,6 +329,8 @@ bool Settings::open(const std::string& path) {
 void Settings::close() {
     if (!impl_) return;
     impl_->commit();
+    if (!impl_->unsaved.empty())
+        log("settings: %zu setting(s) could not be saved before closing", impl_->unsaved.size());
     impl_.reset();
 }
 
@@ -297,56 +344,40 @@ void Settings::commit() {
 
 bool Settings::hasKey(const char* key) {
     Impl* s = store();
-    if (!s || !key) return false;
-    sqlite3_bind_text(s->has, 1, key, -1, SQLITE_STATIC);
-    bool found = sqlite3_step(s->has) == SQLITE_ROW;
-    sqlite3_reset(s->has);
-    return found;
+    return s && key && s->has(key);
 }
 
 bool Settings::readBool(const char* key, bool def) {
-    if (Impl* s = store())
-        s->read(key, Kind::Bool, SQLITE_INTEGER,
-                [&](sqlite3_stmt* q) { def = sqlite3_column_int64(q, 0) != 0; });
+    Impl::Value v;
+    if (Impl* s = store(); s && s->read(key, Kind::Bool, v)) return v.i != 0;
     return def;
 }
 
 int Settings::readInt(const char* key, int def) {
-    if (Impl* s = store())
-        s->read(key, Kind::Int, SQLITE_INTEGER, [&](sqlite3_stmt* q) {
-            sqlite3_int64 v = sqlite3_column_int64(q, 0);
-            if (v >= INT_MIN && v <= INT_MAX) def = static_cast<int>(v);
-        });
+    Impl::Value v;
+    if (Impl* s = store(); s && s->read(key, Kind::Int, v) && v.i >= INT_MIN && v.i <= INT_MAX)
+        return static_cast<int>(v.i);
     return def;
 }
 
 float Settings::readFloat(const char* key, float def) {
-    if (Impl* s = store())
-        s->read(key, Kind::Float, SQLITE_FLOAT,
-                [&](sqlite3_stmt* q) { def = static_cast<float>(sqlite3_column_double(q, 0)); });
+    Impl::Value v;
+    if (Impl* s = store(); s && s->read(key, Kind::Float, v)) return static_cast<float>(v.d);
     return def;
 }
 
 std::string Settings::readString(const char* key, const std::string& def) {
-    std::string out = def;
-    if (Impl* s = store())
-        s->read(key, Kind::String, SQLITE_TEXT, [&](sqlite3_stmt* q) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-            out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
-        });
-    return out;
+    Impl::Value v;
+    if (Impl* s = store(); s && s->read(key, Kind::String, v)) return v.s;
+    return def;
 }
 
 void Settings::writeBool(const char* key, bool v) {
-    if (Impl* s = store())
-        s->write(
-            key, Kind::Bool, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v ? 1 : 0); }, json_boolean(v));
+    if (Impl* s = store()) s->write(key, {.kind = Kind::Bool, .i = v ? 1 : 0}, json_boolean(v));
 }
 
 void Settings::writeInt(const char* key, int v) {
-    if (Impl* s = store())
-        s->write(
-            key, Kind::Int, [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 3, v); }, json_integer(v));
+    if (Impl* s = store()) s->write(key, {.kind = Kind::Int, .i = v}, json_integer(v));
 }
 
 void Settings::writeFloat(const char* key, float v) {
@@ -356,19 +387,11 @@ void Settings::writeFloat(const char* key, float v) {
         return;
     }
     double d = shortestDouble(v);
-    if (Impl* s = store())
-        s->write(
-            key, Kind::Float, [&](sqlite3_stmt* q) { sqlite3_bind_double(q, 3, d); }, json_real(d));
+    if (Impl* s = store()) s->write(key, {.kind = Kind::Float, .d = d}, json_real(d));
 }
 
 void Settings::writeString(const char* key, const std::string& v) {
-    if (Impl* s = store())
-        s->write(
-            key, Kind::String,
-            [&](sqlite3_stmt* q) {
-                sqlite3_bind_text(q, 3, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-            },
-            jsonText(v));
+    if (Impl* s = store()) s->write(key, {.kind = Kind::String, .s = v}, jsonText(v));
 }
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 #pragma once
 // Stored settings: the game's persistent key-value store (bool, int, float, string by key),
 // backed by an SQLite database in the writable folder. Writes of a frame are committed at the end
-// of that frame (commit()), and by flush() before the game's own quit. Until open() (and after
-// close()) the store lives in memory, so code that never opens a file still works.
+// of that frame (commit()), and by flush() before the game's own quit. A write reads back as
+// written at once; when the disk refuses a commit (full, a file-size limit) the writes stay in
+// memory and each later commit tries again (logged once when it starts failing, once when it works
+// again). Until open() (and after close()) the store lives in memory, so code that never opens a
+// file still works.
 #include <memory>
 #include <string>
 
@@ -32,7 +35,7 @@ public:
     void writeString(const char* key, const std::string& v);
     bool hasKey(const char* key);
 
-    // Commits the writes made since the last commit (the stage calls it at the end of each frame).
+    // Stores the writes not yet stored (the stage calls it at the end of each frame).
     void commit();
     void flush() { commit(); }
 

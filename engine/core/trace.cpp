@@ -1,5 +1,6 @@
 #include "engine/core/trace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -66,11 +67,16 @@ void Trace::record(const char* ev, json_t* fields) {
     e.t = clock_ ? clock_() : 0.0;
     e.ev = ev;
     e.fields = fields ? fields : json_object();
-    events_.push_back(e);
     if (out_) {
-        std::string line = events_.back().toJson();
+        std::string line = e.toJson();
         std::fputs(line.c_str(), out_);
         std::fputc('\n', out_);
+    }
+    if (holding_) {
+        events_.push_back(e);
+    } else {
+        json_decref(e.fields);
+        ++first_;
     }
 }
 
@@ -89,7 +95,7 @@ std::vector<const TraceEvent*> Trace::find(const std::string& ev,
                                            const std::vector<std::pair<std::string, std::string>>& match,
                                            size_t from) const {
     std::vector<const TraceEvent*> out;
-    for (size_t i = from; i < events_.size(); ++i) {
+    for (size_t i = from > first_ ? from - first_ : 0; i < events_.size(); ++i) {
         const TraceEvent& e = events_[i];
         if (e.ev != ev) continue;
         bool ok = true;
@@ -108,6 +114,29 @@ const TraceEvent* Trace::last(const std::string& ev) const {
 void Trace::clear() {
     for (auto& e : events_) json_decref(e.fields);
     events_.clear();
+    first_ = 0;
+    holding_ = true;
+}
+
+void Trace::dropBefore(size_t from) {
+    size_t n = from > first_ ? std::min(from - first_, events_.size()) : 0;
+    for (size_t i = 0; i < n; ++i) json_decref(events_[i].fields);
+    events_.erase(events_.begin(), events_.begin() + long(n));
+    first_ += n;
+}
+
+void Trace::keepFrom(size_t from) {
+    dropBefore(from);
+    holding_ = true;
+}
+
+void Trace::keepNone() {
+    dropBefore(size());
+    holding_ = false;
+}
+
+void Trace::keepAll() {
+    holding_ = true;
 }
 
 bool Trace::openOutput(const std::string& path) {

@@ -1,6 +1,11 @@
 #pragma once
-// The trace: an in-memory journal of every observable effect with the game time it happened at.
-// Tests and the automation driver check behaviour through it; --trace writes it as JSON Lines.
+// The trace: a journal of every observable effect with the game time it happened at. Tests and
+// the automation driver check behaviour through it; --trace writes it as JSON Lines.
+//
+// Events are numbered from 0 in the order recorded; size() is the number recorded so far. What is
+// held in memory is up to its readers: by default everything (tests read the whole run), while the
+// game binary holds only what its driver can still ask for (keepFrom), or nothing (keepNone) when
+// nobody asks. Events no longer held are still written to the trace file when there is one.
 #include <jansson.h>
 
 #include <cstdio>
@@ -37,10 +42,15 @@ public:
     // Convenience: record("setting", {{"key", json_string(k)}, {"value", json_true()}}).
     void record(const char* ev, std::initializer_list<std::pair<const char*, json_t*>> fields);
 
-    size_t size() const { return events_.size(); }
-    const TraceEvent& at(size_t i) const { return events_[i]; }
-    const std::vector<TraceEvent>& events() const { return events_; }
-    // Events of a kind whose fields match every (key, value text) pair, from index `from` on.
+    // Events recorded since the start (held or not).
+    size_t size() const { return first_ + events_.size(); }
+    // The number of the first event still held.
+    size_t firstHeld() const { return first_; }
+    // Event number i; it must still be held (firstHeld() <= i < size()).
+    const TraceEvent& at(size_t i) const { return events_[i - first_]; }
+    const std::vector<TraceEvent>& events() const { return events_; }  // the held events, in order
+    // Events of a kind whose fields match every (key, value text) pair, from number `from` on
+    // (among those held).
     std::vector<const TraceEvent*> find(const std::string& ev,
                                         const std::vector<std::pair<std::string, std::string>>& match = {},
                                         size_t from = 0) const;
@@ -51,14 +61,26 @@ public:
     const TraceEvent* last(const std::string& ev) const;
     void clear();
 
-    // Streams every event from now on to the file as JSON Lines (and writes those recorded so far).
+    // Holds events from number `from` on and drops those before it (a reader's promise that it
+    // will not ask for them again); later events are held.
+    void keepFrom(size_t from);
+    // Holds no events from now on: they are only counted and written to the trace file.
+    void keepNone();
+    // Holds every event from now on (the default, and what clear() restores).
+    void keepAll();
+
+    // Streams every event from now on to the file as JSON Lines (and writes those held so far).
     bool openOutput(const std::string& path);
     void closeOutput();
     // Game time source (the stage's clock).
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
 private:
-    std::vector<TraceEvent> events_;
+    void dropBefore(size_t from);
+
+    std::vector<TraceEvent> events_;  // held events, contiguous (readers take their distances)
+    size_t first_ = 0;                // the number of events_.front()
+    bool holding_ = true;
     std::FILE* out_ = nullptr;
     std::function<double()> clock_;
 };

@@ -8,6 +8,8 @@ namespace engine {
 
 struct PlistValue {
     enum class Type { None, String, Number, Bool, Dict, Array };
+    // Declared: clang with this standard library cannot otherwise make pairs of it inside dict.
+    PlistValue() noexcept {}
     Type type = Type::None;
     std::string text;  // strings, and the literal text of numbers
     double number = 0;

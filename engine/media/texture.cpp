@@ -276,8 +276,28 @@ bool decodeWith(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<u
 }  // namespace
 
 bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
-    thread_local PngScratch scratch;
+    PngScratch scratch;  // not kept: a screen's worth of scratch held for the run reads as growth
     return decodeWith(bytes, w, h, rgba, scratch);
+}
+
+bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why) {
+    std::vector<uint8_t> bytes, rgba;
+    int w = 0, h = 0;
+    auto tooLarge = [&] { return w > maxSide || h > maxSide || (long long)w * h > maxPixels; };
+    if (!Files::instance()->readBytes(path, bytes))
+        why = "unreadable";
+    else if (headerSize(bytes, w, h) && tooLarge())
+        why = "too large";
+    else if (!decodeImage(bytes, w, h, rgba))
+        why = "not a picture";
+    else if (tooLarge())
+        why = "too large";
+    else
+        return true;
+    if (why == "too large")
+        why += " (" + std::to_string(w) + "x" + std::to_string(h) + ", at most " + std::to_string(maxSide) +
+               " a side and " + std::to_string(maxPixels) + " pixels)";
+    return false;
 }
 
 namespace {
@@ -307,8 +327,7 @@ bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8
     bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
     for (size_t i = 3; !Argb && i < px.size() && opaque; i += 4) opaque = px[i] == 255;
     const size_t n = opaque ? 3 : 4, stride = size_t(w) * n, rowLen = stride + 1;
-    // Scratch space kept between captures: fresh pages for every frame cost more than the filter.
-    thread_local std::vector<uint8_t> rows, idat, line[2];
+    std::vector<uint8_t> rows, idat, line[2];
     rows.resize(rowLen * size_t(h));
     for (auto& l : line) l.assign(stride, 0);  // line[1]: the row above (none above the first)
     for (size_t y = 0; y < size_t(h); ++y) {

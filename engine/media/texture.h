@@ -66,6 +66,10 @@ private:
 
 // Decodes PNG or JPEG bytes into straight RGBA8; false when it is not a picture.
 bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba);
+// Whether the file is a picture that can be shown within the limits: it decodes, no side is over
+// maxSide and it has no more than maxPixels pixels. The size is read from the header first, so an
+// oversized picture is refused without being decoded. False with the reason in why.
+bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why);
 // Encodes straight RGBA8 as PNG bytes (fast settings: the up filter, the fastest deflate level).
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
 // A canvas's own pixels (32-bit ARGB words in the machine's byte order) as the opaque RGB PNG the

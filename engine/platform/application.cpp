@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
+#include "engine/core/trace.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
+#include "engine/platform/monkey.h"
 
 namespace engine {
 
@@ -25,7 +24,7 @@ std::function<void(const std::string&)> g_javaSide;
 const char* kUsage =
     "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
     "                        [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
-    "                        [--promo-host URL] [--banner PX] [--scene NAME]\n";
+    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n";
 
 bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     for (int i = 1; i < argc; ++i) {
@@ -76,6 +75,13 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
             o.until = std::strtod(v.c_str(), &end);
             if (!end || *end || o.until < 0) {
                 err = "--until wants a number of seconds";
+                return false;
+            }
+        } else if (a == "--monkey") {
+            if (!value(v)) return false;
+            o.monkey = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || o.monkey < 1) {
+                err = "--monkey wants a number of events";
                 return false;
             }
         } else if (a == "--banner") {
@@ -146,13 +152,6 @@ void sendToJavaSide(const std::string& json) {
 
 int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
             const std::string& defaultContent) {
-#if defined(__GLIBC__)
-    // Every screen switch frees its pictures (megabytes each) and decodes the next screen's: keep
-    // freed blocks in the heap for them instead of handing them back to the system and having the
-    // kernel map and zero fresh pages again (a fifth of a headless run's time).
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
     LaunchOptions o;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {
@@ -161,6 +160,7 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
         return err.empty() ? 0 : 2;
     }
     if (o.contentDir.empty()) o.contentDir = defaultContent;
+    if (o.monkey > 0) o.quietLog = true;  // thousands of debug lines; --trace still has them
 
     int status = 0;
     {
@@ -181,17 +181,34 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
         }
         if (!o.script.empty()) {
             Driver driver(host.app());
+            driver.setSoleReader(true);
             if (!driver.runFile(o.script, err)) {
                 std::fprintf(stderr, "script failed: %s\n", err.c_str());
                 status = 1;
             }
+        } else if (o.monkey > 0) {
+            Trace::get().keepNone();
+            Monkey monkey(host.app(), o.seeded ? o.seed : 0);
+            if (!monkey.run(o.monkey, err)) {
+                std::fprintf(stderr, "%s\n", err.c_str());
+                status = 1;
+            }
+            std::string screens;
+            for (auto& s : monkey.screensSeen()) screens += " " + s;
+            std::printf(
+                "monkey: %ld events, %ld frames, %.0f s of game time; resident %zu MiB in the warm-up, "
+                "at most %zu MiB after; screens:%s\n",
+                o.monkey, monkey.framesRun(), d->getGameTime(), monkey.firstMinuteKb() / 1024,
+                monkey.peakResidentKb() / 1024, screens.c_str());
         } else if (o.headless) {
+            Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;
             while (!d->isEnding() && d->getGameTime() < until - 1e-9) {
                 if (!d->isLive()) break;
                 host.step();
             }
         } else {
+            Trace::get().keepNone();
             host.runWindowLoop();
         }
         if (d->isEnding() && status == 0) status = d->exitStatus();

@@ -42,6 +42,7 @@ struct LaunchOptions {
     bool strict = false;
     std::string promoHost;  // the maker's web server; "" = offline
     int bannerPx = 0;       // banner height the desktop stand-in for the Java side reports; 0 = never
+    long monkey = 0;        // events of random play (--monkey); 0 = none
     bool sizeGiven = false;
     bool quietLog = false;  // keep debug lines off stderr (tests)
     std::string startScreen;  // --scene: the screen that replaces the main menu once it is first ready

@@ -17,13 +17,16 @@ namespace engine {
 namespace {
 
 // Words separated by white space; double quotes keep a value with spaces together
-// (text="pad ended" is the one word text=pad ended).
+// (text="pad ended" is the one word text=pad ended); inside them \" is a quote and \\ a backslash.
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> out;
     std::string word;
     bool quoted = false, inWord = false;
-    for (char c : line) {
-        if (c == '"') {
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted && c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+            word += line[++i];
+        } else if (c == '"') {
             quoted = !quoted;
             inWord = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
@@ -211,6 +214,8 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
     std::vector<std::string> a = split(line);
     if (a.empty()) return true;
     const std::string& cmd = a[0];
+    // What a condition can still ask for: the events since the previous command began.
+    if (soleReader_) Trace::get().keepFrom(mark_);
     size_t startMark = Trace::get().size();
     auto need = [&](size_t n) {
         if (a.size() < n + 1) {

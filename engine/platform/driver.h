@@ -17,6 +17,9 @@ public:
     bool runFile(const std::string& path, std::string& error);
     bool runLines(const std::vector<std::string>& lines, std::string& error);
     bool runCommand(const std::string& line, std::string& error);
+    // The driver is the trace's only reader (the game binary): the trace then holds only the
+    // events a condition can still ask for.
+    void setSoleReader(bool on) { soleReader_ = on; }
 
     // A node path: the first name is the first node of that name below the running scene (depth
     // first, in child order), each following name a direct child of the one before.
@@ -32,6 +35,7 @@ private:
     bool waitFor(const std::vector<std::string>& args, std::string& error);
     Application* app_;
     size_t mark_ = 0;  // trace index where the previous command began
+    bool soleReader_ = false;
 };
 
 }  // namespace engine

@@ -1,8 +1,12 @@
 #include "engine/core/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +310,111 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(s.readInt("coins"), 5);
         EXPECT_FALSE(fs::exists(path_ + ".corrupt-2"));
     }
+}
+
+// A disk that fills up and is freed again: a small tmpfs of the test's own (in a mount namespace of
+// a child process) where one can be mounted, else a file-size limit on the settings file.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& dir) : dir_(dir) {
+        fs::create_directories(dir);
+        bool ns = unshare(CLONE_NEWNS) == 0 || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0);
+        tmpfs_ = ns && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                 mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    const char* kind() const { return tmpfs_ ? "a full 256 KiB tmpfs" : "a file-size limit"; }
+    // No byte more fits (tmpfs), or no file may grow (limit).
+    void fill() {
+        if (!tmpfs_) {
+            rlim_t largest = 0;
+            for (auto& e : fs::directory_iterator(dir_)) largest = std::max<rlim_t>(largest, e.file_size());
+            rlimit lim{largest, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            return;
+        }
+        int fd = ::open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, "x", 1) > 0) {
+        }
+        ::close(fd);
+    }
+    void free() {
+        if (tmpfs_) {
+            ::unlink((dir_ + "/filler").c_str());
+        } else {
+            rlimit lim{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+    }
+
+private:
+    std::string dir_;
+    bool tmpfs_ = false;
+};
+
+// What a child process checks, one line a failure.
+struct Checks {
+    std::string failures;
+    void expect(bool ok, const std::string& what) {
+        if (!ok) failures += what + "\n";
+    }
+};
+
+size_t loggedCount(const std::string& part) {
+    size_t n = 0;
+    for (const auto* ev : engine::Trace::get().find("log"))
+        n += ev->field("text").find(part) != std::string::npos;
+    return n;
+}
+
+TEST_F(SettingsTest, AFullDiskKeepsTheWritesInMemoryAndSavesThemWhenThereIsRoomAgain) {
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        FullDisk disk(dir_ + "/disk");
+        Checks c;
+        const std::string path = dir_ + "/disk/settings.db";
+        {
+            Settings s;
+            c.expect(s.open(path), "open");
+            s.writeBool("touchState", false);  // the gate closed for an animation
+            s.writeInt("coins", 5);
+            s.commit();
+            disk.fill();
+            s.writeBool("touchState", true);  // and opened again when the disk is full
+            s.writeInt("coins", 6);
+            s.writeString("name", "Quill");
+            for (int frame = 0; frame < 5; ++frame) s.commit();
+            c.expect(s.readBool("touchState", false), "touchState reads back as written");
+            c.expect(s.readInt("coins") == 6, "coins reads back as written");
+            c.expect(s.readString("name") == "Quill", "name reads back as written");
+            c.expect(loggedCount("keeping them in memory") == 1, "one line when writing starts failing");
+            disk.free();
+            s.commit();
+            c.expect(loggedCount("writing works again") == 1, "one line when it works again");
+        }
+        Settings again;
+        c.expect(again.open(path), "reopen");
+        c.expect(again.readBool("touchState", false), "touchState saved");
+        c.expect(again.readInt("coins") == 6, "coins saved");
+        c.expect(again.readString("name") == "Quill", "name saved");
+        std::string report = std::string(disk.kind()) + "\n" + c.failures;
+        ssize_t put = write(pipes[1], report.data(), report.size());
+        _exit(put > 0 && c.failures.empty() ? 0 : 1);
+    }
+    close(pipes[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(pipes[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(n));
+    close(pipes[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ", with " << report;
 }
 
 TEST_F(SettingsTest, KeysAndValuesAreStoredLiterally) {

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "engine/media/texture.h"
-#include "tests/game/story_play.h"
+#include "engine/platform/driver.h"
+#include "tests/game/story_timing.h"
 
 namespace {
 
 using engine::Driver;
-using S = StoryDrive;
 
-constexpr double kFrame = StoryDrive::kFrame;
 const char* const kScene = "GamePlaySceneBirthday";
 // The order the child takes the ten decorations in; choice 3 lies where the camera will be.
 const int kDecorations[] = {10, 3, 1, 9, 2, 8, 7, 4, 6, 5};
@@ -25,52 +24,55 @@ std::string n(const char* word, int i, const char* suffix = "") {
     return word + std::to_string(i) + suffix;
 }
 
-bool shown(const char* path) {
+// Shown, and so are all its parents.
+bool inView(const std::string& path) {
     engine::Node* node = Driver::findPath(path);
     return node && node->isVisibleInTree();
 }
 
+Expect touchState(const char* value, double at) {
+    return event("setting", at).with("key", "touchState").with("value", value);
+}
+
 class BirthdayStory : public ::testing::Test {
 protected:
-    StoryDrive p{kScene};
-
-    // A row: the event came `after` seconds after t0, within one frame.
-    void row(const std::string& ev, const S::Fields& f, double t0, double after) {
-        EXPECT_NEAR(p.since(ev, f) - t0, after, kFrame) << ev << " " << (f.empty() ? "" : f.back().second);
-    }
+    StoryPlay s{kScene};
+    double lastTap = -1;  // the tap on the last decoration
+    size_t lastMark = 0;  // the trace index before it
 
     // From the entry to the camera, checking each row when `check` is set. The last two
     // decorations come as quickly as the gate allows when `quickLast` is set.
     void playToTheCamera(bool check, bool quickLast = false) {
-        ASSERT_TRUE(p.play("wait-for event anim name=item1Anim 10"));
+        ASSERT_TRUE(s.run.run("wait-for event anim name=item1Anim 10"));
         if (check) {
-            row("anim", S::anim("FoodItemAnim"), p.ready, 1);
-            row("anim", S::anim("popup", "pop4Anim"), p.ready, 2.8);
-            row("effect", S::effect("birthday-scene/speaking/pop1.mp3"), p.ready, 2.8);
-            row("anim", S::anim("item1Anim"), p.ready, 6.1);
+            s.expectRows(s.ready,
+                         {anim("FoodItemAnim", 1), anim("pop4Anim", 2.8, "popup"),
+                          effect("birthday-scene/speaking/pop1.mp3", 2.8), anim("item1Anim", 6.1)},
+                         s.begin, "entry", StoryPlay::Once);
         }
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE(n("food ", k + 1));
             std::string next = k < 3    ? "wait-for event anim name=" + n("item", k + 2, "Anim") + " 5"
                                : k == 3 ? "wait-for event anim name=item5Anim 8"
                                         : "wait-for event effect file=birthday-scene/speaking/abc.mp3 10";
-            ASSERT_TRUE(p.play("tap " + n("bg/item", k + 1) + "\n" + next));
+            size_t m = s.mark();
+            double t = s.play("tap " + n("bg/item", k + 1) + "\n" + next);
             if (!check) continue;
-            double t = p.tapped();
-            row("effect", S::effect(n("birthday-scene/speaking/", k, ".mp3")), t, 0);
-            row("anim", S::anim(n("item", k + 1, "Apply")), t, 0.3);
-            row("effect", S::effect(n("birthday-scene/", k, ".mp3")), t, 0.8);
-            if (k < 3) row("anim", S::anim(n("item", k + 2, "Anim")), t, 3.3);
+            std::vector<Expect> rows = {effect(n("birthday-scene/speaking/", k, ".mp3"), 0),
+                                        anim(n("item", k + 1, "Apply"), 0.3),
+                                        effect(n("birthday-scene/", k, ".mp3"), 0.8)};
+            if (k < 3) rows.push_back(anim(n("item", k + 2, "Anim"), 3.3));
             if (k == 3) {
-                row("anim", S::anim("FoodItemBack"), t, 4.3);
-                row("anim", S::anim("item5Anim"), t, 6.5);
+                rows.push_back(anim("FoodItemBack", 4.3));
+                rows.push_back(anim("item5Anim", 6.5));
             }
             if (k == 4) {
-                EXPECT_TRUE(shown("bg1"));
-                row("anim", S::anim("bowlMoveBack"), t, 5.81);
-                row("anim", S::anim("mixtureBlink"), t, 7.31);
-                row("effect", S::effect("birthday-scene/speaking/abc.mp3"), t, 7.31);
+                EXPECT_TRUE(inView("bg1"));
+                rows.push_back(anim("bowlMoveBack", 5.81));
+                rows.push_back(anim("mixtureBlink", 7.31));
+                rows.push_back(effect("birthday-scene/speaking/abc.mp3", 7.31));
             }
+            s.expectRows(t, rows, m, "food", StoryPlay::Once);
         }
         // The cake: the mixture, the bowl, the oven on and off; each armed 0.3 s after its burst.
         struct Step {
@@ -82,25 +84,25 @@ protected:
         const Step cake[] = {{"bg1/mixture", "mixtureMove", "cakeAnim", 3},
                              {"bg1/bowl", "cakeMove", "oweanBtnOnAnim", 2.5},
                              {"bg1/maicrowavw_253", "owenRunning", "oweanBtnOFAnim", 2.5}};
-        for (const Step& s : cake) {
-            SCOPED_TRACE(s.target);
-            ASSERT_TRUE(p.play(std::string("tap ") + s.target + "\nwait-for event anim name=" + s.armed +
-                               " 4\nwait 0.35"));
+        for (const Step& c : cake) {
+            SCOPED_TRACE(c.target);
+            size_t m = s.mark();
+            double t = s.play(std::string("tap ") + c.target + "\nwait-for event anim name=" + c.armed +
+                              " 4\nwait 0.35");
             if (!check) continue;
-            double t = p.tapped();
-            row("anim", S::anim(s.played), t, 0);
-            row("anim", S::anim(s.armed), t, s.burst);
-            if (std::string(s.played) == "mixtureMove") {
-                row("effect", {{"file", "birthday-scene/cream-pour.mp3"}, {"loop", "true"}}, t, 0);
-                row("effect-stop-all", {}, t, 3);
+            std::vector<Expect> rows = {anim(c.played, 0), anim(c.armed, c.burst)};
+            if (std::string(c.played) == "mixtureMove") {
+                rows.push_back(effect("birthday-scene/cream-pour.mp3", 0).with("loop", "true"));
+                rows.push_back(event("effect-stop-all", 3));
             }
+            s.expectRows(t, rows, m, "cake", StoryPlay::Once);
         }
-        ASSERT_TRUE(
-            p.play("tap bg1/maicrowavw_253\nwait-for event anim node=deco name=SplashAnim 5\nwait 0.35"));
+        size_t m = s.mark();
+        double t =
+            s.play("tap bg1/maicrowavw_253\nwait-for event anim node=deco name=SplashAnim 5\nwait 0.35");
         if (check) {
-            double t = p.tapped();
-            row("anim", S::anim("animation0"), t, 0);
-            row("anim", S::anim("deco", "SplashAnim"), t, 3.5);
+            s.expectRows(t, {anim("animation0", 0), anim("SplashAnim", 3.5, "deco")}, m, "oven off",
+                         StoryPlay::Once);
         }
 
         // Ten decorations in any order, the gate closed for 0.2 s after each.
@@ -108,49 +110,48 @@ protected:
             SCOPED_TRACE(n("decoration ", i));
             bool last = i == kDecorations[std::size(kDecorations) - 1];
             bool quick = quickLast && i == kDecorations[std::size(kDecorations) - 2];
-            ASSERT_TRUE(p.play("tap " + n("deco/splash/sItem", i) + (quick ? "\nwait 0.2" : "\nwait 0.35")));
+            lastMark = s.mark();
+            lastTap = s.play("tap " + n("deco/splash/sItem", i) + (quick ? "\nwait 0.2" : "\nwait 0.35"));
             if (!check) continue;
-            double t = p.tapped();
-            row("effect", S::effect("birthday-scene/selection-things.mp3"), t, 0);
-            row("setting", {{"key", "touchState"}, {"value", "false"}}, t, 0);
-            row("setting", {{"key", "touchState"}, {"value", "true"}}, t, 0.2);
-            EXPECT_TRUE(shown(n("deco/item", i).c_str()));
-            EXPECT_FALSE(shown(n("deco/splash/sItem", i).c_str()));
-            EXPECT_EQ(shown("deco/camera"), false);
+            s.expectRows(lastTap,
+                         {effect("birthday-scene/selection-things.mp3", 0), touchState("false", 0),
+                          touchState("true", 0.2)},
+                         lastMark, "decoration");
+            EXPECT_TRUE(inView(n("deco/item", i)));
+            EXPECT_FALSE(inView(n("deco/splash/sItem", i)));
+            EXPECT_FALSE(inView("deco/camera"));
             if (!last) {
-                EXPECT_EQ(p.count("effect", S::effect("birthday-scene/speaking/lets-celebrate.mp3")), 0u);
+                EXPECT_EQ(s.effects("birthday-scene/speaking/lets-celebrate.mp3", 0), 0u);
             }
         }
-        ASSERT_TRUE(p.play("wait-for event effect file=birthday-scene/speaking/pop2.mp3 3"));
-        EXPECT_TRUE(shown("deco/item4"));
-        EXPECT_FALSE(shown("deco/splash"));
+        ASSERT_TRUE(s.run.run("wait-for event effect file=birthday-scene/speaking/pop2.mp3 3"));
+        EXPECT_TRUE(inView("deco/item4"));
+        EXPECT_FALSE(inView("deco/splash"));
         for (const char* who : {"deco/mommy", "deco/dady", "deco/baby", "deco/camera"})
-            EXPECT_TRUE(shown(who)) << who;
-        EXPECT_EQ(p.count("effect", S::effect("birthday-scene/speaking/lets-celebrate.mp3")), 1u);
+            EXPECT_TRUE(inView(who)) << who;
+        EXPECT_EQ(s.effects("birthday-scene/speaking/lets-celebrate.mp3", 0), 1u);
         // Choice 3 lay where the camera is now; its tap took no photo.
-        EXPECT_EQ(p.count("capture"), 0u);
+        EXPECT_EQ(s.run.trace().count("capture"), 0u);
     }
 
-    std::string photoPath() { return p.run.dataDir() + "/GalleryImageName.png"; }
+    std::string photoPath() { return s.run.dataDir() + "/GalleryImageName.png"; }
 };
 
 TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
     playToTheCamera(true);
-    double lastTap = p.at("touch", {{"phase", "began"}}, 0);
-    for (auto* e : p.run.trace().find("touch", {{"phase", "began"}})) lastTap = e->t;
-    row("effect", S::effect("birthday-scene/speaking/lets-celebrate.mp3"), lastTap, 0.8);
-    row("anim", S::anim("popup", "pop5Anim"), lastTap, 1.8);
+    s.expectRows(lastTap,
+                 {effect("birthday-scene/speaking/lets-celebrate.mp3", 0.8), anim("pop5Anim", 1.8, "popup")},
+                 lastMark, "the family");
 
-    ASSERT_TRUE(p.play("tap deco/camera\nwait-for scene GamePlaySceneSnapShot 3"));
-    double t = p.tapped();
-    row("effect", S::effect("camera.mp3"), t, 0);
-    row("effect", S::effect("completion.mp3"), t, 0);
-    double captured = p.since("capture", {{"ok", "true"}});
+    size_t m = s.mark();
+    double t = s.play("tap deco/camera\nwait-for scene GamePlaySceneSnapShot 3");
+    s.expectRows(t, {effect("camera.mp3", 0), effect("completion.mp3", 0)}, m, "camera");
+    double captured = s.run.timeOf("capture", {{"ok", "true"}}, m);
     EXPECT_NEAR(captured - t, 0, 2 * kFrame);
-    double enter = p.since("scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "enter"}});
+    double enter = s.run.timeOf("scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "enter"}}, m);
     EXPECT_NEAR(enter, captured, kFrame);
-    EXPECT_NEAR(p.since("scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "ready"}}) - enter, 0.8,
-                kFrame);
+    s.expectRows(enter, {event("scene", 0.8).with("name", "GamePlaySceneSnapShot").with("phase", "ready")}, m,
+                 "snapshot");
 
     // The photo shows the party without the home button or the camera.
     std::ifstream in(photoPath(), std::ios::binary);
@@ -165,7 +166,7 @@ TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
     };
     EXPECT_NE(pixel(60, 900), (std::vector<int>{0x5b, 0x8d, 0xef})) << "the home button is in the photo";
     EXPECT_NE(pixel(320, 160), (std::vector<int>{0x34, 0x3a, 0x40})) << "the camera is in the photo";
-    EXPECT_EQ(engine::missingReports(), std::vector<std::string>{});
+    s.expectStrictClean();
 }
 
 // A capture that cannot be written (a folder stands where the photo goes) leaves the party as it
@@ -174,19 +175,20 @@ TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
 TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
     playToTheCamera(false, true);
     std::filesystem::create_directories(photoPath());
-    ASSERT_TRUE(p.play("tap deco/camera\nwait-for event capture ok=false 2\nwait 1"));
+    size_t m = s.mark();
+    ASSERT_TRUE(s.run.run("tap deco/camera\nwait-for event capture ok=false 2\nwait 1"));
     EXPECT_EQ(
-        p.count("log", {{"text", "birthday: the photo could not be taken; the camera waits for another tap"}},
-                p.mark),
+        s.run.trace().count(
+            "log", {{"text", "birthday: the photo could not be taken; the camera waits for another tap"}}, m),
         1u);
-    EXPECT_EQ(p.screen(), kScene);
-    EXPECT_TRUE(p.run.settings()->readBool("touchState", false));
-    EXPECT_TRUE(shown("home"));
-    EXPECT_TRUE(shown("deco/camera"));
+    EXPECT_EQ(s.screen(), kScene);
+    EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
+    EXPECT_TRUE(inView("home"));
+    EXPECT_TRUE(inView("deco/camera"));
 
     std::filesystem::remove_all(photoPath());
-    ASSERT_TRUE(p.play("tap deco/camera\nwait-for scene GamePlaySceneSnapShot 3"));
-    EXPECT_EQ(p.count("capture", {{"ok", "true"}}), 1u);
+    ASSERT_TRUE(s.run.run("tap deco/camera\nwait-for scene GamePlaySceneSnapShot 3"));
+    EXPECT_EQ(s.run.trace().count("capture", {{"ok", "true"}}), 1u);
     EXPECT_TRUE(std::filesystem::is_regular_file(photoPath()));
 }
 
@@ -210,15 +212,16 @@ TEST(BirthdayStoryTaps, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StoryDrive p(kScene);
-        ASSERT_TRUE(p.play("wait-for event anim name=item1Anim 10\n" + std::string(c.script)));
-        EXPECT_EQ(p.count("effect", S::effect("selection.mp3"), p.mark), c.selections);
-        EXPECT_EQ(p.count("effect", S::effect("birthday-scene/speaking/0.mp3"), p.mark), c.spoken);
-        EXPECT_EQ(p.count("anim", S::anim("item1Apply"), p.mark), c.applied);
-        EXPECT_EQ(p.count("effect", S::effect("camera.mp3")), 0u);
-        EXPECT_EQ(p.count("capture"), 0u);
-        EXPECT_EQ(p.screen(), c.screen);
-        EXPECT_EQ(p.count("scene", {{"name", kScene}, {"phase", "enter"}}), c.partyEntries);
+        StoryPlay s(kScene);
+        size_t m = s.mark();
+        ASSERT_TRUE(s.run.run("wait-for event anim name=item1Anim 10\n" + std::string(c.script)));
+        EXPECT_EQ(s.effects("selection.mp3", m), c.selections);
+        EXPECT_EQ(s.effects("birthday-scene/speaking/0.mp3", m), c.spoken);
+        EXPECT_EQ(s.anims("item1Apply", m), c.applied);
+        EXPECT_EQ(s.effects("camera.mp3", 0), 0u);
+        EXPECT_EQ(s.run.trace().count("capture"), 0u);
+        EXPECT_EQ(s.screen(), c.screen);
+        EXPECT_EQ(s.run.trace().count("scene", {{"name", kScene}, {"phase", "enter"}}), c.partyEntries);
     }
 }
 

@@ -4,58 +4,49 @@
 #include <string>
 #include <vector>
 
-#include "scenes/GamePlayScenceChildBirth1.h"
 #include "tests/game/checkup_story.h"
 
 namespace {
 
-using checkup::anim;
 using checkup::babyTools;
-using checkup::effect;
-using checkup::kFrame;
-using checkup::Row;
+using checkup::waitUntil;
 
 // The baby's check-up started with --scene once the launch has reached the main menu.
-class Baby {
-public:
-    Baby() : run({.scene = "GamePlayScenceChildBirth1"}) {
-        engine::clearMissingReports();
-        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth1 20"));
-        entered = checkup::entered(run, "GamePlayScenceChildBirth1");
-        ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "ready"}}, entered);
-    }
+struct Baby : StoryPlay {
+    Baby() : StoryPlay("GamePlayScenceChildBirth1") {}
     // Waits for the pulse that comes just before tool i is armed, then for the arming.
     void armed(int tool) {
         EXPECT_TRUE(
             run.run("wait-for event anim node=btnLayer name=btn" + std::to_string(tool + 1) + "Anim 20"));
         EXPECT_TRUE(run.run("wait " + std::to_string(babyTools()[tool].armedAfterPulse + kFrame)));
     }
-    double tapTool(int tool) { return checkup::tap(run, babyTools()[tool].button); }
+    double tapTool(int tool) { return play(std::string("tap ") + babyTools()[tool].button); }
     // Each tool step has run this many times, as the trace shows it.
     void expectSteps(const std::vector<size_t>& times) {
         static const char* const kAnimation[3] = {"steleScopAnim", "WMAnim", "scaleAnim"};
         size_t taps = 0;
         for (int i = 0; i < 3; ++i) {
             std::string button = "btn" + std::to_string(i + 1);
-            EXPECT_EQ(run.trace().count("anim", anim("btnLayer", button + "MoveBack")), times[i]) << button;
-            EXPECT_EQ(run.trace().count("anim", anim(babyTools()[i].layer, kAnimation[i])), times[i])
+            EXPECT_EQ(run.trace().count(
+                          "anim", {{"node", "btnLayer"}, {"name", button + "MoveBack"}, {"loop", "false"}}),
+                      times[i])
+                << button;
+            EXPECT_EQ(
+                run.trace().count(
+                    "anim", {{"node", babyTools()[i].layer}, {"name", kAnimation[i]}, {"loop", "false"}}),
+                times[i])
                 << button;
             taps += times[i];
         }
-        EXPECT_EQ(run.trace().count("effect", effect("selection.mp3"), entered), taps);
+        EXPECT_EQ(run.trace().count("effect", {{"file", "selection.mp3"}, {"loop", "false"}}, begin), taps);
     }
-    std::string screen() { return run.stage()->runningScene()->screenName(); }
-
-    GameRun run;
-    size_t entered = 0;  // the trace index of the scene's entry
-    double ready = -1;
 };
 
 TEST(BabysCheckup, PlaysFromItsEntryToTheLevelTwoFinishWhoseRefreshLeadsToTheMothersCheckup) {
     Baby b;
-    checkup::playBabysCheckup(b.run, b.entered, b.ready);
+    checkup::playBabysCheckup(b, b.begin, b.ready);
     ASSERT_TRUE(b.run.run("wait 0.5\ntap levelUpMenu/bg/refresh\nwait-for scene GamePlayScenceChildBirth 2"));
-    EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+    b.expectStrictClean();
 }
 
 TEST(BabysCheckup, AToolTouchedOutOfTurnDoesNothing) {
@@ -107,8 +98,8 @@ TEST(BabysCheckup, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
     const engine::Vec2 rest = lens->getPosition();
     b.armed(0);
     double tapped = b.tapTool(0);
-    checkup::waitUntil(b.run, tapped, 2);
-    ASSERT_FALSE(checkup::shown("baby"));
+    waitUntil(b, tapped, 2);
+    ASSERT_FALSE(checkup::seen("baby"));
     ASSERT_TRUE(b.run.run("press 600,700"));
     EXPECT_GT(lens->getPosition().x, rest.x);
     EXPECT_GT(lens->getPosition().y, rest.y);
@@ -121,19 +112,15 @@ TEST(BabysCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
         const char* name;
         int tools;     // tool taps made first, each at its arming
         double after;  // home this long after the last of them
-        std::vector<Row> never;
+        std::vector<Expect> never;
     };
     const Case cases[] = {
         {"while the baby is weighed",
          2,
          3,
-         {{0, "effect", effect("mommy-treatment-scene/speaking/baby-weight.mp3")},
-          {0, "effect", effect("ex_11.mp3")},
-          {0, "anim", anim("btnLayer", "btn3Move")}}},
-        {"before the finish",
-         3,
-         6.5,
-         {{0, "effect", effect("congradulation.mp3")}, {0, "anim", anim("levelUpMenu", "enter")}}},
+         {effect("mommy-treatment-scene/speaking/baby-weight.mp3", 0), effect("ex_11.mp3", 0),
+          anim("btn3Move", 0, "btnLayer")}},
+        {"before the finish", 3, 6.5, {effect("congradulation.mp3", 0), anim("enter", 0, "levelUpMenu")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,11 +130,12 @@ TEST(BabysCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
             b.armed(tool);
             tapped = b.tapTool(tool);
         }
-        checkup::waitUntil(b.run, tapped, c.after);
-        size_t mark = b.run.trace().size();
-        checkup::tap(b.run, "home");
+        waitUntil(b, tapped, c.after);
+        size_t mark = b.mark();
+        b.play("tap home");
         ASSERT_TRUE(b.run.run("wait-for scene GamePlaySceneSelection 2\nwait 14"));
-        for (const Row& row : c.never) EXPECT_EQ(b.run.trace().count(row.ev, row.match, mark), 0u) << row.ev;
+        for (const Expect& e : c.never)
+            EXPECT_EQ(b.run.trace().count(e.ev, e.fields, mark), 0u) << e.describe();
         EXPECT_EQ(b.screen(), "GamePlaySceneSelection");
     }
 }

@@ -4,27 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "scenes/GamePlayScenceChildBirth.h"
 #include "tests/game/checkup_story.h"
 
 namespace {
 
-using checkup::anim;
-using checkup::effect;
-using checkup::kFrame;
-using checkup::Row;
+using checkup::looping;
+using checkup::playedOnce;
+using checkup::waitUntil;
 
 const char* const kRoot = "GamePlaySceneChildBirth";  // the scene timeline's node
 
 // The mother's check-up started with --scene once the launch has reached the main menu.
-class Mother {
-public:
-    explicit Mother(long seed = 1) : run({.seed = seed, .scene = "GamePlayScenceChildBirth"}) {
-        engine::clearMissingReports();
-        EXPECT_TRUE(run.run("wait-for scene GamePlayScenceChildBirth 20"));
-        entered = checkup::entered(run, "GamePlayScenceChildBirth");
-        ready = run.timeOf("scene", {{"name", "GamePlayScenceChildBirth"}, {"phase", "ready"}}, entered);
-    }
+struct Mother : StoryPlay {
+    Mother() : StoryPlay("GamePlayScenceChildBirth") {}
     // Waits for the pulse that comes just before tool i is armed, then for the arming.
     void armed(int tool) {
         static const char* const pulse[2] = {"btn1Anim", "btn2Anim"};
@@ -33,99 +25,102 @@ public:
             run.run(std::string("wait-for event anim node=") + kRoot + " name=" + pulse[tool] + " 20"));
         EXPECT_TRUE(run.run("wait " + std::to_string(after[tool] + kFrame)));
     }
-    double tapTool(int tool) { return checkup::tap(run, tool == 0 ? "btn1" : "btn2"); }
-    std::string screen() { return run.stage()->runningScene()->screenName(); }
-
-    GameRun run;
-    size_t entered = 0;  // the trace index of the scene's entry
-    double ready = -1;
+    double tapTool(int tool) { return play(tool == 0 ? "tap btn1" : "tap btn2"); }
 };
 
-const std::vector<Row> kOpening = {
-    {0, "effect", effect("mommy-treatment-scene/speaking/start.mp3")},
-    {1.6, "anim", anim("popup", "popupAnim1")},
-    {2.3, "effect", effect("mommy-treatment-scene/speaking/pop1.mp3")},
-    {5.9, "anim", anim(kRoot, "btn1Move")},
-    {7.1, "anim", anim(kRoot, "btn1Anim", true)},
-};
+const std::vector<Expect> kOpening = playedOnce({
+    effect("mommy-treatment-scene/speaking/start.mp3", 0),
+    anim("popupAnim1", 1.6, "popup"),
+    effect("mommy-treatment-scene/speaking/pop1.mp3", 2.3),
+    anim("btn1Move", 5.9, kRoot),
+    looping(anim("btn1Anim", 7.1, kRoot)),
+});
 
-const std::vector<Row> kUltrasound = {
-    {0, "effect", effect("selection.mp3")},
-    {0, "anim", anim(kRoot, "btn1MoveBack")},
-    {0.5, "anim", anim(kRoot, "AlterSoundAnim")},
-    {0.5, "effect", effect("mommy-treatment-scene/altrasound.mp3", true)},
-    {7.5, "effect-stop-all", {}},
-    {8.5, "effect", effect("completion.mp3")},
-    {8.5, "particle", checkup::burst()},
-    {9.5, "anim", anim("popup", "popupAnim2")},
-    {10, "effect", effect("mommy-treatment-scene/speaking/pop2.mp3")},
-    {13.7, "anim", anim(kRoot, "btn2Move")},
-    {14.7, "anim", anim(kRoot, "btn2Anim", true)},
-};
+const std::vector<Expect> kUltrasound = playedOnce({
+    effect("selection.mp3", 0),
+    anim("btn1MoveBack", 0, kRoot),
+    anim("AlterSoundAnim", 0.5, kRoot),
+    looping(effect("mommy-treatment-scene/altrasound.mp3", 0.5)),
+    stopAll(7.5),
+    effect("completion.mp3", 8.5),
+    burst(8.5),
+    anim("popupAnim2", 9.5, "popup"),
+    effect("mommy-treatment-scene/speaking/pop2.mp3", 10),
+    anim("btn2Move", 13.7, kRoot),
+    looping(anim("btn2Anim", 14.7, kRoot)),
+});
 
-const std::vector<Row> kStethoscope = {
-    {0, "effect", effect("selection.mp3")},
-    {0, "anim", anim(kRoot, "btn2MoveBack")},
-    {0.5, "anim", anim(kRoot, "StelescopAnim")},
-    {0.5, "effect", effect("mommy-treatment-scene/stethoscope.wav", true)},
-    {5, "particle", checkup::burst()},
-    {5, "effect", effect("completion.mp3")},
-    {5, "effect-stop-all", {}},
-    {6, "anim", anim(kRoot, "babyBirth")},
-    {6, "effect", effect("mommy-treatment-scene/baby-appears.mp3")},
-    {8.5, "particle", checkup::burst()},
-    {8.5, "effect", effect("mommy-treatment-scene/speaking/when-baby-appears.mp3")},
-    {11.5, "particle", checkup::burst()},
-    {11.5, "scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "enter"}}},
-};
+const std::vector<Expect> kStethoscope = playedOnce({
+    effect("selection.mp3", 0),
+    anim("btn2MoveBack", 0, kRoot),
+    anim("StelescopAnim", 0.5, kRoot),
+    looping(effect("mommy-treatment-scene/stethoscope.wav", 0.5)),
+    burst(5),
+    effect("completion.mp3", 5),
+    stopAll(5),
+    anim("babyBirth", 6, kRoot),
+    effect("mommy-treatment-scene/baby-appears.mp3", 6),
+    burst(8.5),
+    effect("mommy-treatment-scene/speaking/when-baby-appears.mp3", 8.5),
+    burst(11.5),
+    sceneEnter("GamePlayScenceChildBirth1", 11.5),
+});
 
 TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFinish) {
     Mother m;
     m.armed(0);
-    checkup::expectRows(m.run, m.entered, m.ready, kOpening);
+    m.expectRows(m.ready, kOpening, m.begin, "opening");
 
-    size_t mark = m.run.trace().size();
+    size_t mark = m.mark();
     double tapped = m.tapTool(0);
     m.armed(1);
-    checkup::expectRows(m.run, mark, tapped, kUltrasound);
+    m.expectRows(tapped, kUltrasound, mark, "ultrasound");
 
-    mark = m.run.trace().size();
+    mark = m.mark();
     tapped = m.tapTool(1);
-    checkup::waitUntil(m.run, tapped, 8.4);
-    EXPECT_FALSE(checkup::shown("momy/childBone"));
-    checkup::waitUntil(m.run, tapped, 8.5);
-    EXPECT_TRUE(checkup::shown("momy/childBone"));
+    waitUntil(m, tapped, 8.4);
+    EXPECT_FALSE(checkup::seen("momy/childBone"));
+    waitUntil(m, tapped, 8.5);
+    EXPECT_TRUE(checkup::seen("momy/childBone"));
     ASSERT_TRUE(m.run.run("wait-for scene GamePlayScenceChildBirth1 13"));
-    checkup::expectRows(m.run, mark, tapped, kStethoscope);
+    m.expectRows(tapped, kStethoscope, mark, "stethoscope");
     // "completion.mp3" and the stop of every effect are one row, in that order: the looping
     // stethoscope ends there, and so does the completion sound just started.
-    auto completion = m.run.trace().find("effect", effect("completion.mp3"), mark);
-    auto stopAll = m.run.trace().find("effect-stop-all", {}, mark);
+    auto completion = m.run.trace().find("effect", {{"file", "completion.mp3"}, {"loop", "false"}}, mark);
+    auto stopped = m.run.trace().find("effect-stop-all", {}, mark);
     ASSERT_FALSE(completion.empty());
-    ASSERT_FALSE(stopAll.empty());
-    EXPECT_EQ(completion.front()->t, stopAll.front()->t);
-    EXPECT_LT(completion.front(), stopAll.front());
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(completion.front()->t, stopped.front()->t);
+    EXPECT_LT(completion.front(), stopped.front());
     // The hand-over needs no tap.
     EXPECT_EQ(m.run.trace().count("touch", {{"phase", "began"}}, mark), 1u);
 
-    size_t entered = checkup::entered(m.run, "GamePlayScenceChildBirth1", mark);
+    auto babyEnters =
+        m.run.trace().find("scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "enter"}}, mark);
+    ASSERT_FALSE(babyEnters.empty());
+    size_t entered = size_t(babyEnters.back() - &m.run.trace().at(0));
     double babyReady =
         m.run.timeOf("scene", {{"name", "GamePlayScenceChildBirth1"}, {"phase", "ready"}}, mark);
-    checkup::playBabysCheckup(m.run, entered, babyReady);
+    checkup::playBabysCheckup(m, entered, babyReady);
 
     // The overlay's refresh replays level 2, which is the mother's check-up.
     ASSERT_TRUE(m.run.run("wait 0.5\ntap levelUpMenu/bg/refresh\nwait-for scene GamePlayScenceChildBirth 2"));
-    EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+    m.expectStrictClean();
 }
 
 // How many times each tool step has run, as the trace shows it.
 void expectToolSteps(Mother& m, size_t ultrasounds, size_t stethoscopes) {
     auto& t = m.run.trace();
-    EXPECT_EQ(t.count("anim", anim(kRoot, "btn1MoveBack"), m.entered), ultrasounds);
-    EXPECT_EQ(t.count("anim", anim(kRoot, "AlterSoundAnim"), m.entered), ultrasounds);
-    EXPECT_EQ(t.count("anim", anim(kRoot, "btn2MoveBack"), m.entered), stethoscopes);
-    EXPECT_EQ(t.count("anim", anim(kRoot, "StelescopAnim"), m.entered), stethoscopes);
-    EXPECT_EQ(t.count("effect", effect("selection.mp3"), m.entered), ultrasounds + stethoscopes);
+    EXPECT_EQ(t.count("anim", {{"node", kRoot}, {"name", "btn1MoveBack"}, {"loop", "false"}}, m.begin),
+              ultrasounds);
+    EXPECT_EQ(t.count("anim", {{"node", kRoot}, {"name", "AlterSoundAnim"}, {"loop", "false"}}, m.begin),
+              ultrasounds);
+    EXPECT_EQ(t.count("anim", {{"node", kRoot}, {"name", "btn2MoveBack"}, {"loop", "false"}}, m.begin),
+              stethoscopes);
+    EXPECT_EQ(t.count("anim", {{"node", kRoot}, {"name", "StelescopAnim"}, {"loop", "false"}}, m.begin),
+              stethoscopes);
+    EXPECT_EQ(t.count("effect", {{"file", "selection.mp3"}, {"loop", "false"}}, m.begin),
+              ultrasounds + stethoscopes);
 }
 
 TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
@@ -157,7 +152,7 @@ TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
                                   std::to_string(c.before + 1) + "Anim 20"));
             ASSERT_TRUE(m.run.run("wait " + std::to_string(c.wait)));
         }
-        checkup::tap(m.run, c.target);
+        m.play(std::string("tap ") + c.target);
         ASSERT_TRUE(m.run.run("wait 1"));
         expectToolSteps(m, c.before >= 1, c.before >= 2);
         // A tool touched before its turn still answers when its turn comes.
@@ -174,20 +169,18 @@ TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
         const char* name;
         int tools;     // tool taps made first, each at its arming
         double after;  // home this long after the last of them
-        std::vector<Row> never;
+        std::vector<Expect> never;
     };
     const Case cases[] = {
         {"during the ultrasound",
          1,
          3,
-         {{0, "effect", effect("completion.mp3")},
-          {0, "anim", anim("popup", "popupAnim2")},
-          {0, "anim", anim(kRoot, "btn2Move")}}},
+         {effect("completion.mp3", 0), anim("popupAnim2", 0, "popup"), anim("btn2Move", 0, kRoot)}},
         {"during the birth, before the hand-over",
          2,
          7,
-         {{0, "effect", effect("mommy-treatment-scene/speaking/when-baby-appears.mp3")},
-          {0, "scene", {{"name", "GamePlayScenceChildBirth1"}}}}},
+         {effect("mommy-treatment-scene/speaking/when-baby-appears.mp3", 0),
+          event("scene", 0).with("name", "GamePlayScenceChildBirth1")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,11 +190,12 @@ TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
             m.armed(tool);
             tapped = m.tapTool(tool);
         }
-        checkup::waitUntil(m.run, tapped, c.after);
-        size_t mark = m.run.trace().size();
-        checkup::tap(m.run, "home");
+        waitUntil(m, tapped, c.after);
+        size_t mark = m.mark();
+        m.play("tap home");
         ASSERT_TRUE(m.run.run("wait-for scene GamePlaySceneSelection 2\nwait 16"));
-        for (const Row& row : c.never) EXPECT_EQ(m.run.trace().count(row.ev, row.match, mark), 0u) << row.ev;
+        for (const Expect& e : c.never)
+            EXPECT_EQ(m.run.trace().count(e.ev, e.fields, mark), 0u) << e.describe();
         EXPECT_EQ(m.screen(), "GamePlaySceneSelection");
     }
 }
@@ -228,10 +222,10 @@ TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
         m.armed(0);
         m.tapTool(0);
         m.armed(1);
-        size_t mark = m.run.trace().size();
+        size_t mark = m.mark();
         double tapped = m.tapTool(1);
-        checkup::waitUntil(m.run, tapped, c.next - kFrame);
-        checkup::tap(m.run, "next");
+        waitUntil(m, tapped, c.next - kFrame);
+        m.play("tap next");
         ASSERT_TRUE(m.run.run(std::string("wait-for scene ") + c.shown + " 2\nwait 3"));
         EXPECT_EQ(m.screen(), c.shown);
         auto& t = m.run.trace();

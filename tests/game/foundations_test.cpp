@@ -324,11 +324,14 @@ using AdCover = Screens;
 TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
     struct Case {
         int useCase, load, show;
-        double interstitialAt, loadingOffAt, goneAt;  // seconds after the cover went up
+        double interstitialAt, loadingOffAt, goneAt;  // seconds after the cover went up; -1: never
     } cases[] = {
         {2, 5, 1, 2.0, 6.0, 6.2},  // the defaults
-        {1, 3, 0, 1.0, 4.0, 4.2},      {3, 5, 1, 0.2, 0.4, 0.4},
-        {7, 5, 1, 2.0, 6.0, 6.2},       // no such policy: the default one, not a cover up for good
+        {1, 3, 0, 1.0, 4.0, 4.2},
+        {3, 5, 1, 0.2, 0.4, 0.4},
+        // No such policy: the cover's own timing, and no interstitial in every story.
+        {7, 5, 1, -1, 6.0, 6.2},
+        {0, 3, 1, -1, 4.0, 4.2},
         {2, 100000, 1, 2.0, 6.0, 6.2},  // neither a cover for more than a day
     };
     setJavaSide([](const std::string&) {});  // a Java side that never answers
@@ -351,19 +354,35 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
         EXPECT_FALSE(run.settings()->readBool("isOnLoading", true));
         run.advance(3);
 
-        EXPECT_EQ(
-            sent(mark),
-            (std::vector<std::string>{
-                R"({"calling_method_name":"hideAd"})",
-                R"({"calling_method_name":"requestAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
-                R"({"calling_method_name":"loadAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
-                R"({"calling_method_name":"showAd"})"}));
-        double interstitial = run.timeOf("bridge-out", {{"json", sent(mark)[2]}}, mark);
-        EXPECT_NEAR(interstitial - start, c.interstitialAt, kFrame + 1e-6);
+        std::vector<std::string> want = {
+            R"({"calling_method_name":"hideAd"})",
+            R"({"calling_method_name":"requestAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
+            R"({"calling_method_name":"loadAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})",
+            R"({"calling_method_name":"showAd"})"};
+        if (c.interstitialAt < 0) want.erase(want.begin() + 2);
+        EXPECT_EQ(sent(mark), want);
+        if (c.interstitialAt >= 0) {
+            double interstitial = run.timeOf("bridge-out", {{"json", want[2]}}, mark);
+            EXPECT_NEAR(interstitial - start, c.interstitialAt, kFrame + 1e-6);
+        }
         double loadingOff = run.timeOf("setting", {{"key", "isOnLoading"}, {"value", "false"}}, mark);
         EXPECT_NEAR(loadingOff - start, c.loadingOffAt, kFrame + 1e-6);
     }
     EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+}
+
+TEST_F(AdCover, GoesWithItsScreen) {
+    setJavaSide([](const std::string&) {});
+    show<CoverScreen>(run);
+    run.advance(1);
+    ASSERT_TRUE(run.settings()->readBool("isOnLoading", false));
+    size_t mark = run.trace().size();
+    run.stage()->replaceWith(screenScene<Probe>(), 0.5f);  // home while the cover is up
+    run.advance(1);
+    EXPECT_FALSE(run.settings()->readBool("isOnLoading", true));
+    EXPECT_EQ(run.trace().count("setting", {{"key", "isOnLoading"}, {"value", "false"}}, mark), 1u);
+    run.advance(6);  // the cover's timers went with it
+    EXPECT_EQ(run.trace().count("bridge-out", {}, mark), 0u);
 }
 
 TEST_F(Banner, TheInterstitialsCloseReplyTakesTheCoverDownAndShrinksTheScreen) {

@@ -280,6 +280,30 @@ const AdExit kAdExits[] = {
 INSTANTIATE_TEST_SUITE_P(Taps, MainAdPicture, ::testing::ValuesIn(kAdExits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MainAd, APictureDownloadedIntoARelativeDataFolderIsShown) {
+    char tmpl[] = "/tmp/quillon-relative-XXXXXX";
+    std::string work = mkdtemp(tmpl);
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    {
+        MakerSite site;
+        site.serve(kStartPath, site.startFile(false, false));
+        GameRun run({.launch = false, .dataDir = "d", .promoHost = site.host()});
+        startPromotion();
+        settle(run);
+        showPanel(run);
+        settle(run);
+        std::string stored = Settings::instance()->readString("adImagePath");
+        EXPECT_EQ(stored, work + "/d/adImage.png");
+        auto* ad = dynamic_cast<engine::Sprite*>(node("ad"));
+        EXPECT_EQ(ad->getTexture()->key(), stored);
+        EXPECT_FALSE(ad->getTexture()->isPlaceholder());
+        EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
+    }
+    std::filesystem::current_path(was);
+    std::filesystem::remove_all(work);
+}
+
 TEST(MainAd, TheThumbnailOpensTheAppOfTheTileShownAtThatMoment) {
     MakerSite site;
     site.serve(kStartPath, site.startFile(true, true));

@@ -2,6 +2,8 @@
 // The maker's web server for the promotion, exit dialog and start-up panel tests: a real HTTP
 // server on 127.0.0.1 serving the exit file, the start file and the three pictures they name
 // (real PNGs), each of which a test can make fail.
+#include <zlib.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +30,36 @@ inline std::string tiledPng(int w, int h, int n) {
     std::vector<uint8_t> png;
     EXPECT_TRUE(engine::encodePng(w, h, rgba, png));
     return std::string(png.begin(), png.end());
+}
+
+// A real w x h PNG, one bit a pixel, all black: a few kilobytes however large (zlib compresses
+// the rows), so its header and its decoded size are all that is big about it.
+inline std::string blankPng(uint32_t w, uint32_t h) {
+    auto be = [](std::string& out, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out += char((v >> s) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be(out, uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        out += body;
+        be(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string ihdr;
+    be(ihdr, w);
+    be(ihdr, h);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter, no interlace
+    std::vector<uint8_t> raw(size_t(h) * ((w + 7) / 8 + 1), 0);
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    EXPECT_EQ(
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), uLong(raw.size()), 9),
+        Z_OK);
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
 }
 
 struct MakerSite {

@@ -128,6 +128,16 @@ const Fault kFaults[] = {
          s.serve(kStartPath, "on|off|2|5|1|a.b,c.d,e.f,g.h|ftp://127.0.0.1/new.png|a.b|javascript:alert(1)");
      },
      {false, false, false, true, true}},
+    // Pictures the game cannot show are failed downloads.
+    {"AdPictureOf8000By8000",
+     [](MakerSite& s) { s.serve("/pics/ad.png", blankPng(8000, 8000)); },
+     {true, false, true, true, false}},
+    {"ThumbnailWiderThanAnyScreen",
+     [](MakerSite& s) { s.serve("/pics/new.png", blankPng(4096, 16)); },
+     {true, true, false, true, true}},
+    {"ExitPictureThatIsNoPicture",
+     [](MakerSite& s) { s.serve("/pics/exit.png", "<html>moved</html>"); },
+     {false, true, true, false, true}},
     {"ExitFileWithoutCommas",
      [](MakerSite& s) { s.serve(kExitPath, "<ids>com.only.one"); },
      {false, true, true, true, true}},

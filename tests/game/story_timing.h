@@ -15,9 +15,11 @@
 // expectRows, within one frame: effect(file, at), anim(name, at, node), burst(at) (the burst
 // particle restarted), particle(node, at, state), event(kind, at) for any other kind; .with(key,
 // value) asks one more field (anim("bookAnimate", 14.5).with("loop", "true")). By default a row is
-// met by any of its events near its time; Once also asks that exactly one such event came.
+// met by any of its events near its time; Once also asks that exactly one such event came; First
+// asks that the first such event is the one at its time.
 // effects(), anims() and particles() count events from a trace index on; expectStrictClean()
-// checks that nothing was reported missing since the launch.
+// checks that nothing was reported missing since the launch; levelPicture() is the picture of the
+// level-up overlay's number.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/media/sprite.h"
+#include "engine/media/texture.h"
 #include "engine/platform/driver.h"
 #include "tests/game/game_harness.h"
 
@@ -71,7 +75,7 @@ constexpr double kFrame = 1.0 / 30 + 1e-6;
 
 class StoryPlay {
 public:
-    enum Match { Any, Once };
+    enum Match { Any, Once, First };
 
     explicit StoryPlay(const std::string& scene, GameOptions options = {})
         : run(launching(scene, std::move(options))) {
@@ -98,6 +102,7 @@ public:
                     Match match = Any) {
         for (const Expect& e : rows) {
             auto events = run.trace().find(e.ev, e.fields, from);
+            if (match == First && events.size() > 1) events.resize(1);
             bool found = false;
             double nearest = -1;
             for (auto* ev : events) {
@@ -146,3 +151,17 @@ private:
         return o;
     }
 };
+
+// Every sound stopped at once.
+inline Expect stopAll(double at) {
+    return event("effect-stop-all", at);
+}
+// A screen entered (the scene switch's row).
+inline Expect sceneEnter(std::string name, double at) {
+    return event("scene", at).with("name", std::move(name)).with("phase", "enter");
+}
+// The picture the level-up overlay shows its level with ("" when it is not up).
+inline std::string levelPicture() {
+    auto* number = dynamic_cast<engine::Sprite*>(engine::Driver::findPath("levelUpMenu/bg/levelNo"));
+    return number && number->getTexture() ? number->getTexture()->key() : "";
+}

@@ -12,6 +12,7 @@
 #include "engine/core/event.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/media/menu.h"
@@ -210,6 +211,31 @@ TEST_F(DriverTest, BackgroundStopsGameTime) {
     std::string line, last;
     while (std::getline(in, line)) last = line;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << last;
+}
+
+}  // namespace
+
+namespace {
+
+// Inside double quotes \" is a quote and \\ a backslash, so any logged text can be waited for.
+TEST(DriverQuotes, AnEventValueMayHoldQuotesAndBackslashes) {
+    engine::RuntimeOptions opts;
+    opts.quietLog = true;
+    engine::Runtime rt(opts);
+    engine::log("say \"hi\" to C:\\games");
+    struct Case {
+        const char* command;
+        bool holds;
+    } cases[] = {
+        {R"(wait-for event log "text=say \"hi\" to C:\\games" 0.1)", true},
+        {R"(wait-for event log "text=say \"hi\" to C:\games" 0.1)", true},  // a lone backslash stays
+        {R"(wait-for event log "text=say "hi" to C:\\games" 0.1)", false},  // quotes only group
+    };
+    for (const Case& c : cases) {
+        engine::Driver driver(nullptr);  // each looks back to the start of the run
+        std::string err;
+        EXPECT_EQ(driver.runCommand(c.command, err), c.holds) << c.command << ": " << err;
+    }
 }
 
 }  // namespace

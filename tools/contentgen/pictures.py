@@ -104,19 +104,24 @@ class Canvas:
             self.px[off:off + len(row)] = row
 
     def text(self, s, colour, max_w, max_h):
-        """Draws s centred, as large as fits in max_w x max_h (at least 1 px a dot, cut when longer)."""
-        s = s.upper()
-        scale = max(1, min(max_w // max(1, 6 * len(s) - 1), max_h // 7))
+        """Draws s centred, as large as fits in max_w x max_h (at least 1 px a dot, cut when longer);
+        a newline starts another line, each centred, one dot-row and a gap below the one before."""
+        lines = s.upper().split("\n")
+        longest = max(len(line) for line in lines)
+        rows = 9 * len(lines) - 2
+        scale = max(1, min(max_w // max(1, 6 * longest - 1), max_h // rows))
         fit = max(1, (max_w + scale) // (6 * scale))
-        s = s[:fit]
-        tw, th = (6 * len(s) - 1) * scale, 7 * scale
-        x, y = (self.w - tw) // 2, (self.h - th) // 2
-        for ch in s:
-            for r, bits in enumerate(GLYPH_ROWS.get(ch, GLYPH_ROWS["?"])):
-                for c, bit in enumerate(bits):
-                    if bit == "1":
-                        self.rect(x + c * scale, y + r * scale, scale, scale, colour)
-            x += 6 * scale
+        y = (self.h - rows * scale) // 2
+        for line in lines:
+            line = line[:fit]
+            x = (self.w - (6 * len(line) - 1) * scale) // 2
+            for ch in line:
+                for r, bits in enumerate(GLYPH_ROWS.get(ch, GLYPH_ROWS["?"])):
+                    for c, bit in enumerate(bits):
+                        if bit == "1":
+                            self.rect(x + c * scale, y + r * scale, scale, scale, colour)
+                x += 6 * scale
+            y += 9 * scale
 
     def png(self):
         return png_bytes(self.w, self.h, bytes(self.px))

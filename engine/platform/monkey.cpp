@@ -1,0 +1,213 @@
+#include "engine/platform/monkey.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "engine/core/event.h"
+#include "engine/core/node.h"
+#include "engine/core/stage.h"
+#include "engine/platform/application.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kSoftLockSeconds = 60;
+constexpr unsigned long kSoftLockTouches = 10;
+constexpr double kStuckFadeSeconds = 5;
+constexpr double kFirstMinute = 60;
+constexpr double kMemoryGrowth = 1.10;
+// The address sanitizer's allocator keeps freed memory in quarantine and in its own size classes,
+// so the resident size says nothing about the game there; its leak check at exit does instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+Rect worldBox(Node* n) {
+    Node* p = n->getParent();
+    Rect box = n->getBoundingBox();
+    return p ? p->toWorldTransform().applyToRect(box) : box;
+}
+
+// Every node of the tree below n, depth first.
+void collect(Node* n, const std::function<void(Node*)>& visit) {
+    for (auto& c : n->getChildren()) {
+        visit(c.get());
+        collect(c.get(), visit);
+    }
+}
+
+}  // namespace
+
+size_t Monkey::residentKb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long size = 0, resident = 0;
+    int got = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? resident * size_t(sysconf(_SC_PAGESIZE)) / 1024 : 0;
+}
+
+bool Monkey::fail(const std::string& why) {
+    if (error_.empty())
+        error_ = "monkey (seed " + std::to_string(seed_) + ", event " + std::to_string(event_) + ", screen " +
+                 (screen_.empty() ? "none" : screen_) + "): " + why;
+    return false;
+}
+
+void Monkey::touch(int phase, Vec2 design) {
+    Stage* d = Stage::instance();
+    d->inputRouter()->dispatchTouch(static_cast<TouchPhase>(phase), 0, d->designToView(design));
+}
+
+bool Monkey::frame() {
+    Stage::instance()->step();
+    ++frames_;
+    return check();
+}
+
+bool Monkey::check() {
+    Stage* d = Stage::instance();
+    if (d->isEnding()) return fail("the game ended (status " + std::to_string(d->exitStatus()) + ")");
+    Scene* s = d->runningScene();
+    if (!s) return fail("no running screen");
+    double now = d->getGameTime();
+    InputRouter* input = d->inputRouter();
+    if (s != scene_) {
+        scene_ = s;
+        screen_ = s->screenName();
+        if (std::find(screens_.begin(), screens_.end(), screen_) == screens_.end())
+            screens_.push_back(screen_);
+        quietSince_ = now;
+        offeredMark_ = input->touchesOffered();
+        claimedMark_ = input->touchesClaimed();
+    }
+    int scenes = Scene::liveCount(), want = d->isFading() ? 2 : 1;
+    if (scenes != want)
+        return fail(std::to_string(scenes) + " scenes alive (" + std::to_string(want) + " expected)");
+    if (!d->isFading()) {
+        fadeSince_ = -1;
+    } else if (fadeSince_ < 0) {
+        fadeSince_ = now;
+    } else if (now - fadeSince_ > kStuckFadeSeconds) {
+        return fail("a fade has not ended after " + std::to_string(int(now - fadeSince_)) + " s");
+    }
+    if (input->touchesClaimed() != claimedMark_) {
+        quietSince_ = now;
+        offeredMark_ = input->touchesOffered();
+        claimedMark_ = input->touchesClaimed();
+    } else if (now - quietSince_ >= kSoftLockSeconds &&
+               input->touchesOffered() - offeredMark_ >= kSoftLockTouches) {
+        return fail("soft lock: claimed none of " + std::to_string(input->touchesOffered() - offeredMark_) +
+                    " touches in " + std::to_string(int(now - quietSince_)) + " s");
+    }
+    if (frames_ % 128 == 0 && kMeasuresMemory) {
+        size_t kb = residentKb();
+        if (now < kFirstMinute || event_ <= warmUpEvents_) {
+            minuteKb_ = std::max(minuteKb_, kb);
+        } else {
+            peakKb_ = std::max(peakKb_, kb);
+            if (minuteKb_ > 0 && double(kb) > double(minuteKb_) * kMemoryGrowth)
+                return fail("memory grew from " + std::to_string(minuteKb_ / 1024) +
+                            " MiB in the first minute to " + std::to_string(kb / 1024) + " MiB");
+        }
+    }
+    return true;
+}
+
+Vec2 Monkey::somewhere() {
+    Stage* d = Stage::instance();
+    Size design = d->designSize();
+    std::vector<Rect> places, forbidden;
+    if (Scene* s = d->runningScene())
+        collect(s, [&](Node* n) {
+            Rect b = worldBox(n);
+            if (n->getName() == "yes") forbidden.push_back(b);
+            if (b.size.width > 0 && b.size.height > 0 && n->isVisibleInTree() && n->shownOpacity() > 0 &&
+                b.intersectsRect(Rect(0, 0, design.width, design.height)))
+                places.push_back(b);
+        });
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Vec2 p;
+        if (!places.empty() && unit(random_) < 0.7f) {
+            const Rect& b = places[random_() % places.size()];
+            p = {b.getMidX(), b.getMidY()};
+        } else {
+            p = {unit(random_) * design.width, unit(random_) * design.height};
+        }
+        bool allowed = true;
+        for (const Rect& f : forbidden) allowed = allowed && !f.containsPoint(p);
+        if (allowed) return p;
+    }
+    return {1, 1};  // a corner: nothing of the game's lives there
+}
+
+bool Monkey::playOne() {
+    Stage* d = Stage::instance();
+    InputRouter* input = d->inputRouter();
+    auto frames = [this](long n) {
+        for (long i = 0; i < n; ++i)
+            if (!frame()) return false;
+        return true;
+    };
+    auto between = [this](long lo, long hi) { return lo + long(random_() % uint64_t(hi - lo + 1)); };
+    long roll = long(random_() % 100);
+    if (roll < 45) {  // a tap
+        Vec2 p = somewhere();
+        touch(int(TouchPhase::Began), p);
+        if (!frames(between(1, 3))) return false;
+        touch(int(TouchPhase::Ended), p);
+        return frame();
+    }
+    if (roll < 62) {  // a drag, or a rub across the end point
+        Vec2 p = somewhere(), q = somewhere();
+        bool rub = roll >= 57;
+        long n = rub ? between(6, 20) : between(2, 12);
+        touch(int(TouchPhase::Began), p);
+        if (!frame()) return false;
+        for (long i = 1; i <= n; ++i) {
+            Vec2 at = rub ? q + Vec2(i % 2 ? -24.0f : 24.0f, 0) : p + (q - p) * (float(i) / float(n));
+            touch(int(TouchPhase::Moved), at);
+            if (!frame()) return false;
+        }
+        touch(int(TouchPhase::Ended), rub ? q : q);
+        return frame();
+    }
+    if (roll < 69) {  // the back key
+        input->dispatchKey(KeyCode::Escape, true);
+        input->dispatchKey(KeyCode::Escape, false);
+        return frame();
+    }
+    if (roll < 71) {  // to the background and back
+        if (app_) app_->onBackground();
+        input->cancelAllTouches();
+        if (!frames(between(1, 10))) return false;
+        if (app_) app_->onForeground();
+        return frame();
+    }
+    if (roll < 74) return frames(between(30, 120));  // a longer wait: sequences run their course
+    return frames(between(1, 20));                   // a short wait
+}
+
+bool Monkey::run(long events, std::string& error) {
+    error_.clear();
+    warmUpEvents_ = events / 4;
+    bool ok = check();
+    for (event_ = 1; ok && event_ <= events; ++event_) ok = playOne();
+    if (!ok) error = error_;
+    return ok;
+}
+
+}  // namespace engine

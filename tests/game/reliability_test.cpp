@@ -1,0 +1,131 @@
+// The game binary under a hostile tester: a long session, a file-size limit, the driver's quoting.
+// Each run is a real process (the game as a user starts it), measured by this test's process.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ended {
+    int status = -1;  // exit status, or 128 + the signal that ended it
+    long peakKb = 0;  // the process's highest resident size
+    std::string err;
+};
+
+class GameProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quillon-process-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the game binary headless with a script (and a file-size limit in bytes when given).
+    Ended play(const std::string& script, std::vector<std::string> extra = {},
+               rlim_t fileLimit = RLIM_INFINITY) {
+        std::ofstream(dir + "/run.script") << script;
+        std::vector<std::string> args = {QB_BINARY_DIR "/quillonbergstead",
+                                         "--headless",
+                                         "--script",
+                                         dir + "/run.script",
+                                         "--data",
+                                         dir + "/data"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string errPath = dir + "/stderr.txt";
+        pid_t child = fork();
+        if (child == 0) {
+            if (!freopen(errPath.c_str(), "w", stderr)) _exit(120);
+            if (!freopen("/dev/null", "w", stdout)) _exit(121);
+            if (fileLimit != RLIM_INFINITY) {
+                rlimit lim{fileLimit, fileLimit};
+                setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Ended e;
+        int status = 0;
+        rusage use{};
+        EXPECT_EQ(wait4(child, &status, 0, &use), child);
+        e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        e.peakKb = use.ru_maxrss;
+        std::ifstream in(errPath);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        e.err = ss.str();
+        return e;
+    }
+
+    std::string dir;
+};
+
+std::string drags(int n) {
+    std::string s = "wait-for scene MainMenu 20\n";
+    for (int i = 0; i < n; ++i) s += "drag 100,300 540,700 10\n";
+    return s + "wait-for event touch phase=ended 1\n";
+}
+
+// A long session holds no more memory than a short one: the trace keeps in memory only what the
+// script can still ask for, and the trace file still gets every event.
+TEST_F(GameProcess, ALongDragSessionHoldsNoMoreMemoryThanAShortOne) {
+    Ended shortRun = play(drags(200));
+    ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+    Ended longRun = play(drags(2000), {"--trace", dir + "/trace.jsonl"});
+    ASSERT_EQ(longRun.status, 0) << longRun.err;
+    EXPECT_LT(longRun.peakKb - shortRun.peakKb, 8 * 1024)
+        << "peak resident " << shortRun.peakKb << " KiB after 200 drags, " << longRun.peakKb
+        << " KiB after 2000";
+    std::ifstream in(dir + "/trace.jsonl");
+    std::string line;
+    size_t touches = 0;
+    while (std::getline(in, line)) touches += line.find("\"ev\":\"touch\"") != std::string::npos;
+    EXPECT_EQ(touches, 2000u * 12);
+}
+
+// Under a file-size limit of 8 KiB the settings file cannot grow: the game is not killed by the
+// limit's signal, keeps what it wrote in memory, and the menu's play button still answers (the
+// touch gate closed and opened again around the notice is read back as written).
+TEST_F(GameProcess, AFileSizeLimitNeitherKillsTheGameNorLocksTheMenu) {
+    const std::string script =
+        "wait-for scene MainMenu 20\n"
+        "wait-for event anim name=policyInComing 5\n"
+        "wait 1\n"
+        "back\n"
+        "wait-for event anim name=policyOutGoing 2\n"
+        "wait 1\n"
+        "tap play\n"
+        "wait-for scene GamePlaySceneSelection 10\n";
+    struct Case {
+        const char* name;
+        bool earlierRun;     // a settings file of 8 KiB is already there
+        const char* logged;  // what the game says about its settings
+    } cases[] = {
+        {"a settings file that cannot grow", true, "keeping them in memory"},
+        {"no room for a settings file at all", false, "kept in memory only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir + "/data");
+        if (c.earlierRun) {
+            ASSERT_EQ(play("wait-for scene MainMenu 20\n").status, 0);
+        }
+        Ended e = play(script, {}, 8 * 1024);
+        EXPECT_EQ(e.status, 0) << e.err;
+        EXPECT_NE(e.err.find(c.logged), std::string::npos) << e.err;
+    }
+}
+
+}  // namespace
