@@ -327,7 +327,9 @@ bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8
     bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
     for (size_t i = 3; !Argb && i < px.size() && opaque; i += 4) opaque = px[i] == 255;
     const size_t n = opaque ? 3 : 4, stride = size_t(w) * n, rowLen = stride + 1;
-    std::vector<uint8_t> rows, idat, line[2];
+    // Scratch kept for the next capture (about 4 MB for a 640x960 frame): fresh pages for every
+    // capture cost a third of the encode.
+    thread_local std::vector<uint8_t> rows, idat, line[2];
     rows.resize(rowLen * size_t(h));
     for (auto& l : line) l.assign(stride, 0);  // line[1]: the row above (none above the first)
     for (size_t y = 0; y < size_t(h); ++y) {
