@@ -7,7 +7,7 @@ build="$1"; shift
 
 packages=(build-essential cmake ninja-build pkg-config python3 git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libsqlite3-dev libcurl4-openssl-dev libjansson-dev libspng-dev libdeflate-dev
+  libsqlite3-dev libcurl4-openssl-dev libjansson-dev libspng-dev libdeflate-dev libjpeg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core openjdk-17-jdk-headless xvfb xauth
   espeak-ng sox lame clang libclang-rt-dev zlib1g-dev)
