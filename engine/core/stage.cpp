@@ -1,6 +1,11 @@
 #include "engine/core/stage.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
@@ -13,6 +18,16 @@ Stage* g_stage = nullptr;
 
 void traceScene(Scene* s, const char* phase) {
     Trace::get().record("scene", {{"name", jsonText(s->screenName())}, {"phase", json_string(phase)}});
+}
+
+// Hands the allocator's free pages back to the system. A screen's pictures are megabytes each and
+// die with it; glibc keeps what they took in its free lists, and the next screen's pictures, of
+// other sizes, reuse it only in part, so without this the resident size wanders with the order
+// the screens were met in, tens of megabytes above what is in use.
+void giveBackFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 }  // namespace
 
@@ -153,6 +168,7 @@ void Stage::finishTransition() {
         traceScene(out.get(), "exit");
         out->cleanup();
         out->detachAllChildren(true);
+        switched_ = true;
     }
     out = RefPtr<Scene>();
     dispatcher_->setEnabled(true);
@@ -204,6 +220,7 @@ void Stage::runFrame(double dt) {
     for (auto& hook : hooks_) hook();
     Settings::instance()->commit();
     DeferredRelease::drain();
+    if (std::exchange(switched_, false)) giveBackFreeMemory();  // the screen left is gone by now
 }
 
 }  // namespace engine

@@ -130,6 +130,7 @@ private:
     double time_ = 0;
     unsigned long frames_ = 0;
     bool animating_ = true, ending_ = false, displayStats_ = false;
+    bool switched_ = false;  // a screen was left this frame: its memory goes back at the frame's end
     int exitStatus_ = 0;
     std::vector<FrameHook> hooks_;
 };

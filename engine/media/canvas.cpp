@@ -95,7 +95,12 @@ void Canvas::draw() {
 }
 
 void Canvas::endFrame() {
-    if (isHeadless() && captures_.empty()) return;
+    if (isHeadless() && captures_.empty()) {
+        // Nothing drawn, but the copies of pictures that died since the last drawing (a whole
+        // screen's after a screen switch) are let go of now, not at some later capture.
+        renderer_->sweep();
+        return;
+    }
     draw();
     std::vector<uint8_t> pixels;
     if (!captures_.empty()) pixels = readPixels();

@@ -36,7 +36,8 @@ public:
     Renderer& renderer() { return *renderer_; }
 
     // End of a frame: draws (always for a window, only when needed headless), presents a window,
-    // then completes pending captures.
+    // then completes pending captures. A frame not drawn still drops the renderer's copies of
+    // pictures that no longer exist.
     void endFrame();
     // Draws the stage's scene and fade now.
     void draw();

@@ -196,10 +196,10 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
             std::string screens;
             for (auto& s : monkey.screensSeen()) screens += " " + s;
             std::printf(
-                "monkey: %ld events, %ld frames, %.0f s of game time; resident %zu MiB in the warm-up, "
-                "at most %zu MiB after; screens:%s\n",
-                o.monkey, monkey.framesRun(), d->getGameTime(), monkey.firstMinuteKb() / 1024,
-                monkey.peakResidentKb() / 1024, screens.c_str());
+                "monkey: %ld events, %ld frames, %.0f s of game time; resident at most %zu MiB, on arriving "
+                "at a screen at most %zu MiB in the warm-up and %zu MiB after; screens:%s\n",
+                o.monkey, monkey.framesRun(), d->getGameTime(), monkey.peakResidentKb() / 1024,
+                monkey.warmUpArrivalKb() / 1024, monkey.laterArrivalKb() / 1024, screens.c_str());
         } else if (o.headless) {
             Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "engine/core/event.h"
 #include "engine/core/node.h"
@@ -92,6 +93,7 @@ bool Monkey::check() {
         quietSince_ = now;
         offeredMark_ = input->touchesOffered();
         claimedMark_ = input->touchesClaimed();
+        if (kMeasuresMemory && !checkArrival(now)) return false;
     }
     int scenes = Scene::liveCount(), want = d->isFading() ? 2 : 1;
     if (scenes != want)
@@ -112,17 +114,29 @@ bool Monkey::check() {
         return fail("soft lock: claimed none of " + std::to_string(input->touchesOffered() - offeredMark_) +
                     " touches in " + std::to_string(int(now - quietSince_)) + " s");
     }
-    if (frames_ % 128 == 0 && kMeasuresMemory) {
-        size_t kb = residentKb();
-        if (now < kFirstMinute || event_ <= warmUpEvents_) {
-            minuteKb_ = std::max(minuteKb_, kb);
-        } else {
-            peakKb_ = std::max(peakKb_, kb);
-            if (minuteKb_ > 0 && double(kb) > double(minuteKb_) * kMemoryGrowth)
-                return fail("memory grew from " + std::to_string(minuteKb_ / 1024) +
-                            " MiB in the first minute to " + std::to_string(kb / 1024) + " MiB");
-        }
+    if (frames_ % 128 == 0 && kMeasuresMemory) peakKb_ = std::max(peakKb_, residentKb());
+    return true;
+}
+
+// The resident size on arriving at a screen, once the screen left is gone (the stage has handed
+// its memory back), against the same screen's first arrival after the warm-up. Within a visit the
+// size depends on what came before (during a fade both screens are alive) and on what the screen
+// has shown so far; an arrival is the same moment every time, so anything the game holds on to
+// across screens shows as growth there. The warm-up's arrivals are not compared: the screens and
+// the scene files met for the first time fill their (bounded) caches then.
+bool Monkey::checkArrival(double now) {
+    size_t kb = residentKb();
+    if (kb == 0) return true;
+    peakKb_ = std::max(peakKb_, kb);
+    if (now < kFirstMinute || event_ <= warmUpEvents_) {
+        warmUpArrivalKb_ = std::max(warmUpArrivalKb_, kb);
+        return true;
     }
+    laterArrivalKb_ = std::max(laterArrivalKb_, kb);
+    auto [first, met] = arrivalKb_.try_emplace(screen_, kb);
+    if (!met && double(kb) > double(first->second) * kMemoryGrowth)
+        return fail("memory grew: arriving at this screen took " + std::to_string(kb / 1024) + " MiB, " +
+                    std::to_string(first->second / 1024) + " MiB on its first arrival after the warm-up");
     return true;
 }
 

@@ -6,13 +6,15 @@
 // (that ends the game on purpose). After every frame it checks:
 // - one running screen: exactly one scene alive, two while a fade is in progress;
 // - no stuck fade: a fade ends within a few seconds of game time;
-// - bounded memory: after the warm-up (the first minute of game time, and the first quarter of the
-//   events, while the screens are met for the first time) the resident size stays
-//   within 10 % of the highest it reached in the warm-up (not under the address sanitizer, whose
-//   allocator holds freed memory; its leak check at exit stands in);
+// - bounded memory: on arriving at a screen (the screen left is gone by then) the resident size
+//   stays within 10 % of what it was on the same screen's first arrival after the warm-up (the
+//   first minute of game time, and the first quarter of the events, while the screens and their
+//   files are met for the first time). Not under the address sanitizer, whose allocator holds
+//   freed memory; its leak check at exit stands in;
 // - no soft lock: a screen that has been offered at least ten touches over 60 s of game time
 //   claims at least one of them.
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,8 +35,10 @@ public:
 
     // Figures of the finished run.
     long framesRun() const { return frames_; }
-    size_t peakResidentKb() const { return peakKb_; }
-    size_t firstMinuteKb() const { return minuteKb_; }
+    size_t peakResidentKb() const { return peakKb_; }  // sampled every 128 frames and on arrivals
+    // The highest resident size on arriving at a screen, in the warm-up and after it.
+    size_t warmUpArrivalKb() const { return warmUpArrivalKb_; }
+    size_t laterArrivalKb() const { return laterArrivalKb_; }
     const std::vector<std::string>& screensSeen() const { return screens_; }
 
     // The process's resident size now, in KiB (0 where it cannot be read).
@@ -43,6 +47,7 @@ public:
 private:
     bool frame();
     bool check();
+    bool checkArrival(double now);  // the memory check, on arriving at a screen
     void touch(int phase, Vec2 design);
     Vec2 somewhere();  // a random place, or the place of a node of the running screen
     bool playOne();
@@ -62,7 +67,8 @@ private:
     double quietSince_ = 0;
     unsigned long offeredMark_ = 0, claimedMark_ = 0;
     double fadeSince_ = -1;
-    size_t minuteKb_ = 0, peakKb_ = 0;
+    std::map<std::string, size_t> arrivalKb_;  // per screen: its first arrival after the warm-up
+    size_t peakKb_ = 0, warmUpArrivalKb_ = 0, laterArrivalKb_ = 0;
 };
 
 }  // namespace engine

@@ -383,16 +383,27 @@ TEST_F(RenderTest, FadeBlacknessCoversTheFrame) {
     SDL_FreeSurface(surface);
 }
 
-// The renderer's copy of a picture follows the picture: dropped when it dies.
+// The renderer's copy of a picture follows the picture: dropped at the end of the frame it died
+// in, also by a headless frame that draws nothing (the next drawing may be a long way off).
 TEST_F(RenderTest, TextureCopiesAreDroppedWithTheirPictures) {
     Scene* scene = runScene();
-    Sprite* s = Sprite::withTexture(Texture::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "mem"));
-    s->setPosition(320, 480);
-    scene->addChild(s);
-    canvas->readScreen();
-    EXPECT_EQ(canvas->renderer().cachedTextures(), 1u);
-    s->removeFromParent();
-    rt.frames(1);  // the deferred releases lets go of the picture
-    canvas->readScreen();
-    EXPECT_EQ(canvas->renderer().cachedTextures(), 0u);
+    auto sprite = [&] {
+        Sprite* s =
+            Sprite::withTexture(Texture::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "mem"));
+        s->setPosition(320, 480);
+        scene->addChild(s);
+        return s;
+    };
+    for (bool drawn : {true, false}) {
+        Sprite* s = sprite();
+        canvas->readScreen();
+        EXPECT_EQ(canvas->renderer().cachedTextures(), 1u);
+        s->removeFromParent();
+        rt.frames(1);  // the deferred releases lets go of the picture
+        if (drawn)
+            canvas->readScreen();
+        else
+            canvas->endFrame();
+        EXPECT_EQ(canvas->renderer().cachedTextures(), 0u) << (drawn ? "drawn" : "not drawn");
+    }
 }
