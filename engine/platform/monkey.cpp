@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/core/event.h"
 #include "engine/core/node.h"
@@ -21,6 +22,9 @@ constexpr unsigned long kSoftLockTouches = 10;
 constexpr double kStuckFadeSeconds = 5;
 constexpr double kFirstMinute = 60;
 constexpr double kMemoryGrowth = 1.10;
+// Arrivals at the same screen differ by up to a few MiB from run to run (the order in which the
+// decoding threads finish shapes the heap); growth counts only beyond that.
+constexpr size_t kMemoryNoiseKb = 4 * 1024;
 // The address sanitizer's allocator keeps freed memory in quarantine and in its own size classes,
 // so the resident size says nothing about the game there; its leak check at exit does instead.
 #if defined(__SANITIZE_ADDRESS__)
@@ -88,8 +92,10 @@ bool Monkey::check() {
     if (s != scene_) {
         scene_ = s;
         screen_ = s->screenName();
-        if (std::find(screens_.begin(), screens_.end(), screen_) == screens_.end())
+        if (std::find(screens_.begin(), screens_.end(), screen_) == screens_.end()) {
             screens_.push_back(screen_);
+            newScreenMet_ = true;
+        }
         quietSince_ = now;
         offeredMark_ = input->touchesOffered();
         claimedMark_ = input->touchesClaimed();
@@ -122,8 +128,9 @@ bool Monkey::check() {
 // its memory back), against the same screen's first arrival after the warm-up. Within a visit the
 // size depends on what came before (during a fade both screens are alive) and on what the screen
 // has shown so far; an arrival is the same moment every time, so anything the game holds on to
-// across screens shows as growth there. The warm-up's arrivals are not compared: the screens and
-// the scene files met for the first time fill their (bounded) caches then.
+// across screens shows as growth there. Arrivals are compared only while no new screen is met. The warm-up's
+// arrivals are not compared: the screens and the scene files met for the first time fill their (bounded)
+// caches then.
 bool Monkey::checkArrival(double now) {
     size_t kb = residentKb();
     if (kb == 0) return true;
@@ -133,8 +140,11 @@ bool Monkey::checkArrival(double now) {
         return true;
     }
     laterArrivalKb_ = std::max(laterArrivalKb_, kb);
+    // A screen met for the first time fills the caches of its files (bounded, once): the arrivals
+    // seen so far are no longer a fair measure, and every screen takes its baseline again.
+    if (std::exchange(newScreenMet_, false)) arrivalKb_.clear();
     auto [first, met] = arrivalKb_.try_emplace(screen_, kb);
-    if (!met && double(kb) > double(first->second) * kMemoryGrowth)
+    if (!met && double(kb) > double(first->second) * kMemoryGrowth && kb > first->second + kMemoryNoiseKb)
         return fail("memory grew: arriving at this screen took " + std::to_string(kb / 1024) + " MiB, " +
                     std::to_string(first->second / 1024) + " MiB on its first arrival after the warm-up");
     return true;

@@ -7,10 +7,11 @@
 // - one running screen: exactly one scene alive, two while a fade is in progress;
 // - no stuck fade: a fade ends within a few seconds of game time;
 // - bounded memory: on arriving at a screen (the screen left is gone by then) the resident size
-//   stays within 10 % of what it was on the same screen's first arrival after the warm-up (the
+//   stays within 10 % (and 4 MiB) of what it was on the same screen's first arrival after the warm-up (the
 //   first minute of game time, and the first quarter of the events, while the screens and their
-//   files are met for the first time). Not under the address sanitizer, whose allocator holds
-//   freed memory; its leak check at exit stands in;
+//   files are met for the first time); a screen met for the first time after the warm-up starts
+//   the baselines again, since its files fill their caches once. Not under the address sanitizer, whose
+//   allocator holds freed memory; its leak check at exit stands in;
 // - no soft lock: a screen that has been offered at least ten touches over 60 s of game time
 //   claims at least one of them.
 #include <cstdint>
@@ -68,6 +69,7 @@ private:
     unsigned long offeredMark_ = 0, claimedMark_ = 0;
     double fadeSince_ = -1;
     std::map<std::string, size_t> arrivalKb_;  // per screen: its first arrival after the warm-up
+    bool newScreenMet_ = false;                // since the last arrival
     size_t peakKb_ = 0, warmUpArrivalKb_ = 0, laterArrivalKb_ = 0;
 };
 
