@@ -15,6 +15,13 @@
 
 namespace engine {
 
+namespace {
+// A particle file may ask for anything; an emitter keeps at most this many particles and emits at
+// most this many a second.
+constexpr int kMostParticles = 10000;
+constexpr float kFastestEmission = 100000;
+}  // namespace
+
 // --- Label -------------------------------------------------------------------------------------
 
 Label* Label::withFont(const std::string& text, const std::string& font, float size) {
@@ -115,9 +122,13 @@ void ParticleSystem::load(const std::string& path) {
         log("particle system: %s gives an empty emitter", path.c_str());
         return;
     }
-    auto f = [&d](const char* key, float def) { return float(d.num(key, def)); };
+    // A value that is not a finite number counts as absent.
+    auto f = [&d](const char* key, float def) {
+        float v = float(d.num(key, def));
+        return std::isfinite(v) ? v : def;
+    };
     Config& c = cfg_;
-    c.maxParticles = std::max(0, int(f("maxParticles", 0)));
+    c.maxParticles = int(std::clamp(f("maxParticles", 0), 0.0f, float(kMostParticles)));
     c.duration = f("duration", -1);
     c.life = f("particleLifespan", 1);
     c.lifeVar = f("particleLifespanVariance", 0);
@@ -142,7 +153,8 @@ void ParticleSystem::load(const std::string& path) {
     c.emissionRate = d.get("emissionRate") ? f("emissionRate", 0)
                      : c.life > 0          ? float(c.maxParticles) / c.life
                                            : 0;
-    c.additive = int(f("blendFuncDestination", 771)) == 1;  // GL_ONE
+    c.emissionRate = std::clamp(c.emissionRate, 0.0f, kFastestEmission);
+    c.additive = f("blendFuncDestination", 771) == 1;  // GL_ONE
     c.texture = d.str("textureFileName");
     if (!c.texture.empty()) {
         std::string beside = path.substr(0, path.find_last_of('/') + 1) + c.texture;

@@ -182,3 +182,23 @@ TEST_F(WidgetsTest, LabelWithMissingFontFallsBackAndDraws) {
     l->setString("Hello\nWorld");
     EXPECT_GT(l->getContentSize().height, s.height * 1.5f) << "two lines";
 }
+
+// A particle file may hold any number: huge or not-a-number values are kept within what an
+// emitter can hold, and it emits no more than it may keep.
+TEST_F(WidgetsTest, ParticleFileWithOutlandishNumbersStaysBounded) {
+    std::string path = Files::instance()->dataFolder() + "outlandish.plist";
+    std::ofstream(path) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                        << "<key>maxParticles</key><real>1e30</real>"
+                        << "<key>particleLifespan</key><real>nan</real>"
+                        << "<key>emissionRate</key><real>1e38</real>"
+                        << "<key>blendFuncDestination</key><real>1e30</real></dict></plist>";
+    ParticleSystem* ps = ParticleSystem::create(path);
+    EXPECT_LE(ps->config().maxParticles, 10000);
+    EXPECT_LE(ps->config().emissionRate, 100000.0f);
+    EXPECT_FALSE(ps->config().additive);
+    Scene* scene = runScene();
+    scene->addChild(ps);
+    ps->restart();
+    rt.advance(0.2);
+    EXPECT_LE(ps->liveParticles(), size_t(ps->config().maxParticles));
+}
