@@ -126,4 +126,29 @@ inline void playBabysCheckup(StoryPlay& s, size_t from, double ready) {
     EXPECT_EQ(key.substr(key.size() - picture.size()), picture);
 }
 
+// Home, `after` seconds after the last of `tools` tool taps (each made once its tool is armed):
+// none of the rows in `never` comes in the next `settle` seconds, and the map is shown.
+struct HomeCase {
+    const char* name;
+    int tools;
+    double after;
+    std::vector<Expect> never;
+};
+template <class Story>
+void expectHomeCancelsLaterRows(const HomeCase& c, double settle) {
+    SCOPED_TRACE(c.name);
+    Story s;
+    double tapped = -1;
+    for (int tool = 0; tool < c.tools; ++tool) {
+        s.armed(tool);
+        tapped = s.tapTool(tool);
+    }
+    waitUntil(s, tapped, c.after);
+    size_t mark = s.mark();
+    s.play("tap home");
+    ASSERT_TRUE(s.run.run("wait-for scene GamePlaySceneSelection 2\nwait " + std::to_string(settle)));
+    for (const Expect& e : c.never) EXPECT_EQ(s.run.trace().count(e.ev, e.fields, mark), 0u) << e.describe();
+    EXPECT_EQ(s.screen(), "GamePlaySceneSelection");
+}
+
 }  // namespace checkup

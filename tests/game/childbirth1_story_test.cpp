@@ -108,13 +108,7 @@ TEST(BabysCheckup, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
 }
 
 TEST(BabysCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
-    struct Case {
-        const char* name;
-        int tools;     // tool taps made first, each at its arming
-        double after;  // home this long after the last of them
-        std::vector<Expect> never;
-    };
-    const Case cases[] = {
+    const checkup::HomeCase cases[] = {
         {"while the baby is weighed",
          2,
          3,
@@ -122,22 +116,7 @@ TEST(BabysCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
           anim("btn3Move", 0, "btnLayer")}},
         {"before the finish", 3, 6.5, {effect("congradulation.mp3", 0), anim("enter", 0, "levelUpMenu")}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Baby b;
-        double tapped = -1;
-        for (int tool = 0; tool < c.tools; ++tool) {
-            b.armed(tool);
-            tapped = b.tapTool(tool);
-        }
-        waitUntil(b, tapped, c.after);
-        size_t mark = b.mark();
-        b.play("tap home");
-        ASSERT_TRUE(b.run.run("wait-for scene GamePlaySceneSelection 2\nwait 14"));
-        for (const Expect& e : c.never)
-            EXPECT_EQ(b.run.trace().count(e.ev, e.fields, mark), 0u) << e.describe();
-        EXPECT_EQ(b.screen(), "GamePlaySceneSelection");
-    }
+    for (const checkup::HomeCase& c : cases) checkup::expectHomeCancelsLaterRows<Baby>(c, 14);
 }
 
 }  // namespace

@@ -165,13 +165,7 @@ TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
 }
 
 TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
-    struct Case {
-        const char* name;
-        int tools;     // tool taps made first, each at its arming
-        double after;  // home this long after the last of them
-        std::vector<Expect> never;
-    };
-    const Case cases[] = {
+    const checkup::HomeCase cases[] = {
         {"during the ultrasound",
          1,
          3,
@@ -182,22 +176,7 @@ TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
          {effect("mommy-treatment-scene/speaking/when-baby-appears.mp3", 0),
           event("scene", 0).with("name", "GamePlayScenceChildBirth1")}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Mother m;
-        double tapped = -1;
-        for (int tool = 0; tool < c.tools; ++tool) {
-            m.armed(tool);
-            tapped = m.tapTool(tool);
-        }
-        waitUntil(m, tapped, c.after);
-        size_t mark = m.mark();
-        m.play("tap home");
-        ASSERT_TRUE(m.run.run("wait-for scene GamePlaySceneSelection 2\nwait 16"));
-        for (const Expect& e : c.never)
-            EXPECT_EQ(m.run.trace().count(e.ev, e.fields, mark), 0u) << e.describe();
-        EXPECT_EQ(m.screen(), "GamePlaySceneSelection");
-    }
+    for (const checkup::HomeCase& c : cases) checkup::expectHomeCancelsLaterRows<Mother>(c, 16);
 }
 
 TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
