@@ -5,11 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::run();
-    static engine::Node* target = [] {
-        auto* n = engine::Node::create();
-        n->retain();
-        return n;
-    }();
+    engine::Node* target = fuzzing::keptNode();
     JavaBridge::addSelector(
         "bannerSel", "returnFromBanner", [](engine::Node*, const JavaBridge::Params&) {}, target);
     JavaBridge::receive(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)" +

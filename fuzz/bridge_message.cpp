@@ -5,11 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::run();
-    static engine::Node* target = [] {
-        auto* n = engine::Node::create();
-        n->retain();
-        return n;
-    }();
+    engine::Node* target = fuzzing::keptNode();
     auto nothing = [](engine::Node*, const JavaBridge::Params&) {};
     JavaBridge::addSelector("AdSelectors", "onCloseReturn", nothing, target);
     JavaBridge::addSelector("bannerSel", "returnFromBanner", nothing, target);

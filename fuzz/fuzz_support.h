@@ -27,6 +27,16 @@ inline engine::Runtime& run() {
     return *rt;
 }
 
+// A node kept for the whole process, as the owner of reply handlers.
+inline engine::Node* keptNode() {
+    static engine::Node* node = [] {
+        auto* n = engine::Node::create();
+        n->retain();
+        return n;
+    }();
+    return node;
+}
+
 inline std::string text(const uint8_t* data, size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
