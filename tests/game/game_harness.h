@@ -3,6 +3,7 @@
 // pack, a fresh data folder, and the automation driver to play it by node names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,19 @@
 #include "engine/core/trace.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
+
+// The game's clock is virtual: it starts at 0 and steps whole frames of 1/30 s. Whatever the game
+// schedules `seconds` after a moment lands on the first frame at or after that time, never later:
+// onFrame(t) is the game time of that frame. Timing checks name that frame exactly:
+//   EXPECT_ON_FRAME(run.timeOf("anim", {{"name", "policyInComing"}}), built, 0.1);
+constexpr double kFrameSeconds = 1.0 / 30;
+constexpr double kSameFrame = 1e-6;  // two game times closer than this are the same frame
+inline double onFrame(double t) {
+    return std::ceil(t / kFrameSeconds - 1e-6) * kFrameSeconds;
+}
+#define EXPECT_ON_FRAME(actual, from, seconds)                     \
+    EXPECT_NEAR((actual), onFrame((from) + (seconds)), kSameFrame) \
+        << "expected on the frame of +" << (seconds) << " s"
 
 struct GameOptions {
     bool launch = true;     // start through the application object (policy screen first)
