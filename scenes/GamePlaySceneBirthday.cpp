@@ -279,5 +279,5 @@ void GamePlaySceneBirthday::onScreenShot(bool succeeded, const std::string&) {
     Sprite* photo = Sprite::create(Files::instance()->dataFolder() + GamePlaySceneSnapShot::kPhotoFile);
     photo->setPosition(320, 480);
     addChild(photo, 40);
-    showScreen("GamePlaySceneSnapShot", 0.8f);
+    showScreen("GamePlaySceneSnapShot", 0.8);
 }

@@ -65,7 +65,7 @@ const std::vector<std::string>& screenNames() {
     return names;
 }
 
-void showScreen(const std::string& name, float fade) {
+void showScreen(const std::string& name, double fade) {
     engine::Stage* stage = engine::Stage::instance();
     if (stage->isFading()) {
         engine::log("scene switch to %s dropped: a transition is already running", name.c_str());

@@ -17,4 +17,4 @@ const std::vector<std::string>& screenNames();
 // Replaces the running screen with a new one of the named screen through a fade of `fade` seconds.
 // A switch that the stage would drop (a fade is already running) builds nothing: a dropped scene
 // never runs its initialisation.
-void showScreen(const std::string& name, float fade = 0.5f);
+void showScreen(const std::string& name, double fade = 0.5);

@@ -551,7 +551,8 @@ struct ActionRunner::Entry {
     struct Slot {
         RefPtr<Action> action;  // null once removed (swept at the end of the update)
         bool fresh = true;      // not stepped yet: its first step is the time since it started
-        bool held = false;      // added during the update: it waits for the next one
+        bool held = false;      // started during an update: it waits for the round after ...
+        int round = 0;          // ... this one (0: the update's own steps)
         double since = 0;       // game time it started at (added, or its node entered)
     };
     Node* target = nullptr;  // never dereferenced: the node removes its actions before it dies
@@ -604,8 +605,9 @@ void ActionRunner::addAction(Action* action, Node* target, bool paused) {
         e->paused = paused;
         index_[target] = e;
     }
-    e->slots.push_back({keep, true, updating_, gameTime()});
+    e->slots.push_back({keep, true, updating_, round_, gameTime()});
     dirty_ = dirty_ || updating_;
+    started_ = started_ || updating_;
     action->startOn(target);
 }
 
@@ -657,10 +659,14 @@ void ActionRunner::resumeTarget(Node* target) {
     for (auto& s : e->slots)
         if (s.fresh) s.since = gameTime();
     if (!updating_) return;
-    // Resumed from a callback: actions that never ran start with the next update, like new ones.
+    // Resumed from a callback: actions that never ran start like new ones.
     for (auto& s : e->slots)
-        if (s.fresh) s.held = true;
+        if (s.fresh) {
+            s.held = true;
+            s.round = round_;
+        }
     dirty_ = true;
+    started_ = true;
 }
 
 void ActionRunner::update(double dt) {
@@ -674,17 +680,41 @@ void ActionRunner::update(double dt) {
     }
     updating_ = true;
     const double now = gameTime();
+    round_ = 0;
+    started_ = false;
+    stepRound(dt, now);
+    // Actions that this frame's callbacks started run in this frame too, after the others, so what
+    // they do at once is not a frame late. They go in rounds: each round's callbacks may start more.
+    while (started_) {
+        if (round_ == kStartRounds) {
+            log("ActionRunner: actions started in a chain of %d callbacks in one frame; the rest start next "
+                "frame",
+                kStartRounds);
+            break;
+        }
+        ++round_;
+        started_ = false;
+        stepRound(dt, now);
+    }
+    if (dirty_) compact();
+    updating_ = false;
+}
+
+// Round 0 steps the running actions; each later round, the actions started before it began.
+void ActionRunner::stepRound(double dt, double now) {
     // Callbacks may add and remove actions and targets: entries and slots stay in place until the
     // sweep, and every slot is read again after a step.
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry* e = entries_[i].get();
         for (size_t j = 0; j < e->slots.size() && !e->paused; ++j) {
-            if (!e->slots[j].action || e->slots[j].held) continue;
-            RefPtr<Action> a = e->slots[j].action;
+            auto& slot = e->slots[j];
+            if (!slot.action || (round_ == 0 ? slot.held : !slot.held || slot.round >= round_)) continue;
+            slot.held = false;
+            RefPtr<Action> a = slot.action;
             // A new action's first step covers the time since it started: an action started
             // between frames gets the whole next frame, one started inside this frame gets 0.
-            double step = e->slots[j].fresh ? std::max(0.0, now - e->slots[j].since) : dt;
-            e->slots[j].fresh = false;
+            double step = slot.fresh ? std::max(0.0, now - slot.since) : dt;
+            slot.fresh = false;
             a->step(step);
             auto& s = e->slots[j];
             if (s.action == a && a->isOver()) {
@@ -694,11 +724,10 @@ void ActionRunner::update(double dt) {
             }
         }
     }
-    if (dirty_) compact();
-    updating_ = false;
 }
 
-// Sweeps removed slots and empty entries (nothing left there to release) and lets held slots run.
+// Sweeps removed slots and empty entries (nothing left there to release) and lets held slots run
+// from the next update on.
 void ActionRunner::compact() {
     dirty_ = false;
     std::erase_if(entries_, [this](const std::unique_ptr<Entry>& e) {

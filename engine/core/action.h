@@ -4,7 +4,8 @@
 // Timing is exact: an interval action accumulates the real elapsed game time (double precision),
 // and a sequence starts each step at the sum of the durations before it, so a long chain of delays
 // does not drift. Instant steps of a sequence run in the same frame as the step before them; a
-// delay of 0 s makes the sequence yield to the next frame.
+// delay of 0 s makes the sequence yield to the next frame. An action started from a callback during
+// the runner's update runs in that frame too, so what it does at once is not a frame late.
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -349,13 +350,18 @@ public:
 private:
     struct Entry;
     Entry* find(const Node* target) const;
+    void stepRound(double dt, double now);
     void compact();
+    // Rounds of actions started by callbacks within one update before the rest wait a frame.
+    static constexpr int kStartRounds = 64;
     // Entries in the order their targets got a first action; removals during an update only empty
     // slots, which the end of the update sweeps.
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<const Node*, Entry*> index_;
     bool updating_ = false;
     bool dirty_ = false;
+    int round_ = 0;         // of the update running
+    bool started_ = false;  // an action was started (or resumed) during this round
 };
 
 }  // namespace engine

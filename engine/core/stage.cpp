@@ -137,7 +137,7 @@ void Stage::startWith(Scene* scene) {
     traceScene(scene, "ready");
 }
 
-void Stage::replaceWith(Scene* scene, float fadeDuration) {
+void Stage::replaceWith(Scene* scene, double fadeDuration) {
     if (!scene) return;
     if (!running_) {
         startWith(scene);
@@ -148,7 +148,7 @@ void Stage::replaceWith(Scene* scene, float fadeDuration) {
         return;
     }
     incoming_ = scene;
-    fadeDuration_ = std::max(0.0f, fadeDuration);
+    fadeDuration_ = std::max(0.0, fadeDuration);
     fadeStart_ = time_;
     fadeElapsed_ = 0;
     dispatcher_->cancelAllTouches();

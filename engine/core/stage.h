@@ -69,8 +69,9 @@ public:
     // Scenes.
     void startWith(Scene* scene);
     // Replaces the running scene, immediately (duration 0) or through a fade through black.
-    // Asked for while a fade runs, the request is dropped with a log line.
-    void replaceWith(Scene* scene, float fadeDuration = 0);
+    // Asked for while a fade runs, the request is dropped with a log line. The duration is kept as
+    // given (double), so a fade of 0.8 s ends on the frame at 0.8 s.
+    void replaceWith(Scene* scene, double fadeDuration = 0);
     Scene* runningScene() const { return running_.get(); }
     Scene* incomingScene() const { return incoming_.get(); }
     bool isFading() const { return static_cast<bool>(incoming_); }

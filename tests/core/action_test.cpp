@@ -164,14 +164,16 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
          },
          8,
          {3, 6, 6}},
-        {"an action started from a callback gets its first step next frame",
+        {"actions started from callbacks start in that frame; their delays count from then",
          [&](Node* n, M m) {
-             return Sequence::create(d(0.1), Call::create([n, m] {
-                                         n->runAction(Sequence::create(m(), Wait::create(0.1), m()));
-                                     }));
+             return Sequence::create(
+                 d(0.1), Call::create([n, m] {
+                     n->runAction(Sequence::create(m(), Call::create([n, m] { n->runAction(m()); }),
+                                                   Wait::create(0), m(), Wait::create(0.1), m()));
+                 }));
          },
          10,
-         {4, 6}},
+         {3, 3, 4, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,10 +296,9 @@ TEST_F(ActionTest, CallbackRemovingOtherNodesStopsTheirSteps) {
     startClock();
     frames(3);  // the callback runs in frame 3
     EXPECT_TRUE(marks.empty());
-    EXPECT_EQ(c->getTag(), -1);  // started from a callback: runs next frame
+    EXPECT_EQ(c->getTag(), 7);  // started from the callback: runs in that frame
     frames(1);
     EXPECT_TRUE(marks.empty());
-    EXPECT_EQ(c->getTag(), 7);
     EXPECT_EQ(stage->actionRunner()->totalActions(), 0u);
 }
 
@@ -464,6 +465,26 @@ TEST_F(ActionTest, ProgressActionsDriveAPercentage) {
     auto lines = Trace::get().find("log", {}, mark);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0]->field("text").find("no percentage"), std::string::npos);
+}
+
+// A callback that starts itself again runs a bounded number of rounds in a frame, with a log line;
+// the frame ends and the next goes on the same way.
+TEST_F(ActionTest, ACallbackStartingItselfAgainDoesNotHoldUpTheFrame) {
+    Node* n = addNode();
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        n->runAction(Call::create(again));
+    };
+    n->runAction(Call::create(again));
+    size_t from = Trace::get().size();
+    frames(1);
+    const int inOneFrame = runs;
+    EXPECT_GT(inOneFrame, 1);
+    frames(1);
+    EXPECT_EQ(runs, 2 * inOneFrame);
+    EXPECT_EQ(logsSince(from), 2u);
+    n->removeFromParent();
 }
 
 // Bad values are logged and replaced by something harmless; the frame goes on.

@@ -73,7 +73,7 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         double done = moved[step.movesToFinish - 1]->t;
         EXPECT_EQ(s.effects(step.sound, rub), step.sounds);
         for (auto* e : s.run.trace().find("effect", {{"file", step.sound}}, rub)) EXPECT_LT(e->t, done);
-        EXPECT_NEAR(stopAll(s, rub), done, 1e-6);
+        EXPECT_ON_FRAME(stopAll(s, rub), done, 0);
         EXPECT_EQ(opacity("faceSoap"), step.foam);
         EXPECT_EQ(opacity("drop"), step.drops);
 
@@ -112,7 +112,7 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     double released = s.run.trace().find("touch", {{"phase", "ended"}}, first).back()->t;
     EXPECT_EQ(opacity("faceSoap"), 101);
     EXPECT_EQ(s.effects("spa-scene/soap.mp3", first), 3u);
-    EXPECT_NEAR(stopAll(s, first), released, 1e-6);
+    EXPECT_ON_FRAME(stopAll(s, first), released, 0);
     EXPECT_TRUE(s.shown("item1"));  // gliding home
     ASSERT_TRUE(s.run.run("wait 0.3"));
     EXPECT_FALSE(s.shown("item1"));
@@ -125,7 +125,7 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     size_t second = s.mark();
     ASSERT_TRUE(s.run.run("rub item1 faceSoap 160\nwait-for event effect file=completion.mp3 2"));
     double done = moves(s, second)[140 - 1]->t;  // 241 hits in all
-    EXPECT_NEAR(stopAll(s, second), done, 1e-6);
+    EXPECT_ON_FRAME(stopAll(s, second), done, 0);
     EXPECT_EQ(s.effects("spa-scene/soap.mp3", second), 5u);  // at 120, 150, ... 240 hits
     s.expectRows(done, {effect("completion.mp3", 0.29)}, second, "praise", StoryPlay::Once);
     EXPECT_EQ(opacity("faceSoap"), 255);

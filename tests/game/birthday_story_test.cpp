@@ -147,9 +147,9 @@ TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
     double t = s.play("tap deco/camera\nwait-for scene GamePlaySceneSnapShot 3");
     s.expectRows(t, {effect("camera.mp3", 0), effect("completion.mp3", 0)}, m, "camera");
     double captured = s.run.timeOf("capture", {{"ok", "true"}}, m);
-    EXPECT_NEAR(captured - t, 0, 2 * kFrame);
+    EXPECT_ON_FRAME(captured, t, kFrameSeconds);  // with the first frame drawn after the tap
     double enter = s.run.timeOf("scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "enter"}}, m);
-    EXPECT_NEAR(enter, captured, kFrame);
+    EXPECT_ON_FRAME(enter, captured, 0);
     s.expectRows(enter, {event("scene", 0.8).with("name", "GamePlaySceneSnapShot").with("phase", "ready")}, m,
                  "snapshot");
 

@@ -2,6 +2,7 @@
 // The baby's check-up played as a child plays it, shared by both check-up tests: the mother's
 // check-up hands over to the baby's by itself, so its play-through goes on into the baby's
 // check-up; the baby's own test starts there directly.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,12 @@ inline Expect looping(Expect e) {
     return e.with("loop", "true");
 }
 
-// Lets game time run up to t0 + seconds (and one frame more, so a row due then has run).
+// Lets game time run to the frame after the one a row due t0 + seconds lands on, so that row has
+// run. (The wait asked for is half a frame short of those frames: the driver counts whole frames.)
 inline void waitUntil(StoryPlay& s, double t0, double seconds) {
-    double left = t0 + seconds + kFrame - s.run.stage()->getGameTime();
-    if (left > 0) {
-        EXPECT_TRUE(s.run.run("wait " + std::to_string(left)));
+    long frames = std::lround((onFrame(t0 + seconds) - s.run.stage()->getGameTime()) / kFrameSeconds) + 1;
+    if (frames > 0) {
+        EXPECT_TRUE(s.run.run("wait " + std::to_string((double(frames) - 0.5) * kFrameSeconds)));
     }
 }
 
@@ -87,10 +89,8 @@ inline const std::vector<Tool>& babyTools() {
                      looping(effect("mommy-treatment-scene/HeightMear.mp3", 1)), stopAll(5),
                      effect("ex_6.mp3", 5), effect("completion.mp3", 6.2), burst(6.2),
                      effect("congradulation.mp3", 7.2),
-                     // The overlay's entry: the finish's sequence and then the overlay's own, each a
-                     // frame on.
-                     effect("congratulation.mp3", 7.2 + 2.0 / 30),
-                     anim("enter", 7.2 + 2.0 / 30, "levelUpMenu"), burst(7.2 + 1.0 / 30)}),
+                     // The finish's sequence and the overlay's entry it starts, in the same frame.
+                     effect("congratulation.mp3", 7.2), anim("enter", 7.2, "levelUpMenu"), burst(7.2)}),
          nullptr},
     };
     return tools;
@@ -104,7 +104,7 @@ inline void playBabysCheckup(StoryPlay& s, size_t from, double ready) {
     for (const Tool& tool : babyTools()) {
         SCOPED_TRACE(tool.button);
         // The button is armed this long after its pulse starts; one frame later it answers.
-        EXPECT_TRUE(s.run.run("wait " + std::to_string(tool.armedAfterPulse + kFrame)));
+        EXPECT_TRUE(s.run.run("wait " + std::to_string(tool.armedAfterPulse + kFrameSeconds)));
         size_t mark = s.mark();
         double tapped = s.play(std::string("tap ") + tool.button);
         EXPECT_TRUE(seen("baby"));

@@ -18,7 +18,7 @@ struct Baby : StoryPlay {
     void armed(int tool) {
         EXPECT_TRUE(
             run.run("wait-for event anim node=btnLayer name=btn" + std::to_string(tool + 1) + "Anim 20"));
-        EXPECT_TRUE(run.run("wait " + std::to_string(babyTools()[tool].armedAfterPulse + kFrame)));
+        EXPECT_TRUE(run.run("wait " + std::to_string(babyTools()[tool].armedAfterPulse + kFrameSeconds)));
     }
     double tapTool(int tool) { return play(std::string("tap ") + babyTools()[tool].button); }
     // Each tool step has run this many times, as the trace shows it.
@@ -61,7 +61,7 @@ TEST(BabysCheckup, AToolTouchedOutOfTurnDoesNothing) {
         {"stethoscope while it pulses, before it is armed", 0, 0, 0.4},
         {"weight machine before the stethoscope's sequence has armed it", 1, 1, 0.2},
         {"height scale before the weighing's sequence has armed it", 2, 2, 0.2},
-        {"stethoscope again once the weight machine is armed", 1, 0, 0.5 + kFrame},
+        {"stethoscope again once the weight machine is armed", 1, 0, 0.5 + kFrameSeconds},
         {"weight machine again right after its tap", 2, 1, -1},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,7 @@ struct Mother : StoryPlay {
         static const double after[2] = {0.4, 0.5};
         EXPECT_TRUE(
             run.run(std::string("wait-for event anim node=") + kRoot + " name=" + pulse[tool] + " 20"));
-        EXPECT_TRUE(run.run("wait " + std::to_string(after[tool] + kFrame)));
+        EXPECT_TRUE(run.run("wait " + std::to_string(after[tool] + kFrameSeconds)));
     }
     double tapTool(int tool) { return play(tool == 0 ? "tap btn1" : "tap btn2"); }
 };
@@ -136,7 +136,7 @@ TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
         // Tool 2 is armed 0.5 s after its pulse starts, at the end of the ultrasound's sequence.
         {"stethoscope before the ultrasound step has ended", 1, "btn2", 0.2},
         // Tool 1's place once the stethoscope is armed: it must not replay the ultrasound.
-        {"ultrasound again once the stethoscope is armed", 1, "btn1", 0.5 + kFrame},
+        {"ultrasound again once the stethoscope is armed", 1, "btn1", 0.5 + kFrameSeconds},
         {"ultrasound again right after its tap", 1, "btn1", -1},
         {"stethoscope again right after its tap", 2, "btn2", -1},
     };
@@ -203,7 +203,7 @@ TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
         m.armed(1);
         size_t mark = m.mark();
         double tapped = m.tapTool(1);
-        waitUntil(m, tapped, c.next - kFrame);
+        waitUntil(m, tapped, c.next - kFrameSeconds);
         m.play("tap next");
         ASSERT_TRUE(m.run.run(std::string("wait-for scene ") + c.shown + " 2\nwait 3"));
         EXPECT_EQ(m.screen(), c.shown);

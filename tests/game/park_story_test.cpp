@@ -99,7 +99,8 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     ASSERT_EQ(halfway.size(), 4u);
     EXPECT_FLOAT_EQ(halfway[0], 100);
     EXPECT_FLOAT_EQ(halfway[1], 100);
-    EXPECT_NEAR(halfway[2], 50, 7);  // within the tap's release frame and one more
+    // Line 3 fills in 1 s from 3.5 s after the tap; the tap took two frames and the wait 4 s.
+    EXPECT_NEAR(halfway[2], 100 * (0.5 + 2 * kFrameSeconds), 0.01);
     EXPECT_FLOAT_EQ(halfway[3], 0);
     ASSERT_TRUE(s.run.run("wait 0.6"));  // line 4 is shown whole at once
     EXPECT_EQ(lines(), std::vector<float>(4, 100));
@@ -133,9 +134,13 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
         SCOPED_TRACE("photo " + std::to_string(photo));
         mark = s.mark();
         t = s.play("tap camera\nwait-for event capture ok=true 1\nwait 3.5");
-        s.expectRows(t,
-                     {effect("camera.mp3", 0), event("bridge-out", 2.2).with("json", kSavePhoto),
-                      effect("congradulation.mp3", 3.2)},
+        s.expectRows(t, {effect("camera.mp3", 0)}, mark, "camera", StoryPlay::Once);
+        // The photo's flight is timed from the capture's completion, with the first frame drawn
+        // after the tap.
+        double captured = s.run.timeOf("capture", {{"ok", "true"}}, mark);
+        EXPECT_ON_FRAME(captured, t, kFrameSeconds);
+        s.expectRows(captured,
+                     {event("bridge-out", 2.2).with("json", kSavePhoto), effect("congradulation.mp3", 3.2)},
                      mark, "photo", StoryPlay::Once);
         EXPECT_EQ(saves(s), photo);
         EXPECT_TRUE(s.shown("next") && s.shown("home") && s.shown("camera"));

@@ -59,7 +59,7 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
         {anim("girlMove", 0.8), effect("room-cleaning/speaking/start.mp3", 0.8), anim("popupAnim1", 3.8),
          effect("room-cleaning/speaking/popup.mp3", 3.8), anim("girlMoveBack", 8.8), anim("bMove", 10.0)},
         s.begin, "opening");
-    EXPECT_NEAR(s.ready - entry, 0.5, kFrame);  // the opening began during the entry fade
+    EXPECT_ON_FRAME(s.ready, entry, 0.5);  // the opening began during the entry fade
     expectFirst(s, s.ready, {effect("sounds/startSP.mp3", 0)}, s.begin, "ready");
     EXPECT_EQ(s.effects("sounds/startSP.mp3", 0), 1u);
 
@@ -123,7 +123,7 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     // The wash ends with "completion.mp3" twice, in the same frame.
     auto done = s.run.trace().find("effect", {{"file", "completion.mp3"}}, m);
     ASSERT_EQ(done.size(), 2u);
-    EXPECT_NEAR(done[0]->t - t, 7, kFrame);
+    EXPECT_ON_FRAME(done[0]->t, t, 7);
     EXPECT_EQ(done[1]->t, done[0]->t);
 
     m = s.mark();

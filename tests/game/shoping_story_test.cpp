@@ -103,7 +103,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         double tapped =
             s.play(std::string("tap ") + t.target + "\nwait-for event anim name=" + t.armedBy + " 10");
         s.expectRows(tapped, t.rows, from, t.target, StoryPlay::Once);
-        EXPECT_NEAR(s.run.timeOf("effect", {{"file", "selection.mp3"}}, from), tapped, 1e-6);
+        EXPECT_ON_FRAME(s.run.timeOf("effect", {{"file", "selection.mp3"}}, from), tapped, 0);
     }
     // The frying sound loops from the stove until the eating layer is shown.
     EXPECT_EQ(s.run.trace().count("effect-stop-all", {}, stoveOn), 1u);

@@ -216,7 +216,10 @@ public:
 };
 
 TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
-    const Vec2 pressAt{500, 300}, moveTo{150, 600}, parked{100, 100};
+    // A finger at the top right corner of the design area shifts each lens by the reach, 3 units
+    // along each axis: the shift is the reach times the share of the way from the eye to that edge.
+    const Vec2 pressAt{500, 300}, moveTo{640, 960}, parked{100, 100};
+    const Vec2 reachedCorner{3, 3};
     for (const Story& s : stories()) {
         for (bool gateOpen : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (gateOpen ? " gate open" : " gate closed"));
@@ -247,6 +250,11 @@ TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
             r.run.settings()->writeBool("touchState", true);
             ASSERT_TRUE(r.run.run("move " + r.at(moveTo)));
             EXPECT_EQ(sparkle->getPosition(), gateOpen ? moveTo : parked);
+            for (size_t i = 0; i < lenses.size(); ++i) {
+                Vec2 expected = gateOpen ? rest[i] + reachedCorner : parkedLens[i];
+                EXPECT_NEAR(lenses[i]->getPosition().x, expected.x, 1e-3) << s.lenses[i];
+                EXPECT_NEAR(lenses[i]->getPosition().y, expected.y, 1e-3) << s.lenses[i];
+            }
             ASSERT_TRUE(r.run.run("release " + r.at(moveTo)));
             EXPECT_EQ(sparkle->isActive(), !gateOpen);
             for (size_t i = 0; i < lenses.size(); ++i)
@@ -281,16 +289,19 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
         ASSERT_TRUE(r.run.run("tap home"));
         double tapped = r.run.trace().at(mark).t;
         EXPECT_FALSE(engine::Audio::instance()->isEffectPlaying(promptId));
-        double stopped = r.run.timeOf("effect-stop-all", {}, mark);
-        double selection = r.run.timeOf("effect", {{"file", "selection.mp3"}}, mark);
-        EXPECT_GE(stopped, tapped);
-        EXPECT_GE(selection, stopped);
-        EXPECT_LT(selection, tapped + 0.1);
+        // Everything stopped and then "selection.mp3", at the tap.
+        auto stopped = r.run.trace().find("effect-stop-all", {}, mark);
+        auto selection = r.run.trace().find("effect", {{"file", "selection.mp3"}}, mark);
+        ASSERT_FALSE(stopped.empty());
+        ASSERT_FALSE(selection.empty());
+        EXPECT_ON_FRAME(stopped.front()->t, tapped, 0);
+        EXPECT_ON_FRAME(selection.front()->t, tapped, 0);
+        EXPECT_LT(stopped.front(), selection.front());
 
         ASSERT_TRUE(r.run.run("wait-for scene GamePlaySceneSelection 2"));
         double mapReady =
             r.run.timeOf("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "ready"}}, mark);
-        EXPECT_LE(mapReady - tapped, 0.5 + 1.0 / 30 + 1e-6);
+        EXPECT_ON_FRAME(mapReady, tapped, 0.5);
         // The old scene's interstitial request, due 2 s after it was built, never goes out.
         EXPECT_EQ(interstitials(r.run.trace(), tapped, mapReady), 0u);
     }
@@ -325,12 +336,12 @@ TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade)
         size_t mark = r.run.trace().size();
         ASSERT_TRUE(r.run.run("tap " + r.at(s.nextPlace)));
         double tapped = r.run.trace().at(mark).t;
-        EXPECT_NEAR(r.run.timeOf("scene", {{"name", s.next}, {"phase", "enter"}}, mark), tapped, 1e-6);
+        EXPECT_ON_FRAME(r.run.timeOf("scene", {{"name", s.next}, {"phase", "enter"}}, mark), tapped, 0);
         EXPECT_EQ(r.run.trace().count("effect", {{"file", "selection.mp3"}}, mark), s.nextSound ? 1u : 0u);
 
         ASSERT_TRUE(r.run.run(std::string("wait-for scene ") + s.next + " 2"));
         double replaced = r.run.timeOf("scene", {{"name", s.next}, {"phase", "ready"}}, mark);
-        EXPECT_NEAR(replaced - tapped, 0.5, 1.0 / 30 + 1e-6);
+        EXPECT_ON_FRAME(replaced, tapped, 0.5);
         // The old scene's request, due 2 s after it was built, went out during the fade.
         EXPECT_EQ(interstitials(r.run.trace(), tapped, replaced), 1u);
     }
@@ -390,7 +401,7 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
             EXPECT_TRUE((std::strcmp(s.ambience, "ex_") == 0 ? expr : ex).empty());
             ASSERT_EQ(played.size(), 3u);
             for (size_t i = 0; i < played.size(); ++i) {
-                EXPECT_NEAR(played[i]->t - r.ready, 10.0 * double(i + 1), 1.0 / 30 + 1e-6);
+                EXPECT_ON_FRAME(played[i]->t, r.ready, 10.0 * double(i + 1));
                 std::string file = played[i]->field("file");
                 int n = std::stoi(file.substr(std::strlen(s.ambience)));
                 EXPECT_GE(n, 1);
@@ -403,8 +414,7 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
         bool park = std::strcmp(s.name, "GamePlayScencePark") == 0;
         bool calling = std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0;
         EXPECT_EQ(r.run.trace().count("effect", {{"file", s.prompt}}), 1u);
-        EXPECT_NEAR(r.run.timeOf("effect", {{"file", s.prompt}}) - r.ready, park ? 0.2 : 0.0,
-                    1.0 / 30 + 1e-6);
+        EXPECT_ON_FRAME(r.run.timeOf("effect", {{"file", s.prompt}}), r.ready, park ? 0.2 : 0.0);
         EXPECT_EQ(r.run.trace().count("effect-stop-all"), calling ? 0u : 1u);
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }

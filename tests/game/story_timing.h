@@ -12,10 +12,10 @@
 //   s.expectRows(t, {effect("selection.mp3", 0), anim("popup1", 0.1), burst(3.5)}, m, "mother");
 //
 // A row is one trace event (its kind and fields) expected `at` seconds after the moment given to
-// expectRows, within one frame: effect(file, at), anim(name, at, node), burst(at) (the burst
-// particle restarted), particle(node, at, state), event(kind, at) for any other kind; .with(key,
+// expectRows, on the frame that time falls on (onFrame): effect(file, at), anim(name, at, node), burst(at)
+// (the burst particle restarted), particle(node, at, state), event(kind, at) for any other kind; .with(key,
 // value) asks one more field (anim("bookAnimate", 14.5).with("loop", "true")). By default a row is
-// met by any of its events near its time; Once also asks that exactly one such event came; First
+// met by any of its events on its frame; Once also asks that exactly one such event came; First
 // asks that the first such event is the one at its time.
 // effects(), anims() and particles() count events from a trace index on; expectStrictClean()
 // checks that nothing was reported missing since the launch; levelPicture() is the picture of the
@@ -71,8 +71,6 @@ inline Expect burst(double at) {
     return particle("burst", at);
 }
 
-constexpr double kFrame = 1.0 / 30 + 1e-6;
-
 class StoryPlay {
 public:
     enum Match { Any, Once, First };
@@ -97,7 +95,7 @@ public:
     }
     size_t mark() { return run.trace().size(); }
 
-    // Every row came within one frame of t0 plus its time, looked for from trace index `from` on.
+    // Every row came on the frame of t0 plus its time, looked for from trace index `from` on.
     void expectRows(double t0, const std::vector<Expect>& rows, size_t from, const std::string& what,
                     Match match = Any) {
         for (const Expect& e : rows) {
@@ -108,7 +106,7 @@ public:
             for (auto* ev : events) {
                 double at = ev->t - t0;
                 if (nearest < 0 || std::abs(at - e.at) < std::abs(nearest - e.at)) nearest = at;
-                found = found || std::abs(at - e.at) <= kFrame;
+                found = found || std::abs(ev->t - onFrame(t0 + e.at)) <= kSameFrame;
             }
             EXPECT_TRUE(found) << what << ": " << e.describe() << " expected at +" << e.at
                                << " s, nearest at +" << nearest;
