@@ -131,7 +131,7 @@ engine::Node* node(const std::string& path) {
 
 TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
     StoryPlay s = school();
-    dressForSchool(s, false);
+    dressForSchool(s);
     s.expectRows(
         s.ready,
         {effect("first-day-in-school/speaking/start.mp3", 0),

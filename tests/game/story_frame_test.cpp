@@ -216,10 +216,11 @@ public:
 };
 
 TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
-    // A finger at the top right corner of the design area shifts each lens by the reach, 3 units
-    // along each axis: the shift is the reach times the share of the way from the eye to that edge.
-    const Vec2 pressAt{500, 300}, moveTo{640, 960}, parked{100, 100};
-    const Vec2 reachedCorner{3, 3};
+    // The eyes: the shift along an axis is the reach times the share of the way from the eye to the
+    // design area's edge that the finger has gone, so a finger on the right edge shifts every lens
+    // 3 units to the right, and one at the top right corner 3 up as well.
+    const Vec2 pressAt{640, 960}, moveTo{640, 600}, parked{100, 100};
+    const float reach = 3;
     for (const Story& s : stories()) {
         for (bool gateOpen : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (gateOpen ? " gate open" : " gate closed"));
@@ -244,16 +245,20 @@ TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
             ASSERT_TRUE(r.run.run("press " + r.at(pressAt)));
             if (gateOpen) {
                 EXPECT_EQ(sparkle->getPosition(), pressAt);
-                for (size_t i = 0; i < lenses.size(); ++i) EXPECT_NE(lenses[i]->getPosition(), parkedLens[i]);
+                for (size_t i = 0; i < lenses.size(); ++i) {
+                    EXPECT_NEAR(lenses[i]->getPosition().x, rest[i].x + reach, 1e-3) << s.lenses[i];
+                    EXPECT_NEAR(lenses[i]->getPosition().y, rest[i].y + reach, 1e-3) << s.lenses[i];
+                }
             }
             // Opening the gate in the middle of the touch does not make it the scene's.
             r.run.settings()->writeBool("touchState", true);
             ASSERT_TRUE(r.run.run("move " + r.at(moveTo)));
             EXPECT_EQ(sparkle->getPosition(), gateOpen ? moveTo : parked);
             for (size_t i = 0; i < lenses.size(); ++i) {
-                Vec2 expected = gateOpen ? rest[i] + reachedCorner : parkedLens[i];
-                EXPECT_NEAR(lenses[i]->getPosition().x, expected.x, 1e-3) << s.lenses[i];
-                EXPECT_NEAR(lenses[i]->getPosition().y, expected.y, 1e-3) << s.lenses[i];
+                if (gateOpen)
+                    EXPECT_NEAR(lenses[i]->getPosition().x, rest[i].x + reach, 1e-3) << s.lenses[i];
+                else
+                    EXPECT_EQ(lenses[i]->getPosition(), parkedLens[i]) << s.lenses[i];
             }
             ASSERT_TRUE(r.run.run("release " + r.at(moveTo)));
             EXPECT_EQ(sparkle->isActive(), !gateOpen);
