@@ -107,7 +107,8 @@ TEST_F(NetTest, TheBodyCapIsOneMebibyteToTheByte) {
         EXPECT_EQ(r.succeed, c.body > 0);
         EXPECT_EQ(r.error, c.body > 0 ? "" : "body over 1048576 bytes: cut off");
         if (c.body > 0) {
-            EXPECT_EQ(r.body, TestServer::filePattern(c.body));
+            EXPECT_EQ(r.body.size(), c.body);
+            EXPECT_TRUE(r.body == TestServer::filePattern(c.body)) << "the body as sent";
         } else {
             EXPECT_LE(r.body.size(), size_t(1048576)) << "nothing past the cap is kept";
         }
