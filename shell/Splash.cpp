@@ -50,8 +50,10 @@ bool Splash::init() {
 
 void Splash::onEntered() {
     loadAd::onEntered();
-    runAction(Sequence::create(Call::create([this] { splashTimeline->play("timeLineSN", false); }),
-                               Wait::create(1.0), Call::create([this] {
+    // The sequence's first row plays in this frame, the one the screen became ready in: an action
+    // started now would take its first step only in the next frame.
+    splashTimeline->play("timeLineSN", false);
+    runAction(Sequence::create(Wait::create(1.0), Call::create([this] {
                                    burst->restart();
                                    playEffect("allPubSounds/lumora.mp3", false);
                                }),

@@ -145,19 +145,18 @@ TEST_F(Bridge, ARegistrationReplacesItsGroupAndTheFirstMatchingHandlerDecides) {
 // --- The desktop stand-in for the app's Java activity ---------------------------------------------
 
 TEST(ActivityStandIn, AnswersAsTheActivityDoesOnALaterFrame) {
-    const double frame = 1.0 / 30;
     struct Case {
         std::string sent;
         int bannerPx;
         std::string reply;  // "" = none, ever
-        double after;       // game time from the message to the reply, at least one frame
+        double after;       // game time from the message to the reply
     } cases[] = {
         {"loadAdMobBanner", 100,
-         R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})", frame},
+         R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})",
+         1.0 / 30},  // the next frame
         {"loadAdMobBanner", 0, "", 0},
-        {"requestAdMobInterstitial", 0, R"({"calling_method_name":"returnFromAD"})", frame},
-        {"loadAdMobInterstitial", 0, R"({"calling_method_name":"onCloseReturn"})",
-         engine::ActivityStandIn::kInterstitialSeconds},
+        {"requestAdMobInterstitial", 0, R"({"calling_method_name":"returnFromAD"})", 1.0 / 30},
+        {"loadAdMobInterstitial", 0, R"({"calling_method_name":"onCloseReturn"})", 1.5},
         {"showAd", 50, "", 0},
         {"hideAd", 50, "", 0},
     };
@@ -176,8 +175,7 @@ TEST(ActivityStandIn, AnswersAsTheActivityDoesOnALaterFrame) {
         }
         ASSERT_EQ(in.size(), 1u);
         EXPECT_EQ(in[0]->field("json"), c.reply);
-        EXPECT_GE(in[0]->t - sentAt, c.after - 1e-6);
-        EXPECT_LE(in[0]->t - sentAt, c.after + 2 * frame);
+        EXPECT_ON_FRAME(in[0]->t, sentAt, c.after);
     }
 }
 
@@ -235,7 +233,7 @@ TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {
         {"hideAd", 0.1, black, black, black},
         {"showAd", 0.1, strip, black, black},
         {"loadAdMobInterstitial", 0.1, panel, panel, panel},  // over the whole window
-        {nullptr, engine::ActivityStandIn::kInterstitialSeconds, strip, black, black},
+        {nullptr, 1.5, strip, black, black},                  // the stand-in's interstitial is up for 1.5 s
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.sent ? s.sent : "(the interstitial closes)");

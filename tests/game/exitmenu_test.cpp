@@ -2,10 +2,10 @@
 // it, the plain and the promotion dialog, its buttons and tiles, and "yes".
 #include "ads/exitMenu.h"
 
-#include "ads/JavaBridge.h"
 #include "engine/core/log.h"
 #include "engine/media/menu.h"
 #include "engine/media/sprite.h"
+#include "shell/MainMenu.h"
 #include "tests/game/promo_site.h"
 
 namespace {
@@ -48,12 +48,25 @@ void exitPromotionReady(const std::string& rules) {
     s->writeBool("downloadExitImageComplete", true);
 }
 
-std::string lastMessage(GameRun& run, size_t from) {
-    auto sent = run.trace().find("bridge-out", {}, from);
-    return sent.empty() ? "" : sent.back()->field("json");
-}
-std::string message(const char* name) {
-    return JavaBridge::envelope(name, {});
+constexpr const char* kShowAd = R"({"calling_method_name":"showAd"})";
+constexpr const char* kHideAd = R"({"calling_method_name":"hideAd"})";
+
+// What the dialog did from trace index `from` on, in order, one line an effect: the messages to
+// the Java side, the animations, the banner shrink's scale and the touch gate's writes.
+std::vector<std::string> effects(GameRun& run, size_t from) {
+    std::vector<std::string> out;
+    for (size_t i = from; i < run.trace().size(); ++i) {
+        const engine::TraceEvent& e = run.trace().at(i);
+        if (e.ev == "bridge-out")
+            out.push_back(e.field("json"));
+        else if (e.ev == "anim")
+            out.push_back("anim " + e.field("name"));
+        else if (e.ev == "log" && e.field("text").rfind("scale of scene ", 0) == 0)
+            out.push_back(e.field("text"));
+        else if (e.ev == "setting" && e.field("key") == "touchState")
+            out.push_back("touchState " + e.field("value"));
+    }
+    return out;
 }
 bool gateOpen() {
     return Settings::instance()->readBool("touchState", true);
@@ -81,8 +94,7 @@ TEST(ExitMenu, BackBackOpensAndClosesThePlainDialogAndTheGateOpensHalfASecondLat
     double closed = run.timeOf("anim", {{"name", "exitOut"}}, mark);
     ASSERT_GE(closed, 0);
     EXPECT_TRUE(screen.menu->isEnabled());
-    EXPECT_NEAR(run.timeOf("setting", {{"key", "touchState"}, {"value", "true"}}, mark) - closed, 0.5,
-                1.0 / 30 + 1e-6);
+    EXPECT_ON_FRAME(run.timeOf("setting", {{"key", "touchState"}, {"value", "true"}}, mark), closed, 0.5);
     EXPECT_TRUE(gateOpen());
 
     // Without the network the stored promotion keys keep what the launch wrote.
@@ -92,27 +104,59 @@ TEST(ExitMenu, BackBackOpensAndClosesThePlainDialogAndTheGateOpensHalfASecondLat
 }
 
 // Reopened before the half second after a close is up: the dialog is in again and the screen
-// below must stay shut until it closes.
-TEST(ExitMenu, ReopenedQuicklyKeepsTheGateClosedUntilItClosesAgain) {
+// below must stay shut until it closes. On a screen the dialog is its own layer; on the main menu it
+// is the promotion panel's (whose first back key takes the privacy notice out), and closing it
+// there keeps the banner hidden.
+struct ReopenCase {
+    const char* name;
+    std::function<engine::Menu*(GameRun&)> show;  // the screen's menu, or none
+    const char* ready;                            // until the back key opens the dialog
+    const char* closeAgain;
+    size_t hiddenOnClose;  // "hideAd" messages of the first close
+};
+void PrintTo(const ReopenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ExitMenuReopened : public ::testing::TestWithParam<ReopenCase> {};
+
+TEST_P(ExitMenuReopened, QuicklyKeepsTheGateClosedUntilItClosesAgain) {
+    const ReopenCase& c = GetParam();
     GameRun run({.launch = false});
     resetPromotionKeys();
-    DialogScreen screen(run);
-    ASSERT_TRUE(run.run("wait 0.1\nback\nwait 0.4\nback\nwait 0.2\nback\nwait 0.6"));
+    engine::Menu* menu = c.show(run);
+    ASSERT_TRUE(run.run(std::string(c.ready) + "\nback\nwait 0.4"));
+    size_t mark = run.trace().size();
+    ASSERT_TRUE(run.run("back"));
+    EXPECT_EQ(run.trace().count("bridge-out", {{"json", kHideAd}}, mark), c.hiddenOnClose);
+    ASSERT_TRUE(run.run("wait 0.2\nback\nwait 0.6"));
     EXPECT_EQ(run.trace().count("anim", {{"name", "exitIn"}}), 2u);
     EXPECT_FALSE(gateOpen()) << "the dialog is in";
-    EXPECT_FALSE(screen.menu->isEnabled());
-    ASSERT_TRUE(run.run("back\nwait 0.6"));
+    EXPECT_TRUE(!menu || !menu->isEnabled());
+    ASSERT_TRUE(run.run(std::string(c.closeAgain) + "\nwait 0.6"));
     EXPECT_TRUE(gateOpen());
-    EXPECT_TRUE(screen.menu->isEnabled());
+    EXPECT_TRUE(!menu || menu->isEnabled());
 }
+
+const ReopenCase kReopened[] = {
+    {"OnAScreen", [](GameRun& run) { return DialogScreen(run).menu; }, "wait 0.1", "back", 0},
+    {"OnTheMainMenu",
+     [](GameRun& run) -> engine::Menu* {
+         run.stage()->startWith(MainMenu::createScene());
+         return nullptr;
+     },
+     "wait 0.5\nback\nwait 0.6", "tap text/no", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Screens, ExitMenuReopened, ::testing::ValuesIn(kReopened),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The banner: opening hides it and restores the full-size screen; closing shows it and shrinks the
 // screen again, except on the main menu and under the ad cover (as it is when the dialog closes).
+// The closing goes in this order: the banner shown, the shrink (which shows it again), the banner
+// hidden again where screens do not shrink, the dialog out, and the gate open half a second later.
 struct BannerCase {
     const char* name;
     bool onMain, loadingAtCreation, loadingAtClose;
-    float scaleAfterClose;
-    const char* lastAfterClose;
+    bool hiddenAgain;  // closing hides the banner again and the screen stays full size
 };
 void PrintTo(const BannerCase& c, std::ostream* os) {
     *os << c.name;
@@ -134,22 +178,29 @@ TEST_P(ExitMenuBanner, HidesWhileOpenAndComesBackWhereScreensShrink) {
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("back"));
     EXPECT_FLOAT_EQ(screen.layer->getScaleY(), 1.0f);
-    EXPECT_EQ(lastMessage(run, mark), message("hideAd"));
+    EXPECT_EQ(effects(run, mark), (std::vector<std::string>{kHideAd, "touchState false", "anim exitIn"}));
 
     s->writeBool("isOnLoading", c.loadingAtClose);
+    ASSERT_TRUE(run.run("wait 0.4"));
     mark = run.trace().size();
-    ASSERT_TRUE(run.run("wait 0.4\nback"));
-    EXPECT_FLOAT_EQ(screen.layer->getScaleY(), c.scaleAfterClose);
-    EXPECT_EQ(run.trace().count("bridge-out", {{"json", message("showAd")}}, mark), 2u)
-        << "shown, and again by the shrink";
-    EXPECT_EQ(lastMessage(run, mark), message(c.lastAfterClose));
+    const double closed = run.stage()->getGameTime();
+    ASSERT_TRUE(run.run("back"));
+    EXPECT_FLOAT_EQ(screen.layer->getScaleY(), c.hiddenAgain ? 1.0f : 0.9f);
+    std::vector<std::string> closing = {kShowAd, kShowAd, "scale of scene 0.900000"};
+    if (c.hiddenAgain) closing.push_back(kHideAd);
+    closing.push_back("anim exitOut");
+    EXPECT_EQ(effects(run, mark), closing);
+    ASSERT_TRUE(run.run("wait 0.6"));
+    closing.push_back("touchState true");
+    EXPECT_EQ(effects(run, mark), closing);
+    EXPECT_ON_FRAME(run.timeOf("setting", {{"key", "touchState"}, {"value", "true"}}, mark), closed, 0.5);
 }
 
 const BannerCase kBanner[] = {
-    {"StoryScene", false, false, false, 0.9f, "showAd"},
-    {"MainMenu", true, false, false, 1.0f, "hideAd"},
-    {"UnderTheAdCover", false, true, true, 1.0f, "hideAd"},
-    {"AdCoverGoneMeanwhile", false, true, false, 0.9f, "showAd"},
+    {"StoryScene", false, false, false, false},
+    {"MainMenu", true, false, false, true},
+    {"UnderTheAdCover", false, true, true, true},
+    {"AdCoverGoneMeanwhile", false, true, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Screens, ExitMenuBanner, ::testing::ValuesIn(kBanner),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -163,7 +214,7 @@ TEST(ExitMenu, WithThePromotionDownloadedShowsTilesWhoseTapsOpenTheirApps) {
     DialogScreen screen(run);
     settle(run);
     ASSERT_NE(Driver::findPath("exitMenuPort/text/rateus"), nullptr) << "the promotion dialog";
-    const std::string picture = Settings::instance()->readString("exitImagePath");
+    const std::string picture = engine::Files::instance()->dataFolder() + "exitImage.png";
     for (int i = 0; i < 2; ++i) EXPECT_EQ(tile(i)->getTexture()->key(), picture);
 
     const char* ids[4] = {"com.exit.zero", "com.exit.one", "com.exit.two", "com.exit.three"};
@@ -283,7 +334,7 @@ TEST(ExitMenu, IgnoresTheBackKeyUntilTheDialogIsBuilt) {
     size_t mark = run.trace().size();
     ASSERT_TRUE(run.run("wait 0.2\nback\ntap 320,480\nwait 0.2"));
     EXPECT_EQ(run.trace().count("anim", {}, mark), 0u);
-    EXPECT_EQ(run.trace().count("bridge-out", {{"json", message("hideAd")}}, mark), 0u);
+    EXPECT_EQ(run.trace().count("bridge-out", {{"json", kHideAd}}, mark), 0u);
     EXPECT_TRUE(gateOpen());
     EXPECT_TRUE(screen.menu->isEnabled());
 }

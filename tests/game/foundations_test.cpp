@@ -18,7 +18,6 @@ namespace {
 
 using namespace engine;
 using Fields = std::vector<std::pair<std::string, std::string>>;
-constexpr double kFrame = 1.0 / 30;
 
 // A screen of the game's chain with a sound button at the corner where story scenes put it.
 class Probe : public loadAd {
@@ -346,9 +345,12 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
         CoverScreen* screen = show<CoverScreen>(run);
         EXPECT_TRUE(run.settings()->readBool("isOnLoading", false));
         EXPECT_FALSE(screen->menu->isEnabled());
-        run.advance(c.goneAt - kFrame);
+        // Up until the frame before the one it goes on.
+        const double gone = onFrame(start + c.goneAt);
+        run.advance(gone - kFrameSeconds - run.stage()->getGameTime());
         EXPECT_TRUE(screen->coverUp());
-        run.advance(2 * kFrame);
+        run.host().step();
+        EXPECT_NEAR(run.stage()->getGameTime(), gone, kSameFrame);
         EXPECT_FALSE(screen->coverUp());
         EXPECT_TRUE(screen->menu->isEnabled());
         EXPECT_FALSE(run.settings()->readBool("isOnLoading", true));
@@ -363,10 +365,10 @@ TEST_F(AdCover, FollowsTheInterstitialPolicyWhenNoReplyComes) {
         EXPECT_EQ(sent(mark), want);
         if (c.interstitialAt >= 0) {
             double interstitial = run.timeOf("bridge-out", {{"json", want[2]}}, mark);
-            EXPECT_NEAR(interstitial - start, c.interstitialAt, kFrame + 1e-6);
+            EXPECT_ON_FRAME(interstitial, start, c.interstitialAt);
         }
         double loadingOff = run.timeOf("setting", {{"key", "isOnLoading"}, {"value", "false"}}, mark);
-        EXPECT_NEAR(loadingOff - start, c.loadingOffAt, kFrame + 1e-6);
+        EXPECT_ON_FRAME(loadingOff, start, c.loadingOffAt);
     }
     EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
 }
@@ -392,12 +394,13 @@ TEST_F(Banner, TheInterstitialsCloseReplyTakesTheCoverDownAndShrinksTheScreen) {
     double start = run.stage()->getGameTime();
     CoverScreen* screen = show<CoverScreen>(run);
     EXPECT_EQ(screen->getScaleY(), 1.0f);
-    run.advance(2.0 + ActivityStandIn::kInterstitialSeconds + 3 * kFrame);
+    // The interstitial is asked for 2 s after the cover went up; the stand-in's closes after 1.5 s,
+    // and its reply is handled on the next frame.
+    run.advance(2.0 + 1.5 + 2 * kFrameSeconds);
     EXPECT_FALSE(screen->coverUp());
     EXPECT_TRUE(screen->menu->isEnabled());
-    EXPECT_NEAR(
-        run.timeOf("bridge-in", {{"json", R"({"calling_method_name":"onCloseReturn"})"}}, mark) - start,
-        2.0 + ActivityStandIn::kInterstitialSeconds, 2 * kFrame);
+    EXPECT_ON_FRAME(run.timeOf("bridge-in", {{"json", R"({"calling_method_name":"onCloseReturn"})"}}, mark),
+                    start, 2.0 + 1.5);
     EXPECT_NEAR(screen->getScaleY(), 1 - 100.0 / 1920, 1e-4);
     run.advance(6);  // the stopped bar's own end never comes
     EXPECT_EQ(run.trace().count("setting", {{"key", "isOnLoading"}, {"value", "false"}}, mark), 1u);

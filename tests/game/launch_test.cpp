@@ -62,8 +62,8 @@ TEST(Launch, FadesToTheSplashPointFourSecondsAfterThePolicyScreenIsReady) {
     ASSERT_TRUE(run.run("back\nwait-for scene Splash 5\nback"));
     double ready = run.timeOf("scene", {{"name", "Policy"}, {"phase", "ready"}});
     double splash = run.timeOf("scene", {{"name", "Splash"}, {"phase", "enter"}});
-    EXPECT_NEAR(splash - ready, 0.4, 1.0 / 30 + 1e-6);
-    EXPECT_NEAR(run.timeOf("scene", {{"name", "Splash"}, {"phase", "ready"}}) - splash, 0.5, 1.0 / 30 + 1e-6);
+    EXPECT_ON_FRAME(splash, ready, 0.4);
+    EXPECT_ON_FRAME(run.timeOf("scene", {{"name", "Splash"}, {"phase", "ready"}}), splash, 0.5);
     ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
     EXPECT_EQ(run.trace().count("scene", {{"phase", "enter"}}), 3u);
     EXPECT_EQ(run.trace().count("exit"), 0u);
@@ -80,7 +80,8 @@ TEST(Launch, BackgroundOnlyStopsTheFrameLoop) {
     EXPECT_EQ(run.trace().size(), from);
     EXPECT_TRUE(run.stage()->isLive());
     ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
-    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 6.4, 2.0 / 30);
+    // 0.4 s on the policy screen, then the splash's 5.0 s and 1.0 s.
+    EXPECT_ON_FRAME(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 0.0, 0.4 + 5.0 + 1.0);
     for (const char* stop : {"music-stop", "effect-stop", "effect-stop-all"})
         EXPECT_EQ(run.trace().count(stop), 0u) << stop;
 }

@@ -3,7 +3,6 @@
 // and the touch gate around every panel animation.
 #include "ads/mainAd.h"
 
-#include "ads/JavaBridge.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
 #include "tests/game/promo_site.h"
@@ -15,7 +14,6 @@ using engine::Settings;
 
 // The panel animations of the greybox pack: 20 frames at 60 per second.
 constexpr double kAnimSeconds = 20.0 / 60;
-constexpr double kFrame = 1.0 / 30;
 
 // Stands in for the main menu: lays a fresh panel over itself when it enters, as the menu does.
 class PanelHost : public engine::Layer {
@@ -63,7 +61,7 @@ void expectGateClosedAround(GameRun& run, const char* anim, size_t from) {
     size_t after = 0;
     while (after < run.trace().size() && run.trace().at(after).t < closed) ++after;
     double opened = run.timeOf("setting", {{"key", "touchState"}, {"value", "true"}}, after);
-    EXPECT_NEAR(opened - closed, 0.5, kFrame + 1e-6) << anim;
+    EXPECT_ON_FRAME(opened, closed, 0.5) << anim;
     EXPECT_LT(played + kAnimSeconds, opened) << anim << " still runs when the gate opens";
 }
 
@@ -73,7 +71,7 @@ TEST(MainAd, FreshInstallOfflineNoticeComesInAndTheBackKeyClosesItThenOpensTheEx
     double built = run.stage()->getGameTime();
     showPanel(run);
     run.advance(0.5);
-    EXPECT_NEAR(run.timeOf("anim", {{"name", "policyInComing"}}) - built, 0.1, kFrame + 1e-6);
+    EXPECT_ON_FRAME(run.timeOf("anim", {{"name", "policyInComing"}}), built, 0.1);
     EXPECT_FALSE(node("privacyBtn")->isVisible());
     EXPECT_FALSE(node("newImg")->isVisible());
 
@@ -89,7 +87,7 @@ TEST(MainAd, FreshInstallOfflineNoticeComesInAndTheBackKeyClosesItThenOpensTheEx
     ASSERT_TRUE(run.run("back\nwait 0.4"));
     EXPECT_EQ(anims(run, "exitIn", mark), 1u);
     EXPECT_EQ(anims(run, "policyOutGoing", mark), 0u) << "the notice is out already";
-    EXPECT_EQ(run.trace().count("bridge-out", {{"json", JavaBridge::envelope("hideAd", {})}}, mark), 1u);
+    EXPECT_EQ(run.trace().count("bridge-out", {{"json", R"({"calling_method_name":"hideAd"})"}}, mark), 1u);
     EXPECT_FALSE(gateOpen());
 
     mark = run.trace().size();
@@ -118,24 +116,6 @@ TEST(MainAd, BackClosingANoticeOpenedByThePrivacyButtonGivesTheMenuBack) {
     mark = run.trace().size();
     ASSERT_TRUE(run.run("back"));
     EXPECT_EQ(anims(run, "exitIn", mark), 1u);
-}
-
-// Reopened before the half second after a close is up: the exit dialog is in again and the menu
-// must stay shut until it closes.
-TEST(MainAd, ExitDialogReopenedQuicklyKeepsTheGateClosedUntilItClosesAgain) {
-    GameRun run({.launch = false});
-    resetPromotionKeys();
-    showPanel(run);
-    ASSERT_TRUE(run.run("wait 0.5\nback\nwait 0.6\nback\nwait 0.4"));
-    size_t mark = run.trace().size();
-    ASSERT_TRUE(run.run("back"));
-    EXPECT_EQ(run.trace().count("bridge-out", {{"json", JavaBridge::envelope("hideAd", {})}}, mark), 1u)
-        << "closed on the main menu, the banner stays hidden";
-    ASSERT_TRUE(run.run("wait 0.2\nback\nwait 0.6"));
-    EXPECT_EQ(anims(run, "exitIn"), 2u);
-    EXPECT_FALSE(gateOpen()) << "the exit dialog is in";
-    ASSERT_TRUE(run.run("tap text/no\nwait 0.6"));
-    EXPECT_TRUE(gateOpen());
 }
 
 // The privacy button opens the notice; its link opens the privacy page on the maker's web site
@@ -210,13 +190,13 @@ TEST_P(MainAdSwitches, ChooseThePictureTheNoticeOrNothing) {
         bool expected = std::string(anim) == c.comesIn;
         EXPECT_EQ(anims(run, anim, mark), expected ? 1u : 0u) << anim;
         if (expected) {
-            EXPECT_NEAR(run.timeOf("anim", {{"name", anim}}, mark) - answered, 0.1, kFrame + 1e-6);
+            EXPECT_ON_FRAME(run.timeOf("anim", {{"name", anim}}, mark), answered, 0.1);
         }
     }
     EXPECT_EQ(node("privacyBtn")->isVisible(), c.privacyButton);
     EXPECT_EQ(adShowing(), c.adShowing);
     auto* ad = dynamic_cast<engine::Sprite*>(node("ad"));
-    EXPECT_EQ(ad->getTexture()->key(), Settings::instance()->readString("adImagePath"));
+    EXPECT_EQ(ad->getTexture()->key(), engine::Files::instance()->dataFolder() + "adImage.png");
     EXPECT_EQ(ad->getOpacity(), std::string(c.comesIn) == "adIncoming" ? 255 : 0);
     EXPECT_EQ(Settings::instance()->readInt("useCase"), 3);
     EXPECT_TRUE(engine::missingReports().empty());
@@ -314,13 +294,13 @@ TEST(MainAd, TheThumbnailOpensTheAppOfTheTileShownAtThatMoment) {
     settle(run);
     auto* thumb = dynamic_cast<engine::Sprite*>(node("newImg"));
     ASSERT_TRUE(thumb->isVisible());
-    EXPECT_EQ(thumb->getTexture()->key(), Settings::instance()->readString("newImagePath"));
+    EXPECT_EQ(thumb->getTexture()->key(), engine::Files::instance()->dataFolder() + "newImage.png");
     const char* ids[4] = {"com.new.zero", "com.new.one", "com.new.two", "com.new.three"};
     std::vector<int> shown;
     for (int round = 0; round < 5; ++round) {
         // Into the middle of the next tile's 0.7 s.
         engine::Rect before = thumb->getTextureRect();
-        for (int i = 0; i < 30 && thumb->getTextureRect() == before; ++i) run.advance(kFrame);
+        for (int i = 0; i < 30 && thumb->getTextureRect() == before; ++i) run.advance(kFrameSeconds);
         run.advance(0.3);
         engine::Rect tile = thumb->getTextureRect();  // what the finger lands on
         EXPECT_EQ(tile.size, engine::Size(120, 120));

@@ -1,9 +1,11 @@
 // The scene-selection map: the places and the scenes they start, the touch gate, two fingers at
-// once, a map without its last place, the home button, and the map's content.
+// once, a map without its last place, the home button (and the snapshot screen's), and the map's
+// content.
 #include <jansson.h>
 
 #include "engine/core/log.h"
 #include "shell/GamePlaySceneSelection.h"
+#include "shell/GamePlaySceneSnapShot.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -117,14 +119,31 @@ TEST_F(MapTest, AMapWithoutItsTenthPlaceStillBuilds) {
     ASSERT_TRUE(run.run("tap btnClick9\nwait-for scene GamePlayScenePicking 5"));
 }
 
-TEST_F(MapTest, HomeFadesToTheMainMenu) {
-    openMap();
-    ASSERT_TRUE(run.run("tap 80,60\nwait-for scene MainMenu 5"));
-    EXPECT_EQ(run.trace().count("effect", {{"file", "sounds/selection.mp3"}}), 1u);
-    double enter = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}});
-    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5,
-                1.0 / 30 + 1e-6);
-    EXPECT_EQ(taps(), 0u);
+// Home on the map and on the snapshot screen: its click, and the tap itself starts the 0.5 s fade
+// to the main menu (which says welcome as it enters); no place is started and no photo saved.
+TEST(Home, FadesToTheMainMenu) {
+    struct Case {
+        const char* screen;
+        engine::Scene* (*make)();
+        const char* home;
+    };
+    for (const Case& c : {Case{"GamePlaySceneSelection", GamePlaySceneSelection::createScene, "80,60"},
+                          Case{"GamePlaySceneSnapShot", GamePlaySceneSnapShot::createScene, "84,220"}}) {
+        SCOPED_TRACE(c.screen);
+        GameRun run({.launch = false});
+        run.settings()->writeBool("effectState", true);
+        run.stage()->startWith(c.make());
+        ASSERT_TRUE(run.run(std::string("wait-for scene ") + c.screen + " 5"));
+        size_t mark = run.trace().size();
+        ASSERT_TRUE(run.run(std::string("tap ") + c.home + "\nwait-for scene MainMenu 5"));
+        std::vector<std::string> effects;
+        for (auto* e : run.trace().find("effect", {}, mark)) effects.push_back(e->field("file"));
+        EXPECT_EQ(effects, (std::vector<std::string>{"sounds/selection.mp3", "main-page/welcome.mp3"}));
+        EXPECT_EQ(run.trace().count("bridge-out", {{"json", R"({"calling_method_name":"savePhoto"})"}}), 0u);
+        double enter = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}, mark);
+        EXPECT_NEAR(enter, run.timeOf("touch", {{"phase", "ended"}}, mark), kSameFrame);
+        EXPECT_ON_FRAME(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}, mark), enter, 0.5);
+    }
 }
 
 // Every node, animation and layer file the map asks for is in the pack, and they all play.

@@ -1,6 +1,7 @@
 // The splash and the main menu, played headless through the driver and checked through the trace.
 #include <memory>
 #include <ostream>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/net/http.h"
@@ -9,9 +10,9 @@
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30;
 constexpr const char* kBannerAsked =
     R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})";
+constexpr const char* kShowAd = R"({"calling_method_name":"showAd"})";
 constexpr const char* kMomLens = "mommy/body_Bone/head_Bone/eye_Bone/lenz";
 constexpr const char* kDadLens = "dady/main_bone/head_bone/eye_bone/lenz";
 
@@ -28,15 +29,17 @@ engine::Vec2 lens(const char* path) {
     return n ? n->getPosition() : engine::Vec2{};
 }
 
-// What the tap on "play" leads to, counted in the trace.
+// What the tap on "play" leads to, counted in the trace, and the messages to the Java side in order.
 struct Counts {
-    size_t selection, stopAll, gateCloses, banner, showAd, mapEntries, panelAnims;
+    size_t selection, stopAll, gateCloses, mapEntries, panelAnims;
+    std::vector<std::string> sent;
     bool operator==(const Counts&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const Counts& c) {
-    return o << "selection " << c.selection << ", stop-all " << c.stopAll << ", gate closed " << c.gateCloses
-             << ", banner " << c.banner << ", showAd " << c.showAd << ", map entries " << c.mapEntries
-             << ", panel animations " << c.panelAnims;
+    o << "selection " << c.selection << ", stop-all " << c.stopAll << ", gate closed " << c.gateCloses
+      << ", map entries " << c.mapEntries << ", panel animations " << c.panelAnims << ", sent:";
+    for (const std::string& json : c.sent) o << " " << json;
+    return o;
 }
 
 // A touch straight into the dispatcher, between frames (as two fingers within one frame arrive).
@@ -80,10 +83,10 @@ TEST(Splash, SwitchesToTheMenuOnceAboutSixSecondsAfterItWasBuilt) {
         EXPECT_EQ(run.trace().count("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 1u);
         EXPECT_EQ(run.trace().count("log", {{"text", "load next scene crash"}}), 1u);
         // 0.4 s on the policy screen, 5.0 s, the HTTP client cut off, then 1.0 s.
-        EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 6.4, 2 * kFrame);
+        EXPECT_ON_FRAME(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 0.0,
+                        0.4 + 5.0 + 1.0);
         double splashReady = run.timeOf("scene", {{"name", "Splash"}, {"phase", "ready"}});
-        EXPECT_NEAR(run.timeOf("effect", {{"file", "allPubSounds/lumora.mp3"}}) - splashReady, 1.0,
-                    kFrame + 1e-6);
+        EXPECT_ON_FRAME(run.timeOf("effect", {{"file", "allPubSounds/lumora.mp3"}}), splashReady, 1.0);
         if (!site) continue;
 
         // What was still open went with the client: nothing is left running, no half picture is
@@ -135,7 +138,7 @@ TEST(MainMenu, LaunchToTheMapMissesNoContentAndAnimatesOnTime) {
         double ready = run.timeOf("scene", {{"name", p.screen}, {"phase", "ready"}});
         double at = run.timeOf("anim", {{"node", p.node}, {"name", p.anim}, {"loop", p.loop}});
         ASSERT_GE(at, 0);
-        EXPECT_NEAR(at - ready, p.after, kFrame + 1e-6);
+        EXPECT_ON_FRAME(at, ready, p.after);
     }
     EXPECT_EQ(run.trace().count("anim", {{"name", "mainAnim"}, {"loop", "true"}}), 1u);
     EXPECT_EQ(run.trace().count("url", {{"url", "market://search?q=pub:lumora+Studio"}}), 1u);
@@ -156,16 +159,19 @@ TEST(MainMenu, InputRightAfterPlayStartsNothingMore) {
     };
     auto since = [](GameRun& run, size_t from) {
         engine::Trace& t = run.trace();
-        return Counts{
+        Counts c{
             t.count("effect", {{"file", "selection.mp3"}}, from),
             t.count("effect-stop-all", {}, from),
             t.count("setting", {{"key", "touchState"}, {"value", "false"}}, from),
-            t.count("bridge-out", {{"json", kBannerAsked}}, from),
-            t.count("bridge-out", {{"json", R"({"calling_method_name":"showAd"})"}}, from),
             t.count("scene", {{"name", "GamePlaySceneSelection"}, {"phase", "enter"}}, from),
-            t.count("anim", {{"node", "mainAdPort"}}, from) + t.count("anim", {{"name", "exitIn"}}, from)};
+            t.count("anim", {{"node", "mainAdPort"}}, from) + t.count("anim", {{"name", "exitIn"}}, from),
+            {}};
+        for (auto* e : t.find("bridge-out", {}, from)) c.sent.push_back(e->field("json"));
+        return c;
     };
-    Counts once{};
+    // The banner asked for and shown on the tap's next frame, then the map's exit dialog shows it
+    // and, the banner's height not being known, asks for it again.
+    const Counts once{1, 1, 2, 1, 0, {kBannerAsked, kShowAd, kShowAd, kBannerAsked}};
     for (const Case& c :
          {Case{"one tap", 1, false, false}, Case{"two taps within one frame", 2, false, false},
           Case{"a second tap one frame later", 2, true, false},
@@ -184,15 +190,7 @@ TEST(MainMenu, InputRightAfterPlayStartsNothingMore) {
             run.stage()->inputRouter()->dispatchKey(engine::KeyCode::Escape, false);
         }
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
-        Counts got = since(run, from);
-        EXPECT_EQ(got.selection, 1u);
-        EXPECT_EQ(got.gateCloses, 2u);  // before and after the listeners go
-        EXPECT_EQ(got.mapEntries, 1u);
-        EXPECT_EQ(got.panelAnims, 0u);
-        if (c.taps == 1 && !c.backKey)
-            once = got;
-        else
-            EXPECT_EQ(got, once);
+        EXPECT_EQ(since(run, from), once);  // the gate closed before and after the listeners go
     }
 }
 
@@ -243,33 +241,57 @@ TEST(MainMenu, ThePanelIsBuiltOnAMenuThatIsTheMainScreen) {
     EXPECT_EQ(run.trace().count("bridge-out", {{"json", R"({"calling_method_name":"hideAd"})"}}, from), 1u);
 }
 
+// The eye points of the greybox pack: each lens's own position (25, 15) converted by its own
+// transform, the lens being 16 x 16 at (25, 15) in a 50 x 30 eye bone. The mother's eye bone lies at
+// (145, 535), so her eye point is (145 + 17 + 25, 535 + 7 + 15) = (187, 557); the father's at
+// (445, 545), so (487, 567). A touch T shifts a lens from its rest by 3 x (T - E) / ((640, 960) - E).
 TEST(MainMenu, EyesFollowTheFingerAndComeBackOnRelease) {
     GameRun run({.launch = false});
-    enterMenu(run, true);
+    run.stage()->startWith(MainMenu::createScene());
+    // Played before the parents' own animations begin (1.4 s after the menu is ready), which turn
+    // their heads.
+    ASSERT_TRUE(run.run("wait-for scene MainMenu 5"));
     const engine::Vec2 momRest = lens(kMomLens), dadRest = lens(kDadLens);
+    auto expectShifts = [&](engine::Vec2 mom, engine::Vec2 dad) {
+        for (auto [path, rest, shift] :
+             {std::tuple{kMomLens, momRest, mom}, std::tuple{kDadLens, dadRest, dad}}) {
+            EXPECT_NEAR(lens(path).x - rest.x, shift.x, 1e-4) << path;
+            EXPECT_NEAR(lens(path).y - rest.y, shift.y, 1e-4) << path;
+        }
+    };
     struct Case {
         const char* at;
-        int sx, sy;  // the direction both lenses shift in
+        engine::Vec2 mom, dad;  // the shift of each lens
     };
-    const Case cases[] = {{"620,900", 1, 1}, {"40,820", -1, 1}, {"40,40", -1, -1}, {"620,40", 1, -1}};
-    auto sign = [](float v) { return v > 0.01f ? 1 : v < -0.01f ? -1 : 0; };
+    const Case cases[] = {
+        {"620,900", {3 * 433 / 453.f, 3 * 343 / 403.f}, {3 * 133 / 153.f, 3 * 333 / 393.f}},  // 2.868, 2.553
+        {"40,820",
+         {3 * -147 / 453.f, 3 * 263 / 403.f},
+         {3 * -447 / 153.f, 3 * 253 / 393.f}},  // -0.974, 1.958
+        {"40,40", {3 * -147 / 453.f, 3 * -517 / 403.f}, {3 * -447 / 153.f, 3 * -527 / 393.f}},
+        {"620,40", {3 * 433 / 453.f, 3 * -517 / 403.f}, {3 * 133 / 153.f, 3 * -527 / 393.f}},
+    };
+    size_t mark = run.trace().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        // Pressed at the point, then moved there from the opposite corner: both look toward it.
-        const Case& other = cases[(&c - cases + 2) % 4];
-        for (const std::string& script :
-             {std::string("press ") + c.at, std::string("press ") + other.at + "\nmove " + c.at}) {
-            ASSERT_TRUE(run.run(script));
-            for (auto [path, rest] : {std::pair{kMomLens, momRest}, std::pair{kDadLens, dadRest}}) {
-                engine::Vec2 shift = lens(path) - rest;
-                EXPECT_EQ(sign(shift.x), c.sx) << path;
-                EXPECT_EQ(sign(shift.y), c.sy) << path;
-            }
-            ASSERT_TRUE(run.run(std::string("release ") + c.at));
-            EXPECT_EQ(lens(kMomLens), momRest);
-            EXPECT_EQ(lens(kDadLens), dadRest);
-        }
+        ASSERT_TRUE(run.run(std::string("press ") + c.at));
+        expectShifts(c.mom, c.dad);
+        ASSERT_TRUE(run.run(std::string("release ") + c.at));
+        EXPECT_EQ(lens(kMomLens), momRest);
+        EXPECT_EQ(lens(kDadLens), dadRest);
     }
+    EXPECT_EQ(run.trace().count("log", {{"text", "eye position  = 187.000000,557.000000"}}, mark), 4u);
+    EXPECT_EQ(run.trace().count("log", {{"text", "eye position  = 487.000000,567.000000"}}, mark), 4u);
+
+    // A move starts from where the press put the lens, whose eye point went with it by twice the
+    // shift: pressed at 40,40 the mother's eye point is (187 - 2 x 0.9735, 557 - 2 x 3.8486) =
+    // (185.0530, 549.3027), the father's (487 - 2 x 8.7647, 567 - 2 x 4.0229) = (469.4706, 558.9542).
+    ASSERT_TRUE(run.run("press 40,40\nmove 620,900"));
+    expectShifts({3 * 434.9470f / 454.9470f, 3 * 350.6973f / 410.6973f},   // 2.8681, 2.5617
+                 {3 * 150.5294f / 170.5294f, 3 * 341.0458f / 401.0458f});  // 2.6482, 2.5512
+    ASSERT_TRUE(run.run("release 620,900"));
+    EXPECT_EQ(lens(kMomLens), momRest);
+    EXPECT_EQ(lens(kDadLens), dadRest);
     EXPECT_EQ(run.trace().count("scene", {{"name", "MainMenu"}, {"phase", "exit"}}), 0u);
 }
 

@@ -110,7 +110,7 @@ inline void startPromotion() {
 inline void settle(GameRun& run, size_t open = 0) {
     int quiet = 0;
     for (int i = 0; i < 300 && quiet < 3; ++i) {
-        run.advance(1.0 / 30);
+        run.advance(kFrameSeconds);
         quiet = engine::HttpClient::instance()->inFlight() == open ? quiet + 1 : 0;
     }
     EXPECT_EQ(quiet, 3) << "the network did not settle";

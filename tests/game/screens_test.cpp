@@ -26,8 +26,8 @@ TEST(Screens, SceneOptionReplacesTheMenuOnceItIsReadyWithAnyScreenOfTheTable) {
         double menuReady = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}});
         auto enters = run.trace().find("scene", {{"name", name}, {"phase", "enter"}});
         ASSERT_FALSE(enters.empty());
-        EXPECT_GE(enters.back()->t, menuReady);
-        EXPECT_GE(menuReady, 0);
+        ASSERT_GE(menuReady, 0);
+        EXPECT_NEAR(enters.back()->t, menuReady, kSameFrame) << "in the frame the menu became ready";
         // Only once: the screen is not started again when the menu comes back.
         ASSERT_TRUE(run.run("wait 2"));
         EXPECT_EQ(sceneEnters(run.trace(), name), name == "MainMenu" ? 2 : 1);

@@ -113,18 +113,31 @@ TEST(Coins, CreationCountsTheLevelUpAndKeepsTheCoinTotal) {
     }
 }
 
-TEST_F(SnapshotTest, AFreshInstallHasLevelOneAndTwentyCoins) {
+// The screen's coin counter counts the level up as it is built (a negative stored level counting as
+// 0), then the screen sets the level to 1: two writes, whatever was stored.
+TEST_F(SnapshotTest, CountsTheLevelUpThenSetsLevelOne) {
+    struct Case {
+        std::optional<int> stored;
+        std::vector<std::string> writes;  // of "currentLevel", in order
+    };
+    const Case cases[] = {
+        {std::nullopt, {"1", "1"}},  // a fresh install: first, before anything is stored
+        {-5, {"1", "1"}},
+        {4, {"5", "1"}},
+    };
     writePhoto();
-    openSnapshot();
-    EXPECT_EQ(run.settings()->readInt("currentLevel", -100), 1);
-    EXPECT_EQ(run.settings()->readInt("totalCoins", -100), 20);
-}
-
-TEST_F(SnapshotTest, AStoredNegativeLevelBecomesOne) {
-    run.settings()->writeInt("currentLevel", -5);
-    writePhoto();
-    openSnapshot();
-    EXPECT_EQ(run.settings()->readInt("currentLevel", -100), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+        if (c.stored) run.settings()->writeInt("currentLevel", *c.stored);
+        size_t mark = run.trace().size();
+        openSnapshot();
+        std::vector<std::string> writes;
+        for (auto* e : run.trace().find("setting", {{"key", "currentLevel"}}, mark))
+            writes.push_back(e->field("value"));
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(run.settings()->readInt("currentLevel", -100), 1);
+        EXPECT_EQ(run.settings()->readInt("totalCoins", -100), 20);
+    }
 }
 
 TEST_F(SnapshotTest, SaveCapturesThePhotoWithoutTheButtonsThenAsksForTheGallery) {
@@ -183,17 +196,6 @@ TEST_F(SnapshotTest, AnUnreadablePhotoAndAFailedCapture) {
     ASSERT_TRUE(after);
     EXPECT_TRUE(near(onScreen(*after, kOnSave.x, kOnSave.y), {0, 0, 0})) << "the buttons came back";
     EXPECT_TRUE(near(onScreen(*after, 480, 700), {0, 0, 0}));
-}
-
-TEST_F(SnapshotTest, HomeFadesToTheMainMenu) {
-    writePhoto();
-    openSnapshot();
-    ASSERT_TRUE(run.run("tap 84,220\nwait-for scene MainMenu 5"));
-    EXPECT_EQ(run.trace().count("effect", {{"file", "sounds/selection.mp3"}}), 1u);
-    double enter = run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}});
-    EXPECT_NEAR(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "ready"}}) - enter, 0.5,
-                1.0 / 30 + 1e-6);
-    EXPECT_EQ(saves(), 0u);
 }
 
 }  // namespace

@@ -43,8 +43,6 @@ TEST_F(NetTest, EachServerAnswerEndsWithItsResult) {
          false},
         {"stall", server.url("/stall"), false, 0, "", "", true},
         {"drip", server.url("/drip"), false, 200, "", "", true},
-        {"oversized", server.url("/big"), false, 200, "", "over", true},
-        {"oversized, no length", server.url("/big-stream"), false, 200, "", "over", true},
         {"redirect", server.url("/redirect?to=/ok"), true, 200, "hello", "", true},
         {"redirect to a file", server.url("/redirect?to=file://" + secretPath), false, 302, "", "", true},
         {"not http", "file://" + secretPath, false, 0, "", "http", false},
@@ -81,6 +79,40 @@ TEST_F(NetTest, EachServerAnswerEndsWithItsResult) {
         reaching += c.reachesServer;
     }
     EXPECT_EQ(server.requests(), reaching + 1);  // the followed redirect asks twice
+}
+
+// The body cap of a client whose limits nobody set is 1 MiB, to the byte: a body of exactly that
+// arrives whole, one byte more fails, whether its length is announced or not (/big-stream: 2 MiB
+// up to the close).
+TEST_F(NetTest, TheBodyCapIsOneMebibyteToTheByte) {
+    HttpClient::dropInstance();  // the fixture's limits go with it: a new client has its own
+    struct Case {
+        std::string tag, url;
+        size_t body;  // bytes received when it succeeds; 0 when it fails
+    };
+    const std::vector<Case> cases = {
+        {"exactly 1 MiB", server.url("/file?n=1048576"), 1048576},
+        {"a byte more", server.url("/file?n=1048577"), 0},
+        {"2 MiB, no length", server.url("/big-stream"), 0},
+    };
+    std::map<std::string, HttpResponse> got;
+    for (const Case& c : cases)
+        HttpClient::instance()->send(request(c.url, c.tag, [&](const HttpResponse& r) { got[r.tag] = r; }));
+    ASSERT_TRUE(pumpUntil([&] { return HttpClient::instance()->inFlight() == 0; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        ASSERT_EQ(got.count(c.tag), 1u);
+        const HttpResponse& r = got[c.tag];
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.succeed, c.body > 0);
+        EXPECT_EQ(r.error, c.body > 0 ? "" : "body over 1048576 bytes: cut off");
+        if (c.body > 0) {
+            EXPECT_EQ(r.body.size(), c.body);
+            EXPECT_TRUE(r.body == TestServer::filePattern(c.body)) << "the body as sent";
+        } else {
+            EXPECT_LE(r.body.size(), size_t(1048576)) << "nothing past the cap is kept";
+        }
+    }
 }
 
 TEST_F(NetTest, DestroyingTheClientCancelsWhatIsInFlight) {

@@ -47,6 +47,13 @@ struct UrlTest : ::testing::Test {
     }
 };
 
+// The log lines from trace index `from` on.
+std::vector<std::string> logLines(size_t from) {
+    std::vector<std::string> out;
+    for (auto* e : Trace::get().find("log", {}, from)) out.push_back(e->field("text"));
+    return out;
+}
+
 }  // namespace
 
 TEST_F(UrlTest, EveryUrlIsTracedAsItIs) {
@@ -54,12 +61,15 @@ TEST_F(UrlTest, EveryUrlIsTracedAsItIs) {
     struct Case {
         std::string url;
         bool opens;
+        std::string logged;
     };
     const std::vector<Case> cases = {
-        {"https://example.com/a b?x=1&y=\"2\"", true},
-        {"HTTP://EXAMPLE.COM/", true},
-        {"market://details?id=com.example.story", false},
-        {"", false},
+        {"https://example.com/a b?x=1&y=\"2\"", true,
+         "url: would open https://example.com/a b?x=1&y=\"2\" (opener disabled)"},
+        {"HTTP://EXAMPLE.COM/", true, "url: would open HTTP://EXAMPLE.COM/ (opener disabled)"},
+        {"market://details?id=com.example.story", false,
+         "url: no handler for market://details?id=com.example.story on this desktop"},
+        {"", false, "url: no handler for  on this desktop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -67,7 +77,7 @@ TEST_F(UrlTest, EveryUrlIsTracedAsItIs) {
         EXPECT_EQ(engine::openUrl(c.url), c.opens);
         ASSERT_EQ(Trace::get().count("url", {}, from), 1u);
         EXPECT_EQ(Trace::get().find("url", {}, from)[0]->field("url"), c.url);
-        EXPECT_GE(Trace::get().count("log", {}, from), 1u);
+        EXPECT_EQ(logLines(from), std::vector<std::string>{c.logged});
     }
     // Nothing was spawned: a later enabled call is the first line in the log.
     engine::setUrlOpenerEnabled(true);
@@ -94,5 +104,7 @@ TEST_F(UrlTest, NoOpenerOnPathIsLogged) {
     size_t from = Trace::get().size();
     EXPECT_FALSE(engine::openUrl("https://example.com/"));
     EXPECT_EQ(Trace::get().count("url", {}, from), 1u);
-    EXPECT_EQ(Trace::get().count("log", {}, from), 1u);
+    EXPECT_EQ(logLines(from),
+              std::vector<std::string>{
+                  "url: cannot start xdg-open for https://example.com/: No such file or directory"});
 }

@@ -160,14 +160,21 @@ TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
 }
 
 TEST_F(SceneFileTest, WrongFieldTypesAreLoggedAndLeftAtDefaults) {
-    Node* root = show(write("types.csb", R"({"root": {"children": [
-      {"name": "n", "position": "here", "scale": [1], "opacity": 999, "children": 4}]}})"));
+    size_t mark = Trace::get().size();
+    std::string file = write("types.csb", R"({"root": {"children": [
+      {"name": "n", "position": "here", "scale": [1], "opacity": 999, "children": 4}]}})");
+    Node* root = show(file);
     Node* n = root->childNamed("n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->getPosition(), Vec2());
     EXPECT_EQ(n->getScaleX(), 1);
     EXPECT_EQ(n->getOpacity(), 255);  // clamped
-    EXPECT_GE(Trace::get().count("log"), 3u);
+    std::vector<std::string> logged;
+    for (auto* e : Trace::get().find("log", {}, mark)) logged.push_back(e->field("text"));
+    const std::string at = "scene file " + file + ": node 'n': ";
+    EXPECT_EQ(logged, (std::vector<std::string>{at + "'position' should be [x, y]; ignored",
+                                                at + "'scale' should be a number or [x, y]; ignored",
+                                                at + "'children' should be a list of nodes; ignored"}));
 }
 
 // --- The generated pack ----------------------------------------------------------------------------

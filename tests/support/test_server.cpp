@@ -104,11 +104,14 @@ std::string TestServer::filePattern(size_t n) {
 }
 
 int TestServer::closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int port = boundPort(fd);
-    close(fd);
+    // Bound for the rest of the process and never listening: a connection is refused, and no other
+    // socket (another test's server, in a test run in parallel) can take the port meanwhile.
+    static const int port = [] {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = loopback(0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
+        return boundPort(fd);
+    }();
     return port;
 }
 

@@ -51,7 +51,8 @@ public:
 
     // The body of /file?n=N.
     static std::string filePattern(size_t n);
-    // A port on 127.0.0.1 that nothing listens on.
+    // A port on 127.0.0.1 that refuses connections: held by a socket that never listens, for as
+    // long as the process runs, so no other server can take it.
     static int closedPort();
 
 private:
