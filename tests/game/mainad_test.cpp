@@ -181,6 +181,7 @@ TEST_P(MainAdSwitches, ChooseThePictureTheNoticeOrNothing) {
     settle(run);
     ASSERT_TRUE(Settings::instance()->readBool("downloadAdImageComplete", false));
     size_t mark = run.trace().size();
+    double built = run.stage()->getGameTime();
     showPanel(run);
     settle(run);
     run.advance(0.5);
@@ -199,6 +200,11 @@ TEST_P(MainAdSwitches, ChooseThePictureTheNoticeOrNothing) {
     EXPECT_EQ(ad->getTexture()->key(), engine::Files::instance()->dataFolder() + "adImage.png");
     EXPECT_EQ(ad->getOpacity(), std::string(c.comesIn) == "adIncoming" ? 255 : 0);
     EXPECT_EQ(Settings::instance()->readInt("useCase"), 3);
+    // The panel opens the gate itself 1 s after it was built, whatever it shows.
+    run.advance(1.0);
+    auto opened = run.trace().find("setting", {{"key", "touchState"}, {"value", "true"}}, mark);
+    EXPECT_TRUE(std::any_of(opened.begin(), opened.end(),
+                            [&](auto* e) { return std::abs(e->t - onFrame(built + 1.0)) < kSameFrame; }));
     EXPECT_TRUE(engine::missingReports().empty());
 }
 
@@ -297,10 +303,12 @@ TEST(MainAd, TheThumbnailOpensTheAppOfTheTileShownAtThatMoment) {
     EXPECT_EQ(thumb->getTexture()->key(), engine::Files::instance()->dataFolder() + "newImage.png");
     const char* ids[4] = {"com.new.zero", "com.new.one", "com.new.two", "com.new.three"};
     std::vector<int> shown;
+    std::vector<double> changed;  // game times the tile changed at
     for (int round = 0; round < 5; ++round) {
         // Into the middle of the next tile's 0.7 s.
         engine::Rect before = thumb->getTextureRect();
         for (int i = 0; i < 30 && thumb->getTextureRect() == before; ++i) run.advance(kFrameSeconds);
+        changed.push_back(run.stage()->getGameTime());
         run.advance(0.3);
         engine::Rect tile = thumb->getTextureRect();  // what the finger lands on
         EXPECT_EQ(tile.size, engine::Size(120, 120));
@@ -312,6 +320,8 @@ TEST(MainAd, TheThumbnailOpensTheAppOfTheTileShownAtThatMoment) {
                   std::vector<std::string>{std::string("market://details?id=") + ids[index]});
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 0, 1})) << "the tiles cycle every 0.7 s";
+    for (size_t i = 1; i < changed.size(); ++i)
+        EXPECT_ON_FRAME(changed[i], changed[i - 1], 0.7) << "tile " << i;
 }
 
 }  // namespace
