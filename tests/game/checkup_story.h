@@ -103,8 +103,8 @@ inline void playBabysCheckup(StoryPlay& s, size_t from, double ready) {
     s.expectRows(ready, babyOpening(), from, "baby's opening");
     for (const Tool& tool : babyTools()) {
         SCOPED_TRACE(tool.button);
-        // The button is armed this long after its pulse starts; one frame later it answers.
-        EXPECT_TRUE(s.run.run("wait " + std::to_string(tool.armedAfterPulse + kFrameSeconds)));
+        // The button is armed this long after its pulse starts and answers a tap on that frame.
+        EXPECT_TRUE(s.run.run("wait " + std::to_string(tool.armedAfterPulse)));
         size_t mark = s.mark();
         double tapped = s.play(std::string("tap ") + tool.button);
         EXPECT_TRUE(seen("baby"));

@@ -14,11 +14,12 @@ using checkup::waitUntil;
 // The baby's check-up started with --scene once the launch has reached the main menu.
 struct Baby : StoryPlay {
     Baby() : StoryPlay("GamePlayScenceChildBirth1") {}
-    // Waits for the pulse that comes just before tool i is armed, then for the arming.
+    // Waits for the pulse that comes just before tool i is armed, then to the frame it is armed on:
+    // a tap then answers.
     void armed(int tool) {
         EXPECT_TRUE(
             run.run("wait-for event anim node=btnLayer name=btn" + std::to_string(tool + 1) + "Anim 20"));
-        EXPECT_TRUE(run.run("wait " + std::to_string(babyTools()[tool].armedAfterPulse + kFrameSeconds)));
+        EXPECT_TRUE(run.run("wait " + std::to_string(babyTools()[tool].armedAfterPulse)));
     }
     double tapTool(int tool) { return play(std::string("tap ") + babyTools()[tool].button); }
     // Each tool step has run this many times, as the trace shows it.
@@ -61,7 +62,7 @@ TEST(BabysCheckup, AToolTouchedOutOfTurnDoesNothing) {
         {"stethoscope while it pulses, before it is armed", 0, 0, 0.4},
         {"weight machine before the stethoscope's sequence has armed it", 1, 1, 0.2},
         {"height scale before the weighing's sequence has armed it", 2, 2, 0.2},
-        {"stethoscope again once the weight machine is armed", 1, 0, 0.5 + kFrameSeconds},
+        {"stethoscope again once the weight machine is armed", 1, 0, 0.5},
         {"weight machine again right after its tap", 2, 1, -1},
     };
     for (const Case& c : cases) {

@@ -17,13 +17,14 @@ const char* const kRoot = "GamePlaySceneChildBirth";  // the scene timeline's no
 // The mother's check-up started with --scene once the launch has reached the main menu.
 struct Mother : StoryPlay {
     Mother() : StoryPlay("GamePlayScenceChildBirth") {}
-    // Waits for the pulse that comes just before tool i is armed, then for the arming.
+    // Waits for the pulse that comes just before tool i is armed, then to the frame it is armed on:
+    // a tap then answers.
     void armed(int tool) {
         static const char* const pulse[2] = {"btn1Anim", "btn2Anim"};
         static const double after[2] = {0.4, 0.5};
         EXPECT_TRUE(
             run.run(std::string("wait-for event anim node=") + kRoot + " name=" + pulse[tool] + " 20"));
-        EXPECT_TRUE(run.run("wait " + std::to_string(after[tool] + kFrameSeconds)));
+        EXPECT_TRUE(run.run("wait " + std::to_string(after[tool])));
     }
     double tapTool(int tool) { return play(tool == 0 ? "tap btn1" : "tap btn2"); }
 };
@@ -136,7 +137,7 @@ TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
         // Tool 2 is armed 0.5 s after its pulse starts, at the end of the ultrasound's sequence.
         {"stethoscope before the ultrasound step has ended", 1, "btn2", 0.2},
         // Tool 1's place once the stethoscope is armed: it must not replay the ultrasound.
-        {"ultrasound again once the stethoscope is armed", 1, "btn1", 0.5 + kFrameSeconds},
+        {"ultrasound again once the stethoscope is armed", 1, "btn1", 0.5},
         {"ultrasound again right after its tap", 1, "btn1", -1},
         {"stethoscope again right after its tap", 2, "btn2", -1},
     };
