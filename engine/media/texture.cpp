@@ -110,8 +110,10 @@ uint32_t big32(const uint8_t* p) {
 
 // The common PNG, 8-bit RGB or RGBA, not interlaced, no palette or transparency chunk, decoded
 // with libdeflate (several times faster than zlib) and unfiltered straight into the texture's
-// buffer. Other files are left to libspng; a damaged one (a chunk's CRC, the zlib stream, a row's
-// filter) is no picture.
+// buffer: an RGBA picture is inflated into that buffer too and unfiltered in place, row by row
+// (each row moves down by its filter byte and those of the rows above), so that decoding touches
+// no more fresh memory than the picture's own. Other files are left to libspng; a damaged one (a
+// chunk's CRC, the zlib stream, a row's filter) is no picture.
 enum class Plain { Other, Damaged, Decoded };
 Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint8_t>& rgba,
                      PngScratch& s) {
@@ -138,19 +140,22 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
         at += len + 12;
     }
     const size_t n = type == 6 ? 4 : 3, stride = size_t(pw) * n, out = size_t(pw) * 4;
-    raw.resize((stride + 1) * ph);
+    std::vector<uint8_t>& filtered = n == 4 ? rgba : raw;
+    filtered.resize((stride + 1) * ph);
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unzip(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!ended || !unzip ||
-        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), raw.data(), raw.size(), nullptr) !=
-            LIBDEFLATE_SUCCESS)
+        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), filtered.data(), filtered.size(),
+                                   nullptr) != LIBDEFLATE_SUCCESS) {
+        rgba.clear();
         return Plain::Damaged;
-    rgba.resize(out * ph);
+    }
+    if (n == 3) rgba.resize(out * ph);
     std::vector<uint8_t>* line = s.line;  // unfiltered rows: this one and the one above
     for (int i = 0; i < 2; ++i) line[i].assign(stride, 0);
     for (size_t y = 0; y < ph; ++y) {
         std::swap(line[0], line[1]);
-        const uint8_t* f = &raw[y * (stride + 1)];
+        const uint8_t* f = &filtered[y * (stride + 1)];
         uint8_t* c = line[0].data();
         const uint8_t* up = line[1].data();
         const uint8_t filter = *f++;
@@ -179,7 +184,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
                 rgba.clear();
                 return Plain::Damaged;
         }
-        uint8_t* o = &rgba[y * out];
+        uint8_t* o = &rgba[y * out];  // below the rows still to unfilter
         if (n == 4) {
             std::memcpy(o, c, out);
         } else {
@@ -191,6 +196,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
             }
         }
     }
+    rgba.resize(out * ph);
     w = int(pw);
     h = int(ph);
     return Plain::Decoded;
@@ -514,9 +520,9 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         Job j;
         j.key = full;
         if (readPicture(full, j.bytes, j.w, j.h) || !isPng(j.bytes)) continue;  // left to loadPicture
-        j.rgba.reserve(size_t(j.w) * j.h * 4);
+        j.rgba.reserve((size_t(j.w) * 4 + 1) * j.h);  // an RGBA picture is inflated into it
         j.scratch.idat.reserve(j.bytes.size());
-        j.scratch.raw.reserve((size_t(j.w) * 4 + 1) * j.h);
+        if (j.bytes.size() > 25 && j.bytes[25] != 6) j.scratch.raw.reserve((size_t(j.w) * 4 + 1) * j.h);
         jobs.push_back(std::move(j));
     }
     std::atomic<size_t> next{0};
