@@ -237,7 +237,7 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     // The picture is written once, straight into the texture: in the target's own ARGB order for
     // the software renderer (its copies then need no conversion), as it is where the GPU takes RGBA.
     int w = tex->pixelWidth(), h = tex->pixelHeight();
-    const std::vector<uint8_t>& rgba = tex->pixels();
+    const PictureBytes& rgba = tex->pixels();
     bool direct = !software_ && takesRgba_ && !solid;
     Uint32 format = direct ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888;
     auto write = [&](void* dst, int pitch) {

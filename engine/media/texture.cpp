@@ -5,11 +5,14 @@
 #include <jpeglib.h>
 #include <libdeflate.h>
 #include <spng.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <system_error>
@@ -101,7 +104,8 @@ bool isPng(const std::vector<uint8_t>& b) {
 
 // Room a PNG decode works in, kept between decodes.
 struct PngScratch {
-    std::vector<uint8_t> idat, raw, line[2];
+    PictureBytes idat, raw;
+    std::vector<uint8_t> line[2];
 };
 
 uint32_t big32(const uint8_t* p) {
@@ -115,15 +119,15 @@ uint32_t big32(const uint8_t* p) {
 // no more fresh memory than the picture's own. Other files are left to libspng; a damaged one (a
 // chunk's CRC, the zlib stream, a row's filter) is no picture.
 enum class Plain { Other, Damaged, Decoded };
-Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint8_t>& rgba,
-                     PngScratch& s) {
+template <class Pixels>
+Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba, PngScratch& s) {
     if (b.size() < 33 || big32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return Plain::Other;
     uint32_t pw = big32(&b[16]), ph = big32(&b[20]);
     uint8_t depth = b[24], type = b[25];
     if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
         pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
         return Plain::Other;
-    std::vector<uint8_t>&idat = s.idat, &raw = s.raw;
+    PictureBytes &idat = s.idat, &raw = s.raw;
     idat.clear();
     bool ended = false;
     for (size_t at = 8; at + 12 <= b.size() && !ended;) {
@@ -140,13 +144,20 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
         at += len + 12;
     }
     const size_t n = type == 6 ? 4 : 3, stride = size_t(pw) * n, out = size_t(pw) * 4;
-    std::vector<uint8_t>& filtered = n == 4 ? rgba : raw;
-    filtered.resize((stride + 1) * ph);
+    const size_t filteredSize = (stride + 1) * ph;
+    uint8_t* filtered = nullptr;
+    if (n == 4) {
+        rgba.resize(filteredSize);
+        filtered = rgba.data();
+    } else {
+        raw.resize(filteredSize);
+        filtered = raw.data();
+    }
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unzip(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!ended || !unzip ||
-        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), filtered.data(), filtered.size(),
-                                   nullptr) != LIBDEFLATE_SUCCESS) {
+        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), filtered, filteredSize, nullptr) !=
+            LIBDEFLATE_SUCCESS) {
         rgba.clear();
         return Plain::Damaged;
     }
@@ -204,7 +215,8 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
 
 // Any other PNG straight to RGBA8 (any bit depth, palette and transparency chunk applied) into the
 // buffer the texture keeps. The zlib checksum is not verified (chunk CRCs are): that halves the inflate cost.
-bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+template <class Pixels>
+bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, Pixels& rgba) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
     if (!ctx) return false;
     spng_ihdr ihdr{};
@@ -234,7 +246,8 @@ struct JpegError {
 
 // JPEG straight to RGBA8 with libjpeg. libjpeg reports errors by a long jump back here; nothing
 // between setjmp and a jump owns anything that needs destroying but the decompressor itself.
-bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+template <class Pixels>
+bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, Pixels& rgba) {
     jpeg_decompress_struct info{};
     JpegError err{};
     info.err = jpeg_std_error(&err.mgr);
@@ -270,8 +283,8 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<u
 }  // namespace
 
 namespace {
-bool decodeWith(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba,
-                PngScratch& scratch) {
+template <class Pixels>
+bool decodeWith(const std::vector<uint8_t>& bytes, int& w, int& h, Pixels& rgba, PngScratch& scratch) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
     if (isPng(bytes)) {
         Plain plain = decodePlainPng(bytes, w, h, rgba, scratch);
@@ -416,7 +429,50 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
 
 // --- Texture ---------------------------------------------------------------------------------
 
-void Texture::assign(int w, int h, std::vector<uint8_t> rgba) {
+// --- Picture memory ----------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapsPictures = true;  // (the address sanitizer's build keeps them in its own heap)
+#else
+constexpr bool kMapsPictures = false;
+#endif
+
+size_t wholePages(size_t bytes) {
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+}  // namespace
+
+void* allocatePictureMemory(size_t bytes) {
+    if (!kMapsPictures || bytes < kHugePage) {
+        if (void* p = std::malloc(std::max<size_t>(bytes, 1))) return p;
+        throw std::bad_alloc();
+    }
+    // Mapped with a huge page's worth to spare, then cut to the aligned part.
+    const size_t len = wholePages(bytes);
+    void* m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* from = static_cast<uint8_t*>(m);
+    auto* at =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(from) + kHugePage - 1) & ~(kHugePage - 1));
+    if (at > from) munmap(from, size_t(at - from));
+    munmap(at + len, size_t(from + len + kHugePage - (at + len)));
+    madvise(at, len / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return at;
+}
+
+void freePictureMemory(void* p, size_t bytes) {
+    if (!kMapsPictures || bytes < kHugePage)
+        std::free(p);
+    else
+        munmap(p, wholePages(bytes));
+}
+
+// --- Texture ---------------------------------------------------------------------------------
+
+void Texture::assign(int w, int h, PictureBytes rgba) {
     w_ = w;
     h_ = h;
     rgba_ = std::move(rgba);
@@ -436,7 +492,7 @@ bool Texture::isOpaque() const {
 // 64x64 magenta and grey checker with the picture's file name set in small dark text.
 void Texture::makePlaceholder(const std::string& name) {
     const int n = 64;
-    std::vector<uint8_t> px(n * n * 4);
+    PictureBytes px(n * n * 4);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             uint8_t* p = &px[(y * n + x) * 4];
@@ -466,7 +522,7 @@ void Texture::makePlaceholder(const std::string& name) {
 Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key) {
     auto* t = new Texture();
     if (w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4) {
-        t->assign(w, h, std::move(rgba));
+        t->assign(w, h, PictureBytes(rgba.begin(), rgba.end()));
     } else {
         log("texture: %s: %zu bytes do not make %dx%d pixels, using a placeholder", key.c_str(), rgba.size(),
             w, h);
@@ -489,10 +545,11 @@ const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, in
     return nullptr;
 }
 
-const char* decodeFile(const std::string& full, int& w, int& h, std::vector<uint8_t>& rgba) {
+const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rgba) {
     std::vector<uint8_t> bytes;
     if (const char* why = readPicture(full, bytes, w, h)) return why;
-    if (!decodeImage(bytes, w, h, rgba)) return "not a picture";
+    PngScratch scratch;
+    if (!decodeWith(bytes, w, h, rgba, scratch)) return "not a picture";
     if (w > kMaxSide || h > kMaxSide) return "too large";
     return nullptr;
 }
@@ -506,7 +563,8 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     // memory a worker thread allocates stays with its own heap arena after the thread has gone.
     struct Job {
         std::string key;
-        std::vector<uint8_t> bytes, rgba;
+        std::vector<uint8_t> bytes;
+        PictureBytes rgba;
         PngScratch scratch;
         int w = 0, h = 0;
         bool ok = false;
@@ -576,7 +634,7 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         return it->second.get();
     }
 
-    std::vector<uint8_t> rgba;
+    PictureBytes rgba;
     int w = 0, h = 0;
     const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba);
     auto* t = new Texture();
