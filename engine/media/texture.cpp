@@ -338,39 +338,41 @@ void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
 // compress), else RGBA; every row with the "up" filter; one zlib stream at libdeflate's fastest
 // level (a painted 640x960 frame encodes in about a twentieth of the time the default zlib
 // settings take, a tenth larger). `Argb` pixels are a canvas's own: 32-bit ARGB words in the
-// machine's order (SDL's ARGB8888), written as the opaque RGB picture the screen shows.
+// machine's order (SDL's ARGB8888), written as the opaque RGB picture the screen shows. Rows are
+// `pitch` bytes apart.
 template <bool Argb>
-bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8_t>& out) {
+bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint8_t>& out) {
     out.clear();
-    if (w <= 0 || h <= 0 || px.size() != size_t(w) * h * 4) return false;
+    if (w <= 0 || h <= 0 || !px || pitch < size_t(w) * 4) return false;
     bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
-    for (size_t i = 3; !Argb && i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+    for (size_t y = 0; !Argb && y < size_t(h) && opaque; ++y)
+        for (size_t i = 3; i < size_t(w) * 4 && opaque; i += 4) opaque = px[y * pitch + i] == 255;
     const size_t n = opaque ? 3 : 4, stride = size_t(w) * n, rowLen = stride + 1;
     // Scratch kept for the next capture (about 4 MB for a 640x960 frame): fresh pages for every
     // capture cost a third of the encode.
-    thread_local std::vector<uint8_t> rows, idat, line[2];
+    thread_local PictureBytes rows, idat;
     rows.resize(rowLen * size_t(h));
-    for (auto& l : line) l.assign(stride, 0);  // line[1]: the row above (none above the first)
+    // The up filter straight from the pixels: each byte less the one above (none above the first row).
+    static const uint8_t none[4] = {};
     for (size_t y = 0; y < size_t(h); ++y) {
-        std::swap(line[0], line[1]);
-        uint8_t* cur = line[0].data();
-        const uint8_t* src = px.data() + y * size_t(w) * 4;
-        for (size_t x = 0; x < size_t(w); ++x, src += 4, cur += n) {
+        const uint8_t* src = px + y * pitch;
+        const uint8_t* above = y ? src - pitch : none;
+        const size_t aboveStep = y ? 4 : 0;
+        uint8_t* row = rows.data() + y * rowLen;
+        *row++ = 2;
+        for (size_t x = 0; x < size_t(w); ++x, src += 4, above += aboveStep, row += n) {
             if (Argb) {
-                uint32_t argb;
-                std::memcpy(&argb, src, 4);
-                cur[0] = uint8_t(argb >> 16);
-                cur[1] = uint8_t(argb >> 8);
-                cur[2] = uint8_t(argb);
-                if (n == 4) cur[3] = uint8_t(argb >> 24);
+                uint32_t now, up;
+                std::memcpy(&now, src, 4);
+                std::memcpy(&up, above, 4);
+                row[0] = uint8_t((now >> 16) - (up >> 16));
+                row[1] = uint8_t((now >> 8) - (up >> 8));
+                row[2] = uint8_t(now - up);
+                if (n == 4) row[3] = uint8_t((now >> 24) - (up >> 24));
             } else {
-                std::memcpy(cur, src, n);
+                for (size_t c = 0; c < n; ++c) row[c] = uint8_t(src[c] - above[c]);
             }
         }
-        const uint8_t *now = line[0].data(), *above = line[1].data();
-        uint8_t* row = rows.data() + y * rowLen;
-        row[0] = 2;  // up: each byte less the one above
-        for (size_t i = 0; i < stride; ++i) row[1 + i] = uint8_t(now[i] - above[i]);
     }
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> zip(
         libdeflate_alloc_compressor(1), libdeflate_free_compressor);
@@ -405,11 +407,13 @@ bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8
 }  // namespace
 
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
-    return encodePngOf<false>(w, h, rgba, out);
+    out.clear();
+    return w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4 &&
+           encodePngOf<false>(w, h, rgba.data(), size_t(w) * 4, out);
 }
 
-bool encodePngFromArgb(int w, int h, const std::vector<uint8_t>& argb, std::vector<uint8_t>& out) {
-    return encodePngOf<true>(w, h, argb, out);
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out) {
+    return encodePngOf<true>(w, h, argb, pitch, out);
 }
 
 bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,

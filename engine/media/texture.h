@@ -105,9 +105,10 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
 bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why);
 // Encodes straight RGBA8 as PNG bytes (fast settings: the up filter, the fastest deflate level).
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
-// A canvas's own pixels (32-bit ARGB words in the machine's byte order) as the opaque RGB PNG the
-// screen shows: the alpha a blend leaves in a frame (254 here and there) is not part of the picture.
-bool encodePngFromArgb(int w, int h, const std::vector<uint8_t>& argb, std::vector<uint8_t>& out);
+// A canvas's own pixels (32-bit ARGB words in the machine's byte order, rows `pitch` bytes apart) as
+// the opaque RGB PNG the screen shows: the alpha a blend leaves in a frame (254 here and there) is
+// not part of the picture.
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out);
 
 // The font used when a requested one is missing.
 inline constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
