@@ -104,8 +104,8 @@ bool isPng(const std::vector<uint8_t>& b) {
 
 // Room a PNG decode works in, kept between decodes.
 struct PngScratch {
-    PictureBytes idat, raw;
-    std::vector<uint8_t> line[2];
+    std::vector<uint8_t> idat, line[2];
+    PictureBytes raw;
 };
 
 uint32_t big32(const uint8_t* p) {
@@ -127,7 +127,8 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
     if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
         pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
         return Plain::Other;
-    PictureBytes &idat = s.idat, &raw = s.raw;
+    std::vector<uint8_t>& idat = s.idat;
+    PictureBytes& raw = s.raw;
     idat.clear();
     bool ended = false;
     for (size_t at = 8; at + 12 <= b.size() && !ended;) {
@@ -526,7 +527,9 @@ void Texture::makePlaceholder(const std::string& name) {
 Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key) {
     auto* t = new Texture();
     if (w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4) {
-        t->assign(w, h, PictureBytes(rgba.begin(), rgba.end()));
+        PictureBytes px(rgba.size());
+        std::memcpy(px.data(), rgba.data(), rgba.size());
+        t->assign(w, h, std::move(px));
     } else {
         log("texture: %s: %zu bytes do not make %dx%d pixels, using a placeholder", key.c_str(), rgba.size(),
             w, h);
