@@ -20,10 +20,11 @@ void traceScene(Scene* s, const char* phase) {
     Trace::get().record("scene", {{"name", jsonText(s->screenName())}, {"phase", json_string(phase)}});
 }
 
-// Hands the allocator's free pages back to the system. A screen's pictures are megabytes each and
-// die with it; glibc keeps what they took in its free lists, and the next screen's pictures, of
-// other sizes, reuse it only in part, so without this the resident size wanders with the order
-// the screens were met in, tens of megabytes above what is in use.
+// Hands the allocator's free pages back to the system. A screen's pictures die with it: those of
+// megabytes are mappings of their own and go back at once, but glibc keeps what the others took in
+// its free lists, and the next screen's pictures, of other sizes, reuse it only in part, so without
+// this the resident size wanders with the order the screens were met in (trimming only when the
+// free lists hold more than a few megabytes is not enough: measured with the monkey).
 void giveBackFreeMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);

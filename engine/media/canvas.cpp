@@ -14,18 +14,18 @@ namespace engine {
 namespace {
 Canvas* g_current = nullptr;
 
-// Writes a canvas's ARGB pixels as a PNG through a temporary file and a rename.
-bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& argb) {
-    std::vector<uint8_t> png;
-    if (!encodePngFromArgb(w, h, argb, png)) {
-        log("canvas: cannot encode a %dx%d picture for %s", w, h, path.c_str());
-        return false;
-    }
-    if (!Files::instance()->writeFileAtomic(path, png.data(), png.size())) {
-        log("canvas: cannot write %s", path.c_str());
-        return false;
-    }
-    return true;
+// A canvas's ARGB pixels as a PNG; false (with a log line) when it cannot be made.
+bool encodeFrame(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& png) {
+    if (argb && encodePngFromArgb(w, h, argb, pitch, png)) return true;
+    if (argb) log("canvas: cannot encode a %dx%d picture", w, h);
+    return false;
+}
+
+// Writes PNG bytes through a temporary file and a rename.
+bool writePng(const std::string& path, const std::vector<uint8_t>& png) {
+    if (Files::instance()->writeFileAtomic(path, png.data(), png.size())) return true;
+    log("canvas: cannot write %s", path.c_str());
+    return false;
 }
 }  // namespace
 
@@ -102,10 +102,23 @@ void Canvas::endFrame() {
         return;
     }
     draw();
-    std::vector<uint8_t> pixels;
-    if (!captures_.empty()) pixels = readPixels();
+    std::vector<uint8_t> copy;
+    size_t pitch = 0;
+    const uint8_t* frame = captures_.empty() ? nullptr : drawnFrame(copy, pitch);
     if (!isHeadless()) SDL_RenderPresent(sdl_);
-    if (!captures_.empty()) completeCaptures(pixels);
+    if (!captures_.empty()) completeCaptures(frame, pitch);
+}
+
+// A headless canvas's frame is its own surface; a window's is read back.
+const uint8_t* Canvas::drawnFrame(std::vector<uint8_t>& copy, size_t& pitch) const {
+    if (surface_ && sdl_) {
+        SDL_RenderFlush(sdl_);
+        pitch = size_t(surface_->pitch);
+        return static_cast<const uint8_t*>(surface_->pixels);
+    }
+    copy = readPixels();
+    pitch = size_t(widthPx()) * 4;
+    return copy.empty() ? nullptr : copy.data();
 }
 
 // Read back in the renderer's own ARGB order (SDL converts nothing).
@@ -135,8 +148,10 @@ std::vector<uint8_t> Canvas::readScreen() {
 
 bool Canvas::screenshot(const std::string& path) {
     draw();
-    std::vector<uint8_t> px = readPixels();
-    bool ok = !px.empty() && writePng(path, widthPx(), heightPx(), px);
+    std::vector<uint8_t> copy, png;
+    size_t pitch = 0;
+    const uint8_t* frame = drawnFrame(copy, pitch);
+    bool ok = encodeFrame(widthPx(), heightPx(), frame, pitch, png) && writePng(path, png);
     Trace::get().record("screenshot", {{"path", json_string(path.c_str())}, {"ok", json_boolean(ok)}});
     return ok;
 }
@@ -145,16 +160,19 @@ void Canvas::requestCapture(std::function<void(bool, const std::string&)> done, 
     captures_.push_back({std::move(done), filename});
 }
 
-void Canvas::completeCaptures(const std::vector<uint8_t>& pixels) {
+// The frame is encoded once, before any callback runs (a callback may draw).
+void Canvas::completeCaptures(const uint8_t* frame, size_t pitch) {
     std::vector<Capture> now;
     now.swap(captures_);  // a callback may ask for the next capture
+    std::vector<uint8_t> png;
+    bool encoded = encodeFrame(widthPx(), heightPx(), frame, pitch, png);
     for (Capture& c : now) {
         std::string path = Files::instance()->writablePathFor(c.filename);
         bool ok = false;
         if (path.empty())
             log("capture: refused \"%s\": not a name inside the writable folder", c.filename.c_str());
         else
-            ok = !pixels.empty() && writePng(path, widthPx(), heightPx(), pixels);
+            ok = encoded && writePng(path, png);
         Trace::get().record("capture",
                             {{"path", json_string(path.empty() ? c.filename.c_str() : path.c_str())},
                              {"ok", json_boolean(ok)}});

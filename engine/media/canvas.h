@@ -63,7 +63,10 @@ private:
         std::string filename;
     };
     std::vector<uint8_t> readPixels() const;  // ARGB8888 words, rows top to bottom
-    void completeCaptures(const std::vector<uint8_t>& pixels);
+    // The frame just drawn, ARGB8888 rows `pitch` bytes apart (kept in `copy` when read back);
+    // null when it cannot be had.
+    const uint8_t* drawnFrame(std::vector<uint8_t>& copy, size_t& pitch) const;
+    void completeCaptures(const uint8_t* frame, size_t pitch);
     SDL_Surface* surface_ = nullptr;  // headless only
     SDL_Window* window_ = nullptr;    // window only, not owned
     SDL_Renderer* sdl_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
+#include "engine/media/turned_copies.h"
 
 namespace engine {
 
@@ -78,13 +79,20 @@ Renderer::Renderer(SDL_Renderer* target) : r_(target) {
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)
             takesRgba_ = takesRgba_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
     }
+    if (r_ && software_) turned_ = std::make_unique<TurnedCopies>(r_);
 }
 
 Renderer::~Renderer() {
     for (auto& [p, c] : copies_) {
-        if (c.normal) SDL_DestroyTexture(c.normal);
-        if (c.white) SDL_DestroyTexture(c.white);
+        destroy(c.normal);
+        destroy(c.white);
     }
+}
+
+void Renderer::destroy(SDL_Texture* t) {
+    if (!t) return;
+    if (turned_) turned_->forget(t);
+    SDL_DestroyTexture(t);
 }
 
 AffineTransform Renderer::exactFit(Size design, int widthPx, int heightPx) {
@@ -107,6 +115,7 @@ void Renderer::drawScene(Scene* scene, float blackness) {
     if (!r_) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
+    if (turned_) turned_->endFrame();  // what the last frame drew stays kept
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     Size design{640, 960};
@@ -200,7 +209,7 @@ void Renderer::flush(DrawContext& ctx) {
                 if (angle == 0 && flip == SDL_FLIP_NONE)
                     SDL_RenderCopyF(r_, t, &src, &dst);
                 else
-                    SDL_RenderCopyExF(r_, t, &src, &dst, angle, nullptr, flip);
+                    turned_->draw(t, src, dst, angle, flip);
                 SDL_SetTextureColorMod(t, 255, 255, 255);
                 SDL_SetTextureAlphaMod(t, 255);
             } else {
@@ -218,8 +227,8 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     if (!tex || tex->pixelWidth() <= 0 || tex->pixelHeight() <= 0 || !r_) return nullptr;
     Copy& c = copies_[tex];
     if (c.tex.get() != tex || c.version != tex->version()) {
-        if (c.normal) SDL_DestroyTexture(c.normal);
-        if (c.white) SDL_DestroyTexture(c.white);
+        destroy(c.normal);
+        destroy(c.white);
         c = Copy{WeakRef<Texture>(tex), tex->version()};
     }
     SDL_Texture*& slot = solid ? c.white : c.normal;
@@ -228,7 +237,7 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     // The picture is written once, straight into the texture: in the target's own ARGB order for
     // the software renderer (its copies then need no conversion), as it is where the GPU takes RGBA.
     int w = tex->pixelWidth(), h = tex->pixelHeight();
-    const std::vector<uint8_t>& rgba = tex->pixels();
+    const PictureBytes& rgba = tex->pixels();
     bool direct = !software_ && takesRgba_ && !solid;
     Uint32 format = direct ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888;
     auto write = [&](void* dst, int pitch) {
@@ -263,7 +272,7 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     }
     if (!ok) {
         log("renderer: cannot upload %s (%dx%d): %s", tex->key().c_str(), w, h, SDL_GetError());
-        if (slot) SDL_DestroyTexture(slot);
+        destroy(slot);
         slot = nullptr;
         c.failed = true;
         return nullptr;
@@ -275,8 +284,8 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
 void Renderer::sweep() {
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (it->second.tex.expired()) {
-            if (it->second.normal) SDL_DestroyTexture(it->second.normal);
-            if (it->second.white) SDL_DestroyTexture(it->second.white);
+            destroy(it->second.normal);
+            destroy(it->second.white);
             it = copies_.erase(it);
         } else {
             ++it;

@@ -4,6 +4,7 @@
 // Nodes draw in design coordinates (origin bottom left). A target maps them to its pixels
 // through one transform: for the screen the exact-fit mapping x*sx, (designH - y)*sy with
 // s = pixel size / design size on each axis; for a texture canvas 1:1 with y flipped.
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct SDL_Texture;
 namespace engine {
 
 class Renderer;
+class TurnedCopies;
 
 // A corner of a quad: node-space position, texture position in texels (origin top left) and
 // a straight-alpha colour that multiplies the texel.
@@ -86,11 +88,14 @@ public:
     // Drops the copies of pictures that no longer exist.
     void sweep();
     size_t cachedTextures() const { return copies_.size(); }
+    // The turned copies kept for turned pictures (software renderer only; see TurnedCopies).
+    const TurnedCopies* turnedCopies() const { return turned_.get(); }
 
 private:
     static void visit(DrawContext& ctx, Node* node, const AffineTransform& parentToWorld,
                       float parentOpacity);
     void flush(DrawContext& ctx);
+    void destroy(SDL_Texture* t);
     struct Copy {
         WeakRef<Texture> tex;
         unsigned version = 0;
@@ -103,6 +108,7 @@ private:
     bool takesRgba_ = false;  // the renderer takes RGBA byte order as it is
     std::unordered_map<Texture*, Copy> copies_;
     std::vector<DrawContext::Vertex> batch_;
+    std::unique_ptr<TurnedCopies> turned_;  // software renderer only
 };
 
 }  // namespace engine

@@ -5,11 +5,14 @@
 #include <jpeglib.h>
 #include <libdeflate.h>
 #include <spng.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <system_error>
@@ -101,7 +104,8 @@ bool isPng(const std::vector<uint8_t>& b) {
 
 // Room a PNG decode works in, kept between decodes.
 struct PngScratch {
-    std::vector<uint8_t> idat, raw, line[2];
+    std::vector<uint8_t> idat, line[2];
+    PictureBytes raw;
 };
 
 uint32_t big32(const uint8_t* p) {
@@ -110,18 +114,21 @@ uint32_t big32(const uint8_t* p) {
 
 // The common PNG, 8-bit RGB or RGBA, not interlaced, no palette or transparency chunk, decoded
 // with libdeflate (several times faster than zlib) and unfiltered straight into the texture's
-// buffer. Other files are left to libspng; a damaged one (a chunk's CRC, the zlib stream, a row's
-// filter) is no picture.
+// buffer: an RGBA picture is inflated into that buffer too and unfiltered in place, row by row
+// (each row moves down by its filter byte and those of the rows above), so that decoding touches
+// no more fresh memory than the picture's own. Other files are left to libspng; a damaged one (a
+// chunk's CRC, the zlib stream, a row's filter) is no picture.
 enum class Plain { Other, Damaged, Decoded };
-Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint8_t>& rgba,
-                     PngScratch& s) {
+template <class Pixels>
+Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba, PngScratch& s) {
     if (b.size() < 33 || big32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return Plain::Other;
     uint32_t pw = big32(&b[16]), ph = big32(&b[20]);
     uint8_t depth = b[24], type = b[25];
     if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
         pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
         return Plain::Other;
-    std::vector<uint8_t>&idat = s.idat, &raw = s.raw;
+    std::vector<uint8_t>& idat = s.idat;
+    PictureBytes& raw = s.raw;
     idat.clear();
     bool ended = false;
     for (size_t at = 8; at + 12 <= b.size() && !ended;) {
@@ -138,19 +145,29 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
         at += len + 12;
     }
     const size_t n = type == 6 ? 4 : 3, stride = size_t(pw) * n, out = size_t(pw) * 4;
-    raw.resize((stride + 1) * ph);
+    const size_t filteredSize = (stride + 1) * ph;
+    uint8_t* filtered = nullptr;
+    if (n == 4) {
+        rgba.resize(filteredSize);
+        filtered = rgba.data();
+    } else {
+        raw.resize(filteredSize);
+        filtered = raw.data();
+    }
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unzip(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!ended || !unzip ||
-        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), raw.data(), raw.size(), nullptr) !=
-            LIBDEFLATE_SUCCESS)
+        libdeflate_zlib_decompress(unzip.get(), idat.data(), idat.size(), filtered, filteredSize, nullptr) !=
+            LIBDEFLATE_SUCCESS) {
+        rgba.clear();
         return Plain::Damaged;
-    rgba.resize(out * ph);
+    }
+    if (n == 3) rgba.resize(out * ph);
     std::vector<uint8_t>* line = s.line;  // unfiltered rows: this one and the one above
     for (int i = 0; i < 2; ++i) line[i].assign(stride, 0);
     for (size_t y = 0; y < ph; ++y) {
         std::swap(line[0], line[1]);
-        const uint8_t* f = &raw[y * (stride + 1)];
+        const uint8_t* f = &filtered[y * (stride + 1)];
         uint8_t* c = line[0].data();
         const uint8_t* up = line[1].data();
         const uint8_t filter = *f++;
@@ -179,7 +196,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
                 rgba.clear();
                 return Plain::Damaged;
         }
-        uint8_t* o = &rgba[y * out];
+        uint8_t* o = &rgba[y * out];  // below the rows still to unfilter
         if (n == 4) {
             std::memcpy(o, c, out);
         } else {
@@ -191,6 +208,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
             }
         }
     }
+    rgba.resize(out * ph);
     w = int(pw);
     h = int(ph);
     return Plain::Decoded;
@@ -198,7 +216,8 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, std::vector<
 
 // Any other PNG straight to RGBA8 (any bit depth, palette and transparency chunk applied) into the
 // buffer the texture keeps. The zlib checksum is not verified (chunk CRCs are): that halves the inflate cost.
-bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+template <class Pixels>
+bool decodePng(const std::vector<uint8_t>& bytes, int& w, int& h, Pixels& rgba) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
     if (!ctx) return false;
     spng_ihdr ihdr{};
@@ -228,7 +247,8 @@ struct JpegError {
 
 // JPEG straight to RGBA8 with libjpeg. libjpeg reports errors by a long jump back here; nothing
 // between setjmp and a jump owns anything that needs destroying but the decompressor itself.
-bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba) {
+template <class Pixels>
+bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, Pixels& rgba) {
     jpeg_decompress_struct info{};
     JpegError err{};
     info.err = jpeg_std_error(&err.mgr);
@@ -264,8 +284,8 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<u
 }  // namespace
 
 namespace {
-bool decodeWith(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& rgba,
-                PngScratch& scratch) {
+template <class Pixels>
+bool decodeWith(const std::vector<uint8_t>& bytes, int& w, int& h, Pixels& rgba, PngScratch& scratch) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
     if (isPng(bytes)) {
         Plain plain = decodePlainPng(bytes, w, h, rgba, scratch);
@@ -319,39 +339,41 @@ void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
 // compress), else RGBA; every row with the "up" filter; one zlib stream at libdeflate's fastest
 // level (a painted 640x960 frame encodes in about a twentieth of the time the default zlib
 // settings take, a tenth larger). `Argb` pixels are a canvas's own: 32-bit ARGB words in the
-// machine's order (SDL's ARGB8888), written as the opaque RGB picture the screen shows.
+// machine's order (SDL's ARGB8888), written as the opaque RGB picture the screen shows. Rows are
+// `pitch` bytes apart.
 template <bool Argb>
-bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8_t>& out) {
+bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint8_t>& out) {
     out.clear();
-    if (w <= 0 || h <= 0 || px.size() != size_t(w) * h * 4) return false;
+    if (w <= 0 || h <= 0 || !px || pitch < size_t(w) * 4) return false;
     bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
-    for (size_t i = 3; !Argb && i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+    for (size_t y = 0; !Argb && y < size_t(h) && opaque; ++y)
+        for (size_t i = 3; i < size_t(w) * 4 && opaque; i += 4) opaque = px[y * pitch + i] == 255;
     const size_t n = opaque ? 3 : 4, stride = size_t(w) * n, rowLen = stride + 1;
     // Scratch kept for the next capture (about 4 MB for a 640x960 frame): fresh pages for every
     // capture cost a third of the encode.
-    thread_local std::vector<uint8_t> rows, idat, line[2];
+    thread_local PictureBytes rows, idat;
     rows.resize(rowLen * size_t(h));
-    for (auto& l : line) l.assign(stride, 0);  // line[1]: the row above (none above the first)
+    // The up filter straight from the pixels: each byte less the one above (none above the first row).
+    static const uint8_t none[4] = {};
     for (size_t y = 0; y < size_t(h); ++y) {
-        std::swap(line[0], line[1]);
-        uint8_t* cur = line[0].data();
-        const uint8_t* src = px.data() + y * size_t(w) * 4;
-        for (size_t x = 0; x < size_t(w); ++x, src += 4, cur += n) {
+        const uint8_t* src = px + y * pitch;
+        const uint8_t* above = y ? src - pitch : none;
+        const size_t aboveStep = y ? 4 : 0;
+        uint8_t* row = rows.data() + y * rowLen;
+        *row++ = 2;
+        for (size_t x = 0; x < size_t(w); ++x, src += 4, above += aboveStep, row += n) {
             if (Argb) {
-                uint32_t argb;
-                std::memcpy(&argb, src, 4);
-                cur[0] = uint8_t(argb >> 16);
-                cur[1] = uint8_t(argb >> 8);
-                cur[2] = uint8_t(argb);
-                if (n == 4) cur[3] = uint8_t(argb >> 24);
+                uint32_t now, up;
+                std::memcpy(&now, src, 4);
+                std::memcpy(&up, above, 4);
+                row[0] = uint8_t((now >> 16) - (up >> 16));
+                row[1] = uint8_t((now >> 8) - (up >> 8));
+                row[2] = uint8_t(now - up);
+                if (n == 4) row[3] = uint8_t((now >> 24) - (up >> 24));
             } else {
-                std::memcpy(cur, src, n);
+                for (size_t c = 0; c < n; ++c) row[c] = uint8_t(src[c] - above[c]);
             }
         }
-        const uint8_t *now = line[0].data(), *above = line[1].data();
-        uint8_t* row = rows.data() + y * rowLen;
-        row[0] = 2;  // up: each byte less the one above
-        for (size_t i = 0; i < stride; ++i) row[1 + i] = uint8_t(now[i] - above[i]);
     }
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> zip(
         libdeflate_alloc_compressor(1), libdeflate_free_compressor);
@@ -386,11 +408,13 @@ bool encodePngOf(int w, int h, const std::vector<uint8_t>& px, std::vector<uint8
 }  // namespace
 
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
-    return encodePngOf<false>(w, h, rgba, out);
+    out.clear();
+    return w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4 &&
+           encodePngOf<false>(w, h, rgba.data(), size_t(w) * 4, out);
 }
 
-bool encodePngFromArgb(int w, int h, const std::vector<uint8_t>& argb, std::vector<uint8_t>& out) {
-    return encodePngOf<true>(w, h, argb, out);
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out) {
+    return encodePngOf<true>(w, h, argb, pitch, out);
 }
 
 bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,
@@ -410,7 +434,50 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
 
 // --- Texture ---------------------------------------------------------------------------------
 
-void Texture::assign(int w, int h, std::vector<uint8_t> rgba) {
+// --- Picture memory ----------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapsPictures = true;  // (the address sanitizer's build keeps them in its own heap)
+#else
+constexpr bool kMapsPictures = false;
+#endif
+
+size_t wholePages(size_t bytes) {
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+}  // namespace
+
+void* allocatePictureMemory(size_t bytes) {
+    if (!kMapsPictures || bytes < kHugePage) {
+        if (void* p = std::malloc(std::max<size_t>(bytes, 1))) return p;
+        throw std::bad_alloc();
+    }
+    // Mapped with a huge page's worth to spare, then cut to the aligned part.
+    const size_t len = wholePages(bytes);
+    void* m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* from = static_cast<uint8_t*>(m);
+    auto* at =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(from) + kHugePage - 1) & ~(kHugePage - 1));
+    if (at > from) munmap(from, size_t(at - from));
+    munmap(at + len, size_t(from + len + kHugePage - (at + len)));
+    madvise(at, len / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return at;
+}
+
+void freePictureMemory(void* p, size_t bytes) {
+    if (!kMapsPictures || bytes < kHugePage)
+        std::free(p);
+    else
+        munmap(p, wholePages(bytes));
+}
+
+// --- Texture ---------------------------------------------------------------------------------
+
+void Texture::assign(int w, int h, PictureBytes rgba) {
     w_ = w;
     h_ = h;
     rgba_ = std::move(rgba);
@@ -430,7 +497,7 @@ bool Texture::isOpaque() const {
 // 64x64 magenta and grey checker with the picture's file name set in small dark text.
 void Texture::makePlaceholder(const std::string& name) {
     const int n = 64;
-    std::vector<uint8_t> px(n * n * 4);
+    PictureBytes px(n * n * 4);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             uint8_t* p = &px[(y * n + x) * 4];
@@ -460,7 +527,9 @@ void Texture::makePlaceholder(const std::string& name) {
 Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, const std::string& key) {
     auto* t = new Texture();
     if (w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4) {
-        t->assign(w, h, std::move(rgba));
+        PictureBytes px(rgba.size());
+        std::memcpy(px.data(), rgba.data(), rgba.size());
+        t->assign(w, h, std::move(px));
     } else {
         log("texture: %s: %zu bytes do not make %dx%d pixels, using a placeholder", key.c_str(), rgba.size(),
             w, h);
@@ -483,10 +552,11 @@ const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, in
     return nullptr;
 }
 
-const char* decodeFile(const std::string& full, int& w, int& h, std::vector<uint8_t>& rgba) {
+const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rgba) {
     std::vector<uint8_t> bytes;
     if (const char* why = readPicture(full, bytes, w, h)) return why;
-    if (!decodeImage(bytes, w, h, rgba)) return "not a picture";
+    PngScratch scratch;
+    if (!decodeWith(bytes, w, h, rgba, scratch)) return "not a picture";
     if (w > kMaxSide || h > kMaxSide) return "too large";
     return nullptr;
 }
@@ -500,7 +570,8 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     // memory a worker thread allocates stays with its own heap arena after the thread has gone.
     struct Job {
         std::string key;
-        std::vector<uint8_t> bytes, rgba;
+        std::vector<uint8_t> bytes;
+        PictureBytes rgba;
         PngScratch scratch;
         int w = 0, h = 0;
         bool ok = false;
@@ -514,9 +585,9 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         Job j;
         j.key = full;
         if (readPicture(full, j.bytes, j.w, j.h) || !isPng(j.bytes)) continue;  // left to loadPicture
-        j.rgba.reserve(size_t(j.w) * j.h * 4);
+        j.rgba.reserve((size_t(j.w) * 4 + 1) * j.h);  // an RGBA picture is inflated into it
         j.scratch.idat.reserve(j.bytes.size());
-        j.scratch.raw.reserve((size_t(j.w) * 4 + 1) * j.h);
+        if (j.bytes.size() > 25 && j.bytes[25] != 6) j.scratch.raw.reserve((size_t(j.w) * 4 + 1) * j.h);
         jobs.push_back(std::move(j));
     }
     std::atomic<size_t> next{0};
@@ -570,7 +641,7 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         return it->second.get();
     }
 
-    std::vector<uint8_t> rgba;
+    PictureBytes rgba;
     int w = 0, h = 0;
     const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba);
     auto* t = new Texture();

@@ -1,9 +1,12 @@
 #pragma once
 // Decoded pictures and the texture cache.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -11,6 +14,36 @@
 #include "engine/core/runtime.h"
 
 namespace engine {
+
+// Memory for decoded pictures. A buffer that grows is not cleared first (a decoder writes every
+// byte it keeps), and a buffer of megabytes is a mapping of its own: given back to the system when
+// freed, and aligned so that the kernel can back it with 2 MiB pages where the system offers them
+// on request (one page fault for 2 MiB instead of 512 for a full-screen picture).
+void* allocatePictureMemory(size_t bytes);
+void freePictureMemory(void* p, size_t bytes);
+
+template <class T>
+struct PictureAllocator {
+    using value_type = T;
+    PictureAllocator() = default;
+    template <class U>
+    PictureAllocator(const PictureAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocatePictureMemory(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { freePictureMemory(p, n * sizeof(T)); }
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;  // default-initialised: bytes are left as they are
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const PictureAllocator<U>&) const {
+        return true;
+    }
+};
+using PictureBytes = std::vector<uint8_t, PictureAllocator<uint8_t>>;
 
 // A decoded picture: straight (not premultiplied) RGBA8 pixels, rows top to bottom.
 class Texture : public Ref {
@@ -20,7 +53,7 @@ public:
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
     Size getContentSize() const { return Size(float(w_), float(h_)); }
-    const std::vector<uint8_t>& pixels() const { return rgba_; }
+    const PictureBytes& pixels() const { return rgba_; }
     const std::string& key() const { return key_; }  // resolved path, or a placeholder name
     bool isPlaceholder() const { return placeholder_; }
     // Bumped when the pixels change; renderers keep their own GPU copies keyed by (this, version).
@@ -30,10 +63,10 @@ public:
 
 private:
     friend class TextureStore;
-    void assign(int w, int h, std::vector<uint8_t> rgba);
+    void assign(int w, int h, PictureBytes rgba);
     void makePlaceholder(const std::string& name);
     int w_ = 0, h_ = 0;
-    std::vector<uint8_t> rgba_;
+    PictureBytes rgba_;
     std::string key_;
     bool placeholder_ = false;
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
@@ -72,9 +105,10 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
 bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why);
 // Encodes straight RGBA8 as PNG bytes (fast settings: the up filter, the fastest deflate level).
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
-// A canvas's own pixels (32-bit ARGB words in the machine's byte order) as the opaque RGB PNG the
-// screen shows: the alpha a blend leaves in a frame (254 here and there) is not part of the picture.
-bool encodePngFromArgb(int w, int h, const std::vector<uint8_t>& argb, std::vector<uint8_t>& out);
+// A canvas's own pixels (32-bit ARGB words in the machine's byte order, rows `pitch` bytes apart) as
+// the opaque RGB PNG the screen shows: the alpha a blend leaves in a frame (254 here and there) is
+// not part of the picture.
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out);
 
 // The font used when a requested one is missing.
 inline constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

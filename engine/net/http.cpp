@@ -1,6 +1,7 @@
 #include "engine/net/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <tuple>
 #include <utility>
@@ -25,6 +26,64 @@ struct HttpClient::Transfer {
 };
 
 namespace {
+
+// libcurl, opened with the first transfer: with its TLS, Kerberos, LDAP and SSH libraries it is
+// some two dozen libraries (about 10 ms of loading before main) that a run without network work
+// never uses. Kept open for the process.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_strerror) multi_strerror = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+
+    // False (with a log line, once) when no libcurl can be loaded.
+    bool open() {
+        if (lib) return true;
+        if (tried) return false;
+        tried = true;
+        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"})
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        bool ok = lib && bind(global_init, "curl_global_init") &&
+                  bind(global_cleanup, "curl_global_cleanup") && bind(multi_init, "curl_multi_init") &&
+                  bind(multi_cleanup, "curl_multi_cleanup") &&
+                  bind(multi_add_handle, "curl_multi_add_handle") &&
+                  bind(multi_remove_handle, "curl_multi_remove_handle") &&
+                  bind(multi_perform, "curl_multi_perform") && bind(multi_poll, "curl_multi_poll") &&
+                  bind(multi_info_read, "curl_multi_info_read") &&
+                  bind(multi_strerror, "curl_multi_strerror") && bind(easy_init, "curl_easy_init") &&
+                  bind(easy_cleanup, "curl_easy_cleanup") && bind(easy_setopt, "curl_easy_setopt") &&
+                  bind(easy_getinfo, "curl_easy_getinfo") && bind(easy_strerror, "curl_easy_strerror");
+        if (!ok) {
+            log("http: cannot load libcurl (%s): no transfer can be made",
+                lib ? "a function is missing" : dlerror());
+            if (lib) dlclose(lib);
+            lib = nullptr;
+        }
+        return ok;
+    }
+
+private:
+    template <class F>
+    bool bind(F& f, const char* name) {
+        f = reinterpret_cast<F>(dlsym(lib, name));
+        return f != nullptr;
+    }
+    void* lib = nullptr;
+    bool tried = false;
+};
+Curl curl;
+
 HttpClient* g_client = nullptr;
 unsigned long g_generation = 0;  // moves on when the client is destroyed, so poll() notices
 
@@ -61,15 +120,23 @@ void HttpClient::dropInstance() {
     delete std::exchange(g_client, nullptr);
 }
 
-HttpClient::HttpClient() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-}
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
     while (!transfers_.empty()) cancelTransfer(transfers_.begin()->first);
-    curl_multi_cleanup(multi_);
-    curl_global_cleanup();
+    if (!multi_) return;
+    curl.multi_cleanup(multi_);
+    curl.global_cleanup();
+}
+
+// libcurl and the multi handle, made with the first transfer.
+bool HttpClient::ready() {
+    if (multi_) return true;
+    if (!curl.open()) return false;
+    curl.global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl.multi_init();
+    if (!multi_) curl.global_cleanup();
+    return multi_ != nullptr;
 }
 
 void HttpClient::setLimits(double overallSeconds, size_t maxBody) {
@@ -84,30 +151,31 @@ unsigned long HttpClient::startTransfer(const std::string& url, long connectTime
     t->sink = std::move(sink);
     t->cap = maxBody_;
     t->refusal = !refusal.empty() ? refusal : isHttpUrl(url) ? "" : "only http and https URLs are fetched";
+    if (t->refusal.empty() && !ready()) t->refusal = "libcurl is not available";
     if (t->refusal.empty()) {
-        CURL* e = curl_easy_init();
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onData);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, connectTimeoutSec > 0 ? connectTimeoutSec : 30L);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, overallSeconds_ > 0.001 ? long(overallSeconds_ * 1000) : 1L);
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBody_));
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Quillonbergstead");
-        CURLMcode rc = curl_multi_add_handle(multi_, e);
+        CURL* e = curl.easy_init();
+        curl.easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl.easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onData);
+        curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+        curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, connectTimeoutSec > 0 ? connectTimeoutSec : 30L);
+        curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, overallSeconds_ > 0.001 ? long(overallSeconds_ * 1000) : 1L);
+        curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBody_));
+        curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easy_setopt(e, CURLOPT_USERAGENT, "Quillonbergstead");
+        CURLMcode rc = curl.multi_add_handle(multi_, e);
         if (rc == CURLM_OK) {
             t->easy = e;
         } else {
-            curl_easy_cleanup(e);
-            t->refusal = curl_multi_strerror(rc);
+            curl.easy_cleanup(e);
+            t->refusal = curl.multi_strerror(rc);
         }
     }
     unsigned long id = t->id;
@@ -121,8 +189,8 @@ void HttpClient::cancelTransfer(unsigned long id) {
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers_.erase(it);
     if (t->easy) {
-        curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
+        curl.multi_remove_handle(multi_, t->easy);
+        curl.easy_cleanup(t->easy);
     }
     if (t->sink.cancelled) t->sink.cancelled();
 }
@@ -133,7 +201,7 @@ bool HttpClient::deliverProgress(unsigned long generation) {
         if (!t->easy || !t->sink.progress || t->received == t->reported) continue;
         t->reported = t->received;
         curl_off_t total = -1;
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        curl.easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         news.emplace_back(id, double(t->received), total > 0 ? double(total) : 0.0);
     }
     for (auto& [id, now, total] : news) {
@@ -151,10 +219,10 @@ void HttpClient::poll(double maxWaitSeconds) {
     polling_ = true;
     const unsigned long generation = g_generation;
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    if (multi_) curl.multi_perform(multi_, &running);
     if (running > 0 && maxWaitSeconds > 0) {
-        curl_multi_poll(multi_, nullptr, 0, int(maxWaitSeconds * 1000), nullptr);
-        curl_multi_perform(multi_, &running);
+        curl.multi_poll(multi_, nullptr, 0, int(maxWaitSeconds * 1000), nullptr);
+        curl.multi_perform(multi_, &running);
     }
     if (!deliverProgress(generation)) return;
 
@@ -172,24 +240,24 @@ void HttpClient::poll(double maxWaitSeconds) {
         if (!deliver(std::move(t), end, generation)) return;
     }
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = multi_ ? curl.multi_info_read(multi_, &left) : nullptr) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         CURLcode result = msg->data.result;
         Transfer* raw = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+        curl.easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
         auto it = transfers_.find(raw->id);
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers_.erase(it);
         TransferEnd end;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &end.status);
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &end.status);
         end.completed = result == CURLE_OK;
         if (t->tooBig || result == CURLE_FILESIZE_EXCEEDED)
             end.error = "body over " + std::to_string(t->cap) + " bytes: cut off";
         else if (!end.completed)
-            end.error = t->error[0] ? t->error : curl_easy_strerror(result);
-        curl_multi_remove_handle(multi_, easy);
-        curl_easy_cleanup(easy);
+            end.error = t->error[0] ? t->error : curl.easy_strerror(result);
+        curl.multi_remove_handle(multi_, easy);
+        curl.easy_cleanup(easy);
         t->easy = nullptr;
         if (!deliver(std::move(t), end, generation)) return;
     }

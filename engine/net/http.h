@@ -84,9 +84,10 @@ public:
 private:
     HttpClient();
     ~HttpClient();
+    bool ready();
     bool deliverProgress(unsigned long generation);
 
-    void* multi_ = nullptr;  // CURLM
+    void* multi_ = nullptr;  // CURLM; null until the first transfer
     std::map<unsigned long, std::unique_ptr<Transfer>> transfers_;
     unsigned long nextId_ = 1;
     double overallSeconds_ = 15;

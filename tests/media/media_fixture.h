@@ -36,7 +36,8 @@ inline bool near(Rgba a, Rgba b, int tol = 2) {
            std::abs(a.a - b.a) <= tol;
 }
 
-inline Rgba at(const std::vector<uint8_t>& px, int w, int x, int y) {
+template <class Pixels>  // a std::vector of bytes, or a picture's own buffer
+Rgba at(const Pixels& px, int w, int x, int y) {
     const uint8_t* p = &px[(size_t(y) * w + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/media/renderer.h"
+#include "engine/media/turned_copies.h"
 #include "engine/media/widgets.h"
 #include "media_fixture.h"
 
@@ -406,4 +407,53 @@ TEST_F(RenderTest, TextureCopiesAreDroppedWithTheirPictures) {
             canvas->endFrame();
         EXPECT_EQ(canvas->renderer().cachedTextures(), 0u) << (drawn ? "drawn" : "not drawn");
     }
+}
+
+// Turned sprites are drawn from turned copies kept while they draw the same way; every frame is the
+// one a new canvas draws (SDL turning the picture itself), through a change of picture, and with
+// more turned sprites than the copies' memory budget holds. Copies go when their sprites do.
+TEST_F(RenderTest, TurnedSpritesKeepTheirPictureAndTheirMemoryBounded) {
+    Scene* scene = runScene();
+    auto soft = [](int w, int h, int seed) {
+        std::vector<uint8_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+                px.insert(px.end(), {uint8_t(x * 5 + seed), uint8_t(y * 3), uint8_t(seed * 40 + x * y),
+                                     uint8_t(std::min(255, edge * 30))});
+            }
+        return Texture::createWithPixels(w, h, std::move(px), "soft" + std::to_string(seed));
+    };
+    auto sameAsNewCanvas = [&](const char* what) {
+        std::vector<uint8_t> drawn = canvas->readScreen();
+        EXPECT_TRUE(drawn == Canvas::createHeadless()->readScreen()) << what;
+    };
+    const TurnedCopies& copies = *canvas->renderer().turnedCopies();
+
+    Sprite* s = Sprite::withTexture(soft(64, 48, 1));
+    s->setPosition(320.4f, 480.7f);
+    s->setRotation(30);
+    scene->addChild(s);
+    sameAsNewCanvas("first frame");
+    sameAsNewCanvas("second frame");
+    EXPECT_EQ(copies.keptCopies(), 1u);
+    s->setTexture(soft(64, 48, 2));
+    rt.frames(1);
+    sameAsNewCanvas("another picture");
+    sameAsNewCanvas("another picture, second frame");
+    s->removeFromParent();
+    rt.frames(1);
+    canvas->readScreen();
+    EXPECT_EQ(copies.keptCopies(), 0u) << "the sprite is gone";
+
+    for (int i = 0; i < 120; ++i) {
+        Sprite* t = Sprite::withTexture(soft(256, 256, 3 + i % 5));
+        t->setPosition(float(40 + i * 5), float(60 + i * 7));
+        t->setRotation(float(7 + i * 3));
+        scene->addChild(t);
+    }
+    sameAsNewCanvas("many, first frame");
+    sameAsNewCanvas("many, second frame");
+    EXPECT_GT(copies.keptCopies(), 0u);
+    EXPECT_LE(copies.keptBytes(), TurnedCopies::kBudgetBytes);
 }
