@@ -25,12 +25,9 @@ inline Expect looping(Expect e) {
 }
 
 // Lets game time run to the frame after the one a row due t0 + seconds lands on, so that row has
-// run. (The wait asked for is half a frame short of those frames: the driver counts whole frames.)
+// run.
 inline void waitUntil(StoryPlay& s, double t0, double seconds) {
-    long frames = std::lround((onFrame(t0 + seconds) - s.run.stage()->getGameTime()) / kFrameSeconds) + 1;
-    if (frames > 0) {
-        EXPECT_TRUE(s.run.run("wait " + std::to_string((double(frames) - 0.5) * kFrameSeconds)));
-    }
+    s.waitToFrame(t0, seconds + kFrameSeconds);
 }
 
 // The node at that driver path is on the screen: it and every node it sits in are shown.

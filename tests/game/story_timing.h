@@ -10,6 +10,7 @@
 //   size_t m = s.mark();                                    // trace index before a step
 //   double t = s.play("tap mommy\nwait-for event anim name=handPoint2");  // time of the tap
 //   s.expectRows(t, {effect("selection.mp3", 0), anim("popup1", 0.1), burst(3.5)}, m, "mother");
+//   s.waitToFrame(t, 3.7);  // the frame the next target is armed on: a tap now must answer
 //
 // A row is one trace event (its kind and fields) expected `at` seconds after the moment given to
 // expectRows, on the frame that time falls on (onFrame): effect(file, at), anim(name, at, node), burst(at)
@@ -94,6 +95,16 @@ public:
         return touched >= 0 ? touched : start;
     }
     size_t mark() { return run.trace().size(); }
+    // Lets game time run to the frame a step due t0 + seconds lands on: that step has run, and a
+    // touch made now comes on that very frame (a target armed then answers; one armed a frame late
+    // does not). Nothing is waited for when that frame has passed.
+    void waitToFrame(double t0, double seconds) {
+        long frames = std::lround((onFrame(t0 + seconds) - run.stage()->getGameTime()) / kFrameSeconds);
+        // Half a frame short of those frames: the driver counts whole frames.
+        if (frames > 0) {
+            EXPECT_TRUE(run.run("wait " + std::to_string((double(frames) - 0.5) * kFrameSeconds)));
+        }
+    }
 
     // Every row came on the frame of t0 plus its time, looked for from trace index `from` on.
     void expectRows(double t0, const std::vector<Expect>& rows, size_t from, const std::string& what,
