@@ -168,14 +168,18 @@ struct Settings::Impl {
             fail = {"not a settings database (settings columns \"" + columns + "\")", true};
             return nullptr;
         }
+        // A new, empty file has nothing to lose yet: it turns into a WAL database and gets its table
+        // without syncs (on a busy disk they are a tenth of a second of the first start). A power cut
+        // meanwhile leaves at worst a file that fails the checks above and is made again.
+        if (objects == "0" && !s->queryText("PRAGMA synchronous=OFF", text, fail)) return nullptr;
         if (!s->queryText("PRAGMA journal_mode=WAL", text, fail)) return nullptr;
         if (s->file && text != "wal")
             log("settings: %s keeps journal mode \"%s\" (no WAL here)", path.c_str(), text.c_str());
-        if (!s->queryText("PRAGMA synchronous=NORMAL", text, fail)) return nullptr;
         if (objects == "0" && !s->queryText("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind TEXT "
                                             "NOT NULL, value) WITHOUT ROWID",
                                             text, fail))
             return nullptr;
+        if (!s->queryText("PRAGMA synchronous=NORMAL", text, fail)) return nullptr;
         sqlite3_db_config(s->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (!s->prepare("SELECT value FROM settings WHERE key = ?1 AND kind = ?2", &s->get, fail) ||
             !s->prepare("SELECT 1 FROM settings WHERE key = ?1", &s->has_, fail) ||
