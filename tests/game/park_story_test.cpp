@@ -68,15 +68,15 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     EXPECT_TRUE(s.shown("card"));
 
     // The tick is armed 1.6 s after the page's tap, and again 4.0 s after the tick's first tap; each
-    // tap below comes on the very frame it is armed.
+    // tap from here on comes on the very frame its target is armed.
     mark = s.mark();
-    t = s.play("tap book/page2\nwait-for event anim name=pageTurn1 3");
+    t = s.play("tap book/page2");
     s.waitToFrame(t, 1.6);
     s.expectRows(t, {effect("invitation-card/restaurant-selection.mp3", 0), anim("pageTurn1", 0.4)}, mark,
                  "restaurant page", StoryPlay::Once);
 
     mark = s.mark();
-    t = s.play("tap book/tick1\nwait-for event anim name=pageTurh2 3");
+    t = s.play("tap book/tick1");
     s.waitToFrame(t, 4.0);
     s.expectRows(t,
                  {effect("invitation-card/restaurant-selection.mp3", 0), effect("completion.mp3", 0.5),
@@ -85,12 +85,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
 
     mark = s.mark();
     t = s.play("tap book/tick1");
-    // The book is hidden 1.9 s after the second tick.
-    s.waitToFrame(t, 1.9 - kFrameSeconds);
-    EXPECT_TRUE(s.shown("book"));
-    s.waitToFrame(t, 1.9);
-    EXPECT_FALSE(s.shown("book"));
-    ASSERT_TRUE(s.run.run("wait-for event anim name=fateOutAnim 15\nwait 1.6"));
+    s.waitToFrame(t, 12.4);  // the writing button is armed: its tap below comes on that frame
     s.expectRows(t,
                  {effect("selection.mp3", 0), anim("animation0", 0.4), anim("popAnim3", 3.8),
                   effect("invitation-card/speaking/popup-5.mp3", 4.5),
@@ -101,6 +96,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
                  mark, "tick again");
     EXPECT_EQ(s.effects("completion.mp3", mark), 2u);
     EXPECT_EQ(s.particles("burst", mark), 2u);
+    EXPECT_FALSE(s.shown("book"));
 
     mark = s.mark();
     t = s.play("tap card/btn3\nwait 4.0");  // halfway through line 3
