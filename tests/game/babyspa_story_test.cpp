@@ -113,15 +113,19 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     EXPECT_EQ(opacity("faceSoap"), 101);
     EXPECT_EQ(s.effects("spa-scene/soap.mp3", first), 3u);
     EXPECT_ON_FRAME(stopAll(s, first), released, 0);
-    EXPECT_TRUE(s.shown("item1"));  // gliding home
-    ASSERT_TRUE(s.run.run("wait 0.3"));
+    // The soap glides home and is put away 0.29 s after the release; its button comes back then and
+    // answers a tap on that very frame.
+    s.waitToFrame(released, 0.29 - kFrameSeconds);
+    EXPECT_TRUE(s.shown("item1"));
+    EXPECT_FALSE(s.shown("btn1"));
+    s.waitToFrame(released, 0.29);
     EXPECT_FALSE(s.shown("item1"));
     EXPECT_TRUE(s.shown("btn1"));
-    EXPECT_EQ(Driver::findPath("item1")->getPosition(), kSoapHome);
     EXPECT_EQ(opacity("faceSoap"), 101);
 
     ASSERT_TRUE(s.run.run("tap btn1"));
     EXPECT_TRUE(s.shown("item1"));
+    EXPECT_EQ(Driver::findPath("item1")->getPosition(), kSoapHome);
     size_t second = s.mark();
     ASSERT_TRUE(s.run.run("rub item1 faceSoap 160\nwait-for event effect file=completion.mp3 2"));
     double done = moves(s, second)[140 - 1]->t;  // 241 hits in all

@@ -74,7 +74,8 @@ protected:
             }
             s.expectRows(t, rows, m, "food", StoryPlay::Once);
         }
-        // The cake: the mixture, the bowl, the oven on and off; each armed 0.3 s after its burst.
+        // The cake: the mixture, the bowl, the oven on and off; each armed 0.3 s after its burst,
+        // and the next tap comes on that very frame.
         struct Step {
             const char* target;
             const char* played;  // at the tap
@@ -87,8 +88,8 @@ protected:
         for (const Step& c : cake) {
             SCOPED_TRACE(c.target);
             size_t m = s.mark();
-            double t = s.play(std::string("tap ") + c.target + "\nwait-for event anim name=" + c.armed +
-                              " 4\nwait 0.35");
+            double t = s.play(std::string("tap ") + c.target);
+            s.waitToFrame(t, c.burst + 0.3);
             if (!check) continue;
             std::vector<Expect> rows = {anim(c.played, 0), anim(c.armed, c.burst)};
             if (std::string(c.played) == "mixtureMove") {
@@ -98,8 +99,8 @@ protected:
             s.expectRows(t, rows, m, "cake", StoryPlay::Once);
         }
         size_t m = s.mark();
-        double t =
-            s.play("tap bg1/maicrowavw_253\nwait-for event anim node=deco name=SplashAnim 5\nwait 0.35");
+        double t = s.play("tap bg1/maicrowavw_253");
+        s.waitToFrame(t, 3.8);  // the choices are armed: the first decoration's tap comes on that frame
         if (check) {
             s.expectRows(t, {anim("animation0", 0), anim("SplashAnim", 3.5, "deco")}, m, "oven off",
                          StoryPlay::Once);

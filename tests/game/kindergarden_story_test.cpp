@@ -144,6 +144,8 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
 
     // Step s: press the crayon button (the crayon comes out and is held), rub the area to done.
     const char* buttons[3] = {"dBg/cbtn1", "dBg/cbtn2", "dBg/cbtn1"};
+    const char* crayons[3] = {"dBg/citem1", "dBg/citem2", "dBg/citem1"};
+    const double putAway[3] = {0.29, 0.29, 0.3};  // from a release to the button armed again
     for (int step = 0; step < 3; ++step) {
         std::string area = "dBg/aItem" + std::to_string(step + 1);
         size_t m = s.mark();
@@ -153,9 +155,17 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
         ASSERT_TRUE(s.run.run("move " + area + "\n" + "release " + area));
         // One press and move then a release: the crayon goes home, nothing is done yet.
         EXPECT_EQ(node(area)->getOpacity(), 1);
-        ASSERT_TRUE(s.run.run("wait 0.5"));
+        double released = s.run.timeOf("touch", {{"phase", "ended"}}, m);
+        s.waitToFrame(released, putAway[step] - kFrameSeconds);
+        EXPECT_TRUE(node(crayons[step])->isVisible());
+        EXPECT_FALSE(node(buttons[step])->isVisible());
+        // Put away: the button is back and answers a press on this very frame.
+        s.waitToFrame(released, putAway[step]);
+        EXPECT_FALSE(node(crayons[step])->isVisible());
+        EXPECT_TRUE(node(buttons[step])->isVisible());
         m = s.mark();
         ASSERT_TRUE(s.run.run("rub " + std::string(buttons[step]) + " " + area + " 250"));
+        EXPECT_EQ(s.effects("selection.mp3", m), 2u) << "the button's tap and the crayon's grab";
         double done = nthMove(s, 240, m);  // opacity 1 + 239 moves = 240, and the 240th move after it
         EXPECT_EQ(node(area)->getOpacity(), 255);
         if (step == 0) {

@@ -67,20 +67,25 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
                  mark, "book", StoryPlay::Once);
     EXPECT_TRUE(s.shown("card"));
 
+    // The tick is armed 1.6 s after the page's tap, and again 4.0 s after the tick's first tap; each
+    // tap from here on comes on the very frame its target is armed.
     mark = s.mark();
-    t = s.play("tap book/page2\nwait-for event anim name=pageTurn1 3\nwait 1.3");
+    t = s.play("tap book/page2");
+    s.waitToFrame(t, 1.6);
     s.expectRows(t, {effect("invitation-card/restaurant-selection.mp3", 0), anim("pageTurn1", 0.4)}, mark,
                  "restaurant page", StoryPlay::Once);
 
     mark = s.mark();
-    t = s.play("tap book/tick1\nwait-for event anim name=pageTurh2 3\nwait 3.6");
+    t = s.play("tap book/tick1");
+    s.waitToFrame(t, 4.0);
     s.expectRows(t,
                  {effect("invitation-card/restaurant-selection.mp3", 0), effect("completion.mp3", 0.5),
                   burst(0.5), anim("pageTurh2", 0.5)},
                  mark, "restaurant tick", StoryPlay::Once);
 
     mark = s.mark();
-    t = s.play("tap book/tick1\nwait-for event anim name=fateOutAnim 15\nwait 1.6");
+    t = s.play("tap book/tick1");
+    s.waitToFrame(t, 12.4);  // the writing button is armed: its tap below comes on that frame
     s.expectRows(t,
                  {effect("selection.mp3", 0), anim("animation0", 0.4), anim("popAnim3", 3.8),
                   effect("invitation-card/speaking/popup-5.mp3", 4.5),

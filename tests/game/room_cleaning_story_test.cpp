@@ -29,9 +29,17 @@ void expectFirst(StoryPlay& s, double t0, const std::vector<Expect>& rows, size_
     s.expectRows(t0, rows, from, what, StoryPlay::First);
 }
 
-// The opening has armed the broken things (the basket came in 1.2 s before).
+// Runs to the frame of a step due that long after the basket came in.
+void afterTheBasket(StoryPlay& s, double seconds) {
+    ASSERT_TRUE(s.run.run("wait-for event anim name=bMove 30"));
+    s.waitToFrame(s.run.timeOf("anim", {{"name", "bMove"}}, s.begin), seconds);
+}
+// The frame the opening arms the broken things on, 1.2 s after the basket: a touch now takes one.
 void untilBrokenThingsArmed(StoryPlay& s) {
-    ASSERT_TRUE(s.run.run("wait-for event anim name=bMove 30\nwait 1.25"));
+    afterTheBasket(s, 1.2);
+}
+void justBeforeBrokenThingsArmed(StoryPlay& s) {
+    afterTheBasket(s, 1.2 - kFrameSeconds);
 }
 // Drags broken thing n into the dustbin; answers the moment it was taken.
 double binItem(StoryPlay& s, int n) {
@@ -176,6 +184,7 @@ TEST(RoomCleaning, TouchesOutOfTurnDoNothingAndNoStepRunsTwice) {
         std::string target;
     };
     const Case cases[] = {
+        {"a broken thing one frame before it is armed", justBeforeBrokenThingsArmed, "item1"},
         {"a thing to put back before the bin is full", untilBrokenThingsArmed, "pItem1"},
         {"a bed piece before its turn", untilToolsArmed, "110,600"},
         {"a thing put back a second time", untilToolsArmed, "pItem1"},
@@ -186,10 +195,10 @@ TEST(RoomCleaning, TouchesOutOfTurnDoNothingAndNoStepRunsTwice) {
         StoryPlay s = roomCleaning();
         c.until(s);
         Vec2 before = node("pItem1")->getPosition();
-        if (c.target == "560,430") s.play("tap btn1");
-        s.play("wait 0.1");
+        if (c.target == "560,430") s.play("tap btn1\nwait 0.1");
         size_t m = s.mark();
         s.play("tap " + c.target + "\nwait 3");
+        EXPECT_EQ(s.anims("bOpen", m), 0u);
         EXPECT_EQ(s.effects("selection.mp3", m), 0u);
         EXPECT_EQ(s.effects("room-cleaning/speaking/place-items.mp3", m), 0u);
         EXPECT_EQ(s.anims("bedItem1Move", 0), 0u);

@@ -18,59 +18,59 @@ StoryPlay zooTrip() {
 
 struct Tap {
     std::string target;
-    std::string armedBy;  // the event that arms the next target
+    double armedAt;  // seconds from the tap to the frame the next target is armed on
     std::vector<Expect> rows;
 };
 
 std::vector<Tap> theTrip() {
     std::vector<Tap> taps = {
         {"mommy",
-         "anim name=handPoint2",
+         3.5,
          {effect("selection.mp3", 0), anim("popup1", 0.1), effect("trip-to-zoo/speaking/popup.mp3", 0.1),
           effect("completion.mp3", 3.5), burst(3.5), anim("handPoint2", 3.5)}},
         {"counter",
-         "anim name=tickBtnBlink1",
+         1.2,
          {anim("SplashShown", 0.1), effect("trip-to-zoo/speaking/buy-tickets.mp3", 0.7),
           effect("completion.mp3", 1.2), burst(1.2), anim("tickBtnBlink1", 1.2)}},
     };
     for (int n = 1; n <= 3; ++n) {
         std::string k = std::to_string(n);
         taps.push_back({"splash/tBtn" + k,
-                        "anim name=tickBlink" + k,
+                        1.7,
                         {anim("ticketAnim" + k, 0.1), effect("trip-to-zoo/stamp-apply.mp3", 0.1),
                          anim("tickBlink" + k, 1.7)}});
         if (n < 3)
             taps.push_back({"splash/ticket" + k,
-                            "anim name=tickBtnBlink" + std::to_string(n + 1),
+                            0.7,
                             {anim("tickMoveBack" + k, 0.1), effect("completion.mp3", 0.7), burst(0.7),
                              anim("tickBtnBlink" + std::to_string(n + 1), 0.7)}});
         else
             taps.push_back({"splash/ticket3",
-                            "anim name=splashMoveBack\nwait 0.3",
+                            2.1,
                             {anim("tickMoveBack3", 0.1), effect("completion.mp3", 1.9), burst(1.9),
                              anim("splashMoveBack", 1.9)}});
     }
     taps.push_back(
         {"mommy",
-         "anim name=handAnim",
+         5.2,
          {anim("animation0", 0.1), effect("completion.mp3", 3.5), burst(3.5), anim("parientMove", 4.0, "zoo"),
           effect("trip-to-zoo/speaking/in middle-of-zoo.mp3", 5.2), anim("handAnim", 5.2)}});
     taps.push_back({"zoo",
-                    "anim name=handAnim2",
+                    3.6,
                     {anim("bgAnim1", 0.1), effect("trip-to-zoo/taking-step.mp3", 0.1),
                      effect("completion.mp3", 3.1), burst(3.1), anim("handAnim2", 3.6)}});
     taps.push_back(
         {"zoo",
-         "anim name=handAnim3",
+         4.0,
          {anim("bgAnim2", 0.1), effect("trip-to-zoo/taking-step.mp3", 0.1), effect("completion.mp3", 3.5),
           burst(3.5), anim("handAnim3", 4.0), effect("trip-to-zoo/speaking/give-food-to-tiger.mp3", 4.0)}});
     taps.push_back({"zoo",
-                    "anim name=handAnim4",
+                    2.6,
                     {anim("Item1Move", 0.1), effect("trip-to-zoo/eat2.mp3", 0.1),
                      effect("completion.mp3", 2.1), burst(2.1), anim("handAnim4", 2.6)}});
     taps.push_back(
         {"zoo",
-         "effect file=congradulation.mp3\nwait 1",
+         3.8,  // the finish's rows and a second of the overlay
          {anim("Item2Move", 0.1), effect("trip-to-zoo/eat2.mp3", 0.1), effect("completion.mp3", 2.3),
           burst(2.3), effect("completion.mp3", 2.8), effect("congradulation.mp3", 2.8), burst(2.8)}});
     return taps;
@@ -78,14 +78,16 @@ std::vector<Tap> theTrip() {
 
 TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
     StoryPlay s = zooTrip();
-    ASSERT_TRUE(s.run.run("wait 2.4"));
+    s.waitToFrame(s.ready, 2.3);  // the mother is armed: the first tap comes on that frame
     s.expectRows(s.ready,
                  {effect("trip-to-zoo/speaking/start.mp3", 0), anim("parentMove", 0.8),
                   anim("mommyAnim", 2.1, "mommy"), anim("dadyAnim", 2.1, "dad"), anim("handPoint1", 2.1)},
                  s.begin, "entry");
+    // Each tap comes on the very frame its target is armed.
     for (const Tap& tap : theTrip()) {
         size_t m = s.mark();
-        double t = s.play("tap " + tap.target + "\nwait-for event " + tap.armedBy);
+        double t = s.play("tap " + tap.target);
+        s.waitToFrame(t, tap.armedAt);
         s.expectRows(t, tap.rows, m, tap.target);
         EXPECT_EQ(s.effects("selection.mp3", m), 1u) << tap.target;
     }
@@ -104,13 +106,14 @@ namespace {
 // popup shows, stamp buttons and tickets out of order, and zoo taps faster than the steps.
 TEST(ZooStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
     StoryPlay s = zooTrip();
+    s.waitToFrame(s.ready, 2.3 - kFrameSeconds);  // the frame before the entry arms the mother
     struct Case {
         std::string before;  // driver lines that bring the story to the moment
         std::vector<std::string> taps;
     };
     const std::vector<Case> cases = {
-        {"wait 1", {"mommy", "counter", "zoo", "splash/tBtn1"}},
-        {"wait-for event anim name=handPoint1\nwait 0.3\ntap mommy\nwait 1", {"mommy", "counter"}},
+        {"# just before the mother is armed", {"mommy", "counter", "zoo", "splash/tBtn1"}},
+        {"tap mommy\nwait 1", {"mommy", "counter"}},
         {"wait-for event anim name=handPoint2\ntap counter\nwait-for event anim name=tickBtnBlink1\nwait 0.1",
          {"splash/tBtn2", "splash/tBtn3", "splash/ticket1", "mommy"}},
         {"tap splash/tBtn1\nwait-for event anim name=tickBlink1\nwait 0.1",
@@ -130,7 +133,7 @@ TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
     ASSERT_TRUE(s.run.run("wait-for event anim name=handPoint1\nwait 0.3"));
     for (const Tap& tap : theTrip()) {
         if (tap.target == "zoo") break;
-        ASSERT_TRUE(s.run.run("tap " + tap.target + "\nwait-for event " + tap.armedBy));
+        s.waitToFrame(s.play("tap " + tap.target), tap.armedAt);
     }
     size_t m = s.mark();
     ASSERT_TRUE(s.run.run("tap zoo\ntap zoo\nwait 1\ntap zoo\nwait 1"));
