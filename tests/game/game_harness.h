@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ inline double onFrame(double t) {
 #define EXPECT_ON_FRAME(actual, from, seconds)                     \
     EXPECT_NEAR((actual), onFrame((from) + (seconds)), kSameFrame) \
         << "expected on the frame of +" << (seconds) << " s"
+
+namespace engine {
+// A failed position check shows the coordinates.
+inline void PrintTo(const Vec2& v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ")";
+}
+}  // namespace engine
 
 struct GameOptions {
     bool launch = true;     // start through the application object (policy screen first)
