@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/files.h"
+#include "engine/core/loaded_library.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/stage.h"
@@ -44,33 +44,25 @@ struct Mixer {
     decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
 
     bool open() {
-        if (lib) return true;
-        for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"})
-            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-        if (!lib) return false;
-        bool ok = bind(AllocateChannels, "Mix_AllocateChannels") && bind(CloseAudio, "Mix_CloseAudio") &&
-                  bind(FreeChunk, "Mix_FreeChunk") && bind(FreeMusic, "Mix_FreeMusic") &&
-                  bind(HaltChannel, "Mix_HaltChannel") && bind(HaltMusic, "Mix_HaltMusic") &&
-                  bind(Init, "Mix_Init") && bind(LoadMUS, "Mix_LoadMUS") &&
-                  bind(LoadMUS_RW, "Mix_LoadMUS_RW") && bind(LoadWAV, "Mix_LoadWAV") &&
-                  bind(OpenAudio, "Mix_OpenAudio") && bind(PlayChannel, "Mix_PlayChannel") &&
-                  bind(PlayMusic, "Mix_PlayMusic") && bind(Playing, "Mix_Playing") &&
-                  bind(Quit, "Mix_Quit") && bind(SetPanning, "Mix_SetPanning") &&
-                  bind(Volume, "Mix_Volume") && bind(VolumeMusic, "Mix_VolumeMusic");
-        if (!ok) {
-            dlclose(lib);
-            lib = nullptr;
-        }
-        return ok;
+        if (ready) return true;
+        ready = lib.open({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"}) &&
+                lib.bind(AllocateChannels, "Mix_AllocateChannels") &&
+                lib.bind(CloseAudio, "Mix_CloseAudio") && lib.bind(FreeChunk, "Mix_FreeChunk") &&
+                lib.bind(FreeMusic, "Mix_FreeMusic") && lib.bind(HaltChannel, "Mix_HaltChannel") &&
+                lib.bind(HaltMusic, "Mix_HaltMusic") && lib.bind(Init, "Mix_Init") &&
+                lib.bind(LoadMUS, "Mix_LoadMUS") && lib.bind(LoadMUS_RW, "Mix_LoadMUS_RW") &&
+                lib.bind(LoadWAV, "Mix_LoadWAV") && lib.bind(OpenAudio, "Mix_OpenAudio") &&
+                lib.bind(PlayChannel, "Mix_PlayChannel") && lib.bind(PlayMusic, "Mix_PlayMusic") &&
+                lib.bind(Playing, "Mix_Playing") && lib.bind(Quit, "Mix_Quit") &&
+                lib.bind(SetPanning, "Mix_SetPanning") && lib.bind(Volume, "Mix_Volume") &&
+                lib.bind(VolumeMusic, "Mix_VolumeMusic");
+        if (!ready) lib.close();
+        return ready;
     }
 
 private:
-    template <class F>
-    bool bind(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(lib, name));
-        return f != nullptr;
-    }
-    void* lib = nullptr;
+    LoadedLibrary lib;
+    bool ready = false;
 };
 Mixer mix;
 

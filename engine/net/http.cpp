@@ -1,12 +1,12 @@
 #include "engine/net/http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "engine/core/loaded_library.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
@@ -49,37 +49,30 @@ struct Curl {
 
     // False (with a log line, once) when no libcurl can be loaded.
     bool open() {
-        if (lib) return true;
+        if (ready) return true;
         if (tried) return false;
         tried = true;
-        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"})
-            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-        bool ok = lib && bind(global_init, "curl_global_init") &&
-                  bind(global_cleanup, "curl_global_cleanup") && bind(multi_init, "curl_multi_init") &&
-                  bind(multi_cleanup, "curl_multi_cleanup") &&
-                  bind(multi_add_handle, "curl_multi_add_handle") &&
-                  bind(multi_remove_handle, "curl_multi_remove_handle") &&
-                  bind(multi_perform, "curl_multi_perform") && bind(multi_poll, "curl_multi_poll") &&
-                  bind(multi_info_read, "curl_multi_info_read") &&
-                  bind(multi_strerror, "curl_multi_strerror") && bind(easy_init, "curl_easy_init") &&
-                  bind(easy_cleanup, "curl_easy_cleanup") && bind(easy_setopt, "curl_easy_setopt") &&
-                  bind(easy_getinfo, "curl_easy_getinfo") && bind(easy_strerror, "curl_easy_strerror");
-        if (!ok) {
-            log("http: cannot load libcurl (%s): no transfer can be made",
-                lib ? "a function is missing" : dlerror());
-            if (lib) dlclose(lib);
-            lib = nullptr;
+        ready = lib.open({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"}) &&
+                lib.bind(global_init, "curl_global_init") &&
+                lib.bind(global_cleanup, "curl_global_cleanup") && lib.bind(multi_init, "curl_multi_init") &&
+                lib.bind(multi_cleanup, "curl_multi_cleanup") &&
+                lib.bind(multi_add_handle, "curl_multi_add_handle") &&
+                lib.bind(multi_remove_handle, "curl_multi_remove_handle") &&
+                lib.bind(multi_perform, "curl_multi_perform") && lib.bind(multi_poll, "curl_multi_poll") &&
+                lib.bind(multi_info_read, "curl_multi_info_read") &&
+                lib.bind(multi_strerror, "curl_multi_strerror") && lib.bind(easy_init, "curl_easy_init") &&
+                lib.bind(easy_cleanup, "curl_easy_cleanup") && lib.bind(easy_setopt, "curl_easy_setopt") &&
+                lib.bind(easy_getinfo, "curl_easy_getinfo") && lib.bind(easy_strerror, "curl_easy_strerror");
+        if (!ready) {
+            log("http: cannot load libcurl (%s): no transfer can be made", lib.why().c_str());
+            lib.close();
         }
-        return ok;
+        return ready;
     }
 
 private:
-    template <class F>
-    bool bind(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(lib, name));
-        return f != nullptr;
-    }
-    void* lib = nullptr;
+    LoadedLibrary lib;
+    bool ready = false;
     bool tried = false;
 };
 Curl curl;
