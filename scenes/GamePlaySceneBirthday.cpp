@@ -244,6 +244,7 @@ void GamePlaySceneBirthday::decorationCheck() {
 // the capture has succeeded (the closed gate keeps touches out meanwhile), so a failed capture
 // leaves a scene the child can go on with.
 void GamePlaySceneBirthday::photoTaken(bool succeeded) {
+    setSceneScale(this);  // the party's capture redoes the banner fitting twice in a row
     if (!succeeded) return;
     Stage::instance()->inputRouter()->removeAllListeners();
     showPhoto();
