@@ -202,6 +202,8 @@ void exitMenu::closeDialog() {
 }
 
 bool exitMenu::onTouchBegan(Touch* touch, Event*) {
+    // Sliding out (after "no" or a second back) it is no longer shown, and "yes" must not answer.
+    if (!dialog.shown) return false;
     for (ExitDialog::Button b : dialog.buttonsAt(touch)) {
         if (b == ExitDialog::Button::Yes) {
             ExitDialog::quit();

@@ -82,6 +82,7 @@ public:
     void onBack();
     // Closes the dialog: the banner comes back (except on the main menu and under the ad cover).
     void closeDialog();
+    // The dialog's buttons, only while it is shown (never while it slides in its hidden pose).
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
 
 private:

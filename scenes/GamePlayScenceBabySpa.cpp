@@ -21,6 +21,11 @@ const StoryRow kRow{
 
 constexpr int kDryer = 3;
 constexpr int kLeave = -1;  // an opacity a finished step leaves as it is
+// How far the finger must travel from where it came down before the touch counts as moving the
+// tool: a phone reports small moves inside a plain tap. Android's own touch slop is 8 dp; a phone
+// some 360 dp wide shows the 640 design units, so that is about 14 of them, while a real drag
+// of a tool over the baby covers a hundred or more.
+constexpr float kDragSlop = 14;
 
 // One row per tool: the sound of its work and the counted moves between two plays of it, what a
 // hit does to its target's opacity (the soap brings the foam in, the shower washes it off, the towel
@@ -85,6 +90,7 @@ void GamePlayScenceBabySpa::offerButton() {
 bool GamePlayScenceBabySpa::storyTouchBegan(Vec2 p) {
     const int s = currentStep;
     toolMovedByTouch = false;
+    touchStart = p;
     if (buttonArmed[s] && toolButton[s]->getBoundingBox().containsPoint(p)) {
         playEffect("selection.mp3", false);
         buttonArmed[s] = false;
@@ -104,7 +110,7 @@ void GamePlayScenceBabySpa::storyTouchMoved(Vec2 p) {
     const int s = currentStep;
     if (!toolOut[s] || !toolGrabbed[s]) return;
     tool[s]->setPosition(p);
-    toolMovedByTouch = true;
+    if (p.distance(touchStart) >= kDragSlop) toolMovedByTouch = true;
     itemWorking();
 }
 

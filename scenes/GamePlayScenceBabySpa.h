@@ -36,7 +36,9 @@ private:
     int towelMoves = 0;
     int dryerMoves = 0;
     engine::Vec2 toolHome[4] = {{95.02f, 117.95f}, {222.32f, 185}, {376.38f, 115}, {555.86f, 0}};
-    // The touch under way has moved the tool. Only such a touch sends the tool home when it lifts:
-    // the tap that brings a tool out leaves it out, even though the grabbed mark stays set.
+    // The touch under way has moved the tool: its finger has travelled the drag slop from where it
+    // came down. Only such a touch sends the tool home when it lifts: the tap that brings a tool
+    // out leaves it out, even though the grabbed mark stays set.
     bool toolMovedByTouch = false;
+    engine::Vec2 touchStart;  // where the touch under way came down
 };

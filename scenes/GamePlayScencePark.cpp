@@ -1,7 +1,5 @@
 #include "scenes/GamePlayScencePark.h"
 
-#include "ads/JavaBridge.h"
-#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
@@ -23,8 +21,6 @@ const StoryRow kRow{
     .nextPlace = {300, 900},
     .soundPlace = {590, 900},
 };
-
-constexpr const char* kPhotoFile = "GalleryImageName.png";
 
 // The text lines' places on the card, line 1 to 4.
 const Vec2 kLinePlaces[4] = {{225, 364}, {246, 326}, {263, 288}, {307, 214}};
@@ -150,7 +146,8 @@ bool GamePlayScencePark::storyTouchBegan(Vec2 p) {
             }
         }
     // The camera's place takes the photo whether the camera is shown or not.
-    if (hit(camera, p)) takePhoto();
+    if (hit(camera, p))
+        takePhoto({camera, cardButtons[0], cardButtons[1], cardButtons[2], cardButtons[3]});
     return true;
 }
 
@@ -321,60 +318,20 @@ void GamePlayScencePark::dressCard(int picture) {
     gridFunOut();
 }
 
-void GamePlayScencePark::takePhoto() {
-    disableSceneTouch();
-    playEffect("camera.mp3", false);
-    playEffect("completion.mp3", false);
-    burstShownBeforePhoto = burstParticle->isVisible();
-    for (int i = 0; i < 4; ++i) buttonShownBeforePhoto[i] = cardButtons[i]->isVisible();
-    for (Node* n :
-         {static_cast<Node*>(burstParticle), static_cast<Node*>(nextButton), static_cast<Node*>(homeButton),
-          camera, cardButtons[0], cardButtons[1], cardButtons[2], cardButtons[3]})
-        n->setVisible(false);
-    Node::setScale(1.0f);
-    TextureStore::instance()->dropAll();
-    // The capture completes after the frame is drawn; a scene left by then is gone.
-    WeakRef<GamePlayScencePark> self(this);
-    captureFrame(
-        [self](bool ok, const std::string& path) {
-            if (GamePlayScencePark* scene = self.get()) scene->onScreenShot(ok, path);
-        },
-        kPhotoFile);
-}
-
 // Whatever the capture's outcome, the scene comes back as the photo found it (the card buttons
-// and the burst as they were, the gate open, next, home and the camera shown); only a photo
-// taken flies away and is saved.
-void GamePlayScencePark::onScreenShot(bool succeeded, const std::string& path) {
-    setSceneScale(this);
-    for (int i = 0; i < 4; ++i) cardButtons[i]->setVisible(buttonShownBeforePhoto[i]);
-    burstParticle->setVisible(burstShownBeforePhoto);
-    enableSceneTouch();
-    nextButton->setVisible(true);
-    homeButton->setVisible(true);
+// and the burst as they were, the gate open, next, home and the camera shown); only a photo taken
+// flies away and is saved.
+void GamePlayScencePark::photoTaken(bool succeeded) {
     camera->setVisible(true);
-    if (!succeeded) {
-        log("invitation card: the photo could not be written to %s", path.c_str());
-        return;
-    }
-    photoUnsaved = true;
-    flyPhoto();
+    if (!succeeded) return;
+    photoUnsent = photosTaken;
+    flyPhoto(photosTaken);
 }
 
-void GamePlayScencePark::savePhoto() {
-    photoUnsaved = false;
-    JavaBridge::sendMessage("savePhoto");
-}
-
-void GamePlayScencePark::onExit() {
-    if (photoUnsaved) savePhoto();
-    StoryScene::onExit();
-}
-
-void GamePlayScencePark::flyPhoto() {
-    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + kPhotoFile);
-    photo->setPosition(320, 480);
-    addChild(photo, 40);
+// The photo flies off and is removed when its flight is over; its "savePhoto" goes 2.2 s after the
+// capture, unless the next photo or the scene's leaving has sent it already.
+void GamePlayScencePark::flyPhoto(int n) {
+    Sprite* photo = showPhoto();
     Size window = Stage::instance()->pixelSize();
     Size box = photo->getBoundingBox().size;
     photo->setScale(window.width / box.width * 0.5f, window.height / box.height * 0.5f);
@@ -383,10 +340,11 @@ void GamePlayScencePark::flyPhoto() {
     Steps(this)
         .after(1,
                [photo, away] {
-                   photo->runAction(Spawn::create(CubicIn::create(MoveTo::create(0.5, {480, -130})),
-                                                  ScaleTo::create(1, away)));
+                   photo->runAction(Sequence::create(
+                       Spawn::create(CubicIn::create(MoveTo::create(0.5, {480, -130})), ScaleTo::create(1, away)),
+                       Detach::create()));
                })
-        .after(1 + 0.2, [this] { savePhoto(); })
+        .after(1 + 0.2, [this, n] { sendPhoto(n); })
         .after(1, [this] { playEffect("congradulation.mp3", false); })
         .run();
 }

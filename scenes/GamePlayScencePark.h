@@ -19,16 +19,12 @@ public:
     void gridFun();
     // Hides every grid picture and the grid.
     void gridFunOut();
-    // The end of the photo's capture.
-    void onScreenShot(bool succeeded, const std::string& path);
-    // A photo taken but not yet sent to the gallery goes there when the scene is left (home stops
-    // the pending send).
-    void onExit() override;
 
 protected:
     void build() override;
     void opening() override;
     bool storyTouchBegan(engine::Vec2 p) override;
+    void photoTaken(bool succeeded) override;
 
 private:
     void openBook();
@@ -38,10 +34,8 @@ private:
     void writeCard();
     void openCategory(int category);
     void dressCard(int picture);
-    void takePhoto();
     void fillLine(int line, double seconds);
-    void flyPhoto();
-    void savePhoto();
+    void flyPhoto(int n);
 
     engine::Node* father = nullptr;
     engine::Node* mother = nullptr;
@@ -80,9 +74,4 @@ private:
     int firstCategoryButton = 0;
     int categoryButtonCount = 3;
     int categoryCount = 3;
-
-    // What a photo hides and brings back as it was: the card buttons and the burst.
-    std::array<bool, 4> buttonShownBeforePhoto{};
-    bool burstShownBeforePhoto = false;
-    bool photoUnsaved = false;  // captured, "savePhoto" not sent yet
 };

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/core/files.h"
-#include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
-#include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
-#include "shell/GamePlaySceneSnapShot.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -182,7 +178,7 @@ bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
             .run();
     }
     // The camera answers only once the family is in and it is shown.
-    if (camera->isVisibleInTree() && hit(camera, p)) takePhoto();
+    if (camera->isVisibleInTree() && hit(camera, p)) takePhoto({camera});
     return true;
 }
 
@@ -247,37 +243,10 @@ void GamePlaySceneBirthday::decorationCheck() {
 // The photo is taken without the buttons, the burst or the camera in it. The listeners stay until
 // the capture has succeeded (the closed gate keeps touches out meanwhile), so a failed capture
 // leaves a scene the child can go on with.
-void GamePlaySceneBirthday::takePhoto() {
-    disableSceneTouch();
-    playEffect("camera.mp3", false);
-    playEffect("completion.mp3", false);
-    burstParticle->setVisible(false);
-    homeButton->setVisible(false);
-    nextButton->setVisible(false);
-    camera->setVisible(false);
-    Node::setScale(1);
-    TextureStore::instance()->dropAll();
-    WeakRef<GamePlaySceneBirthday> self(this);
-    captureFrame(
-        [self](bool ok, const std::string& path) {
-            if (GamePlaySceneBirthday* party = self.get()) party->onScreenShot(ok, path);
-        },
-        GamePlaySceneSnapShot::kPhotoFile);
-}
-
-void GamePlaySceneBirthday::onScreenShot(bool succeeded, const std::string&) {
-    setSceneScale(this);
-    setSceneScale(this);
-    enableSceneTouch();
-    homeButton->setVisible(true);
-    camera->setVisible(true);
-    if (!succeeded) {
-        log("birthday: the photo could not be taken; the camera waits for another tap");
-        return;
-    }
+void GamePlaySceneBirthday::photoTaken(bool succeeded) {
+    setSceneScale(this);  // the party's capture redoes the banner fitting twice in a row
+    if (!succeeded) return;
     Stage::instance()->inputRouter()->removeAllListeners();
-    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + GamePlaySceneSnapShot::kPhotoFile);
-    photo->setPosition(320, 480);
-    addChild(photo, 40);
+    showPhoto();
     showScreen("GamePlaySceneSnapShot", 0.8);
 }

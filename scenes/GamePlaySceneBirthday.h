@@ -10,19 +10,16 @@ public:
     GamePlaySceneBirthday();
     static engine::Scene* createScene();
 
-    // The capture of the photo has finished (the path is not used).
-    void onScreenShot(bool succeeded, const std::string& path);
-
 protected:
     void build() override;
     void moreButtons() override;
     void opening() override;
     bool storyTouchBegan(engine::Vec2 p) override;
+    void photoTaken(bool succeeded) override;
 
 private:
     void foodStepEnd();
     void decorationCheck();
-    void takePhoto();
 
     engine::Node* firstRoom = nullptr;
     engine::Node* kitchen = nullptr;

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "ads/JavaBridge.h"
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
@@ -123,9 +125,24 @@ void StoryScene::onEntered() {
     if (!row.openingAtLoad) opening();
 }
 
+void StoryScene::onLeaving() {
+    left = true;
+    loadAd::onLeaving();
+}
+
 void StoryScene::onExit() {
+    if (photoUnsent) sendPhoto(photoUnsent);
     stopOwnLoops();
     loadAd::onExit();
+}
+
+// A step that runs on through the fade (next leaves pending steps running) must not shut the next
+// screen's gate, nor open it.
+void StoryScene::enableSceneTouch() {
+    if (!left) loadAd::enableSceneTouch();
+}
+void StoryScene::disableSceneTouch() {
+    if (!left) loadAd::disableSceneTouch();
 }
 
 Vec2 StoryScene::touchPoint(Touch* touch) const {
@@ -207,4 +224,62 @@ void StoryScene::finish() {
         .then([this] { burstParticle->restart(); })
         .then([this] { levelUp->showLevel(); })
         .run();
+}
+
+namespace {
+constexpr const char* kPhotoName = "photo";  // the photos on show, hidden from the next photo
+}  // namespace
+
+void StoryScene::takePhoto(std::initializer_list<Node*> alsoHidden) {
+    if (photoUnsent) sendPhoto(photoUnsent);
+    disableSceneTouch();
+    playEffect("camera.mp3", false);
+    playEffect("completion.mp3", false);
+    hiddenForPhoto.clear();
+    auto hide = [this](Node* n) {
+        hiddenForPhoto.push_back({RefPtr<Node>(n), n->isVisible()});
+        n->setVisible(false);
+    };
+    for (Node* n : {static_cast<Node*>(burstParticle), static_cast<Node*>(nextButton),
+                    static_cast<Node*>(homeButton)})
+        hide(n);
+    for (Node* n : alsoHidden) hide(n);
+    for (const RefPtr<Node>& c : getChildren())
+        if (c->getName() == kPhotoName) hide(c.get());
+    Node::setScale(1.0f);
+    TextureStore::instance()->dropAll();
+    // The capture completes after the frame is drawn; a scene left by then is gone.
+    WeakRef<StoryScene> self(this);
+    captureFrame(
+        [self](bool ok, const std::string& path) {
+            if (StoryScene* scene = self.get()) scene->photoCaptured(ok, path);
+        },
+        kPhotoFile);
+}
+
+void StoryScene::photoCaptured(bool succeeded, const std::string& path) {
+    setSceneScale(this);
+    for (Hidden& h : hiddenForPhoto) h.node->setVisible(h.shown);
+    hiddenForPhoto.clear();
+    enableSceneTouch();
+    if (succeeded)
+        ++photosTaken;
+    else
+        log("%s: the photo could not be written to %s; the camera waits for another tap", row.sceneFile,
+            path.c_str());
+    photoTaken(succeeded);
+}
+
+Sprite* StoryScene::showPhoto() {
+    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + kPhotoFile);
+    photo->setName(kPhotoName);
+    photo->setPosition(320, 480);
+    addChild(photo, 40);
+    return photo;
+}
+
+void StoryScene::sendPhoto(int n) {
+    if (n == 0 || n != photoUnsent) return;
+    photoUnsent = 0;
+    JavaBridge::sendMessage("savePhoto");
 }

@@ -9,6 +9,7 @@
 //
 //   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
 //   engine::Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,21 @@ public:
 
     void onEnter() override;    // adds the exit dialog
     void onEntered() override;  // the start prompt and the opening
+    // The fade away has begun: from now on the scene's steps leave the touch gate alone, since it is
+    // the next screen's (the next button lets pending steps go on through the fade).
+    void onLeaving() override;
     // Leaving: the loops the scene started stop with it. The next button lets pending steps and
     // sounds go on through the fade, so a step due then may start a loop the next scene never stops.
+    // A photo not yet sent to the gallery is sent now.
     void onExit() override;
+
+    // The touch gate, written only while the scene has not been left.
+    void enableSceneTouch() override;
+    void disableSceneTouch() override;
+
+    // The photo file in the writable folder: written by every photo's capture (and the snapshot
+    // screen's), read by the snapshot screen and by the Java side's gallery copy ("savePhoto").
+    static constexpr const char* kPhotoFile = "GalleryImageName.png";
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
@@ -92,10 +105,12 @@ protected:
     // start prompt; storyTouchBegan: its own tests on the touch point, answering whether the touch
     // is claimed; storyTouchMoved / storyTouchEnded: its drag and release rules.
     //
-    // The home and next buttons are tested first, and a tap on either ends the touch handling at
-    // once: storyTouchBegan never sees it, and no sparkle follows. So a story target lying under a
-    // button's box (the home button at (60, 900), the next button at the row's place) cannot be
-    // tapped there; the part of it outside the button's box still answers.
+    // The home and next buttons are tested first, and a tap on either that leaves the scene ends
+    // the touch handling at once: storyTouchBegan never sees it, and no sparkle follows. So a story
+    // target lying under a button's box (the home button at (60, 900), the next button at the row's
+    // place) cannot be tapped there; the part of it outside the button's box still answers. Where
+    // home only closes the gate (homeLeaves false, calling a friend), the tap goes on to the
+    // scene's own tests.
     //
     // Every story sequence runs on the layer, `Steps(this)`, so that home's stop cancels it.
     virtual void build() {}
@@ -120,6 +135,22 @@ protected:
         return true;
     }
 
+    // The photo: a photo not yet sent to the gallery is sent first (the capture writes over its
+    // file); the gate closes, "camera.mp3" and "completion.mp3" play, the burst, next and home,
+    // `alsoHidden` and every photo still on show are hidden (no photo shows another), the layer
+    // takes its full scale, the texture cache is emptied and the screen is captured into
+    // kPhotoFile. When the capture has finished the banner fitting is redone, what was hidden
+    // comes back as it was, the gate opens and photoTaken says how it went (a failure with one log
+    // line).
+    void takePhoto(std::initializer_list<engine::Node*> alsoHidden);
+    virtual void photoTaken(bool /*succeeded*/) {}
+    // The photo just taken as a sprite at (320, 480), z-order 40 (hidden from later photos).
+    engine::Sprite* showPhoto();
+    // Sends "savePhoto" for photo number n (photosTaken at its capture) if it has not gone yet.
+    void sendPhoto(int n);
+    int photosTaken = 0;  // the captures that succeeded
+    int photoUnsent = 0;  // the number of the photo whose "savePhoto" is still to go (0: none)
+
     engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
     engine::Sprite* homeButton = nullptr;
@@ -141,7 +172,15 @@ protected:
     void leaveTo(const char* screen);
 
 private:
+    void photoCaptured(bool succeeded, const std::string& path);
+
     StoryRow row;
+    bool left = false;  // the fade to the next screen has begun
+    struct Hidden {
+        engine::RefPtr<engine::Node> node;
+        bool shown = false;
+    };
+    std::vector<Hidden> hiddenForPhoto;
 
 protected:
     // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item);

@@ -19,8 +19,9 @@ public:
     ~Animations() override;
 
     // The touch gate: the stored flag "touchState", one for the whole game (true when absent).
-    void enableSceneTouch();
-    void disableSceneTouch();
+    // A story scene that has been left writes it no more (StoryScene).
+    virtual void enableSceneTouch();
+    virtual void disableSceneTouch();
     bool isSceneTouchEnable();
 
     // Replaces the running scene through a 0.5 s fade through black.

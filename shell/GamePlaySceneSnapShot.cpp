@@ -10,6 +10,7 @@
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
+#include "scenes/StoryScene.h"
 #include "services/Coins.h"
 #include "shell/Screens.h"
 
@@ -57,7 +58,7 @@ bool GamePlaySceneSnapShot::init() {
     menu->setPosition(0, 0);
     addChild(menu, 5);
 
-    photo = loadPhoto(Files::instance()->dataFolder() + kPhotoFile);
+    photo = loadPhoto(Files::instance()->dataFolder() + StoryScene::kPhotoFile);
     if (photo) {
         photo->setAnchorPoint({0, 0});
         photo->setPosition(0, 0);
@@ -94,15 +95,17 @@ void GamePlaySceneSnapShot::eventHandler(Ref* sender) {
             [self](bool ok, const std::string& path) {
                 if (GamePlaySceneSnapShot* screen = self.get()) screen->onScreenShot(ok, path);
             },
-            kPhotoFile);
+            StoryScene::kPhotoFile);
     }
 }
 
 void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& path) {
+    menu->setVisible(true);
     if (!succeeded) {
-        log("snapshot: the capture into %s failed", path.c_str());
+        saveItem->setEnabled(true);
+        log("snapshot: the photo was not saved: it could not be captured into %s; save can be tried again",
+            path.c_str());
         return;
     }
     JavaBridge::sendMessage("savePhoto");
-    menu->setVisible(true);
 }

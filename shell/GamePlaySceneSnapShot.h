@@ -20,12 +20,9 @@ public:
 
     // The action of the home, save and replay buttons.
     void eventHandler(engine::Ref* sender);
-    // The capture has finished: on success the Java side is asked to store it in the gallery and
-    // the buttons come back.
+    // The capture has finished: on success the Java side is asked to store it in the gallery; the
+    // buttons come back either way (after a failure save can be tried again).
     void onScreenShot(bool succeeded, const std::string& path);
-
-    // The photo's file name in the writable folder (the capture of the save button writes it too).
-    static constexpr const char* kPhotoFile = "GalleryImageName.png";
 
 private:
     Coins* coins = nullptr;

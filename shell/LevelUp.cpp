@@ -79,7 +79,8 @@ void LevelUp::showLevel() {
 }
 
 bool LevelUp::onTouchBegan(Touch* touch, Event*) {
-    if (!active) return false;
+    // The gate is closed while the exit dialog is up: the dialog is modal over the overlay too.
+    if (!active || !isSceneTouchEnable()) return false;
     Vec2 p = bg->worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
     playEffect("sounds/selection.mp3", false);
     InputRouter* dispatcher = Stage::instance()->inputRouter();

@@ -26,7 +26,8 @@ public:
     static void runSceneNumber(int n);
     static bool isSceneNumber(int n) { return n >= 1 && n <= 10; }
 
-    // Never claims the touch: the scene below gets it too.
+    // Never claims the touch: the scene below gets it too. Answers nothing while the touch gate is
+    // closed (the exit dialog is up).
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
 
     bool isActive() const { return active; }

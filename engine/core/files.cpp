@@ -117,7 +117,11 @@ bool Files::writeFileAtomic(const std::string& path, const void* data, size_t si
     }
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok) {
+        int why = errno;  // kept for the caller's log line
+        ::unlink(tmp.c_str());
+        errno = why;
+    }
     return ok;
 }
 

@@ -30,7 +30,8 @@ public:
 
     bool readText(const std::string& path, std::string& out) const;
     bool readBytes(const std::string& path, std::vector<uint8_t>& out) const;
-    // Writes through a temporary file and a rename: never a half-written file under the name.
+    // Writes through a temporary file and a rename: never a half-written file under the name. On a
+    // failure errno says why.
     bool writeFileAtomic(const std::string& path, const void* data, size_t size) const;
 
     // The desktop default for the writable folder: $XDG_DATA_HOME/quillonbergstead (or ~/.local/share/...).

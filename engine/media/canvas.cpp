@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/files.h"
@@ -24,7 +25,7 @@ bool encodeFrame(int w, int h, const uint8_t* argb, size_t pitch, std::vector<ui
 // Writes PNG bytes through a temporary file and a rename.
 bool writePng(const std::string& path, const std::vector<uint8_t>& png) {
     if (Files::instance()->writeFileAtomic(path, png.data(), png.size())) return true;
-    log("canvas: cannot write %s", path.c_str());
+    log("canvas: cannot write %s: %s", path.c_str(), std::strerror(errno));
     return false;
 }
 }  // namespace

@@ -3,8 +3,12 @@
 #include <SDL2/SDL.h>
 #include <jansson.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/files.h"
@@ -102,6 +106,9 @@ void ActivityStandIn::setBannerWanted(bool wanted) {
     if (isBannerShown() != before) record(before ? "banner-hidden" : "banner-shown");
 }
 
+// A gallery copy is complete or absent: the photo is written under a temporary name and then linked
+// to the first free name (a link never replaces a file, so an earlier photo stays as it was). One
+// attempt a photo; a failure stops it at once with one log line.
 void ActivityStandIn::savePhoto() {
     namespace fs = std::filesystem;
     Files* f = Files::instance();
@@ -113,19 +120,31 @@ void ActivityStandIn::savePhoto() {
     std::string dir = f->dataFolder() + "gallery/";
     std::error_code ec;
     fs::create_directories(dir, ec);
+    std::string to;
     for (int n = 1; n < 1000000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "photo-%04d.png", n);
-        std::string to = dir + name;
-        if (fs::exists(to, ec)) continue;
-        // Copying without overwriting fails on a name taken meanwhile: an earlier photo stays as it was.
-        if (fs::copy_file(from, to, fs::copy_options::none, ec)) {
-            record("photo-saved", to);
-            return;
+        bool taken = fs::exists(dir + name, ec);
+        if (ec) break;
+        if (!taken) {
+            to = dir + name;
+            break;
         }
-        if (!fs::exists(to)) break;
     }
-    log("activity stand-in: cannot save %s to %s: %s", from.c_str(), dir.c_str(), ec.message().c_str());
+    std::string part = dir + ".photo.part";
+    std::string why;
+    if (to.empty())
+        why = ec ? ec.message() : "no free name";
+    else if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec))
+        why = ec.message();
+    else if (::link(part.c_str(), to.c_str()) != 0)
+        why = std::strerror(errno);
+    fs::remove(part, ec);
+    if (!why.empty()) {
+        log("activity stand-in: cannot save %s to %s: %s", from.c_str(), dir.c_str(), why.c_str());
+        return;
+    }
+    record("photo-saved", to);
 }
 
 void ActivityStandIn::draw(Renderer& renderer, int w, int h) {

@@ -10,7 +10,8 @@
 //   "requestAdMobInterstitial"  "returnFromAD"
 //   "loadAdMobInterstitial"     a stand-in interstitial for 1.5 s of game time, then "onCloseReturn"
 //   "savePhoto"                 "GalleryImageName.png" of the writable folder copied into its
-//                               "gallery/" folder under a new name, never over an earlier photo
+//                               "gallery/" folder under a new name, never over an earlier photo;
+//                               the copy is complete or absent, one attempt a photo
 //
 // In a window it draws the banner strip and the interstitial over the scene (the canvas's overlay).
 // Trace: "activity" {what: banner-shown, banner-hidden, interstitial-shown, interstitial-closed,

@@ -136,16 +136,23 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
 }
 
 // The tap that brings a tool out leaves it out, though the tool lay under the finger and so is
-// marked grabbed; with that mark set, a later drag moves the tool from wherever it begins.
+// marked grabbed; with that mark set, a later drag moves the tool from wherever it begins. A phone's
+// tap carries small moves: within the drag slop they do not count as moving the tool.
 TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
     struct Case {
         const char* name;
         const char* before;  // what the child did before tapping the button
         int foam;            // the foam's opacity then
+        const char* tap = "tap btn1";
+        engine::Vec2 soapAt = kSoapHome;  // where the tap leaves the soap
     };
     const Case cases[] = {
         {"first tap on the button", "", 0},
         {"tap again after an early release", "tap btn1\nrub item1 faceSoap 19\nwait 0.3", 20},
+        {"a tap that carries a move of no distance", "", 0, "press 95,118\nmove 95,118\nrelease 95,118",
+         {95, 118}},
+        {"a tap with a few pixels of jitter", "", 0,
+         "press 95,118\nmove 99,115\nmove 92,121\nmove 101,112\nrelease 101,112", {101, 112}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +160,12 @@ TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
         ASSERT_TRUE(s.run.run(std::string(kSoapPrompt) + c.before));
         ASSERT_EQ(opacity("faceSoap"), c.foam);
         size_t tap = s.mark();
-        ASSERT_TRUE(s.run.run("tap btn1\nwait 1"));
+        ASSERT_TRUE(s.run.run(std::string(c.tap) + "\nwait 1"));
         EXPECT_TRUE(s.shown("item1"));
         EXPECT_FALSE(s.shown("btn1"));
-        EXPECT_EQ(Driver::findPath("item1")->getPosition(), kSoapHome);
+        engine::Vec2 soap = Driver::findPath("item1")->getPosition();
+        EXPECT_NEAR(soap.x, c.soapAt.x, 0.01f);
+        EXPECT_NEAR(soap.y, c.soapAt.y, 0.01f);
         EXPECT_EQ(s.run.trace().count("effect-stop-all", {}, tap), 0u);
 
         // A drag that begins far from the soap: the soap follows it onto the foam.

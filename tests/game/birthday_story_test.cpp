@@ -178,10 +178,11 @@ TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
     std::filesystem::create_directories(photoPath());
     size_t m = s.mark();
     ASSERT_TRUE(s.run.run("tap deco/camera\nwait-for event capture ok=false 2\nwait 1"));
-    EXPECT_EQ(
-        s.run.trace().count(
-            "log", {{"text", "birthday: the photo could not be taken; the camera waits for another tap"}}, m),
-        1u);
+    EXPECT_EQ(s.run.trace().count("log",
+                                  {{"text", "GamePlaySceneBirthday.csb: the photo could not be written to " +
+                                                photoPath() + "; the camera waits for another tap"}},
+                                  m),
+              1u);
     EXPECT_EQ(s.screen(), kScene);
     EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
     EXPECT_TRUE(inView("home"));

@@ -1,7 +1,11 @@
 // The Java bridge on the desktop: the envelopes, the one entry for incoming text, the reply
 // handlers, and the stand-in for the app's Java activity that answers the game.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 
 #include "ads/JavaBridge.h"
@@ -209,6 +213,47 @@ TEST(ActivityStandIn, SavesEachPhotoUnderANewNameAndNeverOverAnEarlierOne) {
     EXPECT_EQ(run.trace().count("log", {{"text", "activity stand-in: no photo at " + dir +
                                                      "GalleryImageName.png, nothing saved to the gallery"}}),
               1u);
+}
+
+// A disk that takes only half the photo (a file size limit stands in for the full disk): the copy
+// fails at once with one log line and leaves nothing in the gallery, neither a cut photo under its
+// name nor any other file; with room again the next photo is saved whole under the first name.
+TEST(ActivityStandIn, AGalleryCopyIsCompleteOrAbsent) {
+    GameRun run({.launch = false});
+    std::string dir = engine::Files::instance()->dataFolder();
+    std::vector<uint8_t> rgba(200 * 200 * 4), png;
+    std::mt19937 noise(7);
+    for (uint8_t& b : rgba) b = uint8_t(noise());
+    ASSERT_TRUE(engine::encodePng(200, 200, rgba, png));
+    ASSERT_GT(png.size(), 20000u);
+    ASSERT_TRUE(engine::Files::instance()->writeFileAtomic(dir + "GalleryImageName.png", png.data(), png.size()));
+    auto galleryFiles = [&] {
+        size_t n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir + "gallery")) n += e.exists();
+        return n;
+    };
+
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit half = was;
+    half.rlim_cur = png.size() / 2;
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &half), 0);
+    JavaBridge::sendMessage("savePhoto");
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(galleryFiles(), 0u);
+    EXPECT_EQ(run.trace().count("activity", {{"what", "photo-saved"}}), 0u);
+    size_t lines = 0;
+    for (auto* e : run.trace().find("log"))
+        lines += e->field("text").rfind("activity stand-in: cannot save ", 0) == 0;
+    EXPECT_EQ(lines, 1u);
+
+    JavaBridge::sendMessage("savePhoto");
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(engine::Files::instance()->readBytes(dir + "gallery/photo-0001.png", saved));
+    EXPECT_EQ(saved, png);
+    EXPECT_EQ(galleryFiles(), 1u);
 }
 
 TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {

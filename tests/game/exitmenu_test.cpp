@@ -349,6 +349,24 @@ TEST(ExitMenu, YesEndsTheGameWithStatusZero) {
     EXPECT_EQ(run.trace().count("exit", {{"status", "0"}}), 1u);
 }
 
+// Closed by "no" or a second back key, the dialog slides out over several frames; its buttons no
+// longer answer: a touch on "yes" as it goes does not end the game.
+TEST(ExitMenu, YesDoesNotAnswerWhileTheDialogSlidesOut) {
+    for (const char* close : {"tap text/no", "back"}) {
+        SCOPED_TRACE(close);
+        GameRun run({.launch = false});
+        resetPromotionKeys();
+        DialogScreen screen(run);
+        size_t mark = run.trace().size();
+        ASSERT_TRUE(run.run(std::string("wait 0.1\nback\nwait 0.4\n") + close + "\npress text/yes\nrelease text/yes"));
+        double out = run.timeOf("anim", {{"name", "exitOut"}}, mark);
+        ASSERT_GE(out, 0);
+        EXPECT_LT(run.trace().find("touch", {{"phase", "began"}}, mark).back()->t, out + 0.3) << "still sliding";
+        EXPECT_FALSE(run.stage()->isEnding());
+        EXPECT_EQ(run.trace().count("exit"), 0u);
+    }
+}
+
 TEST(ExitMenu, AGoneDialogNeverHearsTheBackKey) {
     GameRun run({.launch = false});
     resetPromotionKeys();

@@ -111,6 +111,21 @@ TEST(LevelUp, EachButtonLeadsOn) {
     }
 }
 
+// The exit dialog is modal over the overlay: while it is up, none of the overlay's buttons answers
+// (the overlay's next lies below the dialog); closed again, they lead on.
+TEST(LevelUp, WhileTheExitDialogIsUpTheButtonsDoNotAnswer) {
+    Finished f(GamePlayScenceZoo::createScene, "GamePlayScenceZoo");
+    ASSERT_TRUE(f.run.run("wait 1\nback\nwait 0.4"));
+    ASSERT_TRUE(f.overlay()->isActive());
+    size_t mark = f.run.trace().size();
+    ASSERT_TRUE(f.run.run("tap levelUpMenu/bg/next\ntap levelUpMenu/bg/refresh\ntap levelUpMenu/bg/home\nwait 1"));
+    EXPECT_EQ(f.selections(mark), 0u);
+    EXPECT_FALSE(f.run.stage()->isFading());
+    EXPECT_EQ(f.screen(), "GamePlayScenceZoo");
+    ASSERT_TRUE(f.run.run("back\nwait 0.6\ntap levelUpMenu/bg/next\nwait-for scene GamePlayScenePicking 2"));
+    EXPECT_EQ(f.selections(mark), 1u);
+}
+
 TEST(LevelUp, TheRouterMapsLevelsToScenes) {
     const char* const scenes[] = {"GamePlayScencePark",         "GamePlayScenceChildBirth",
                                   "GamePlayScenceBabyFirstDay", "GamePlayScenceBabySpa",

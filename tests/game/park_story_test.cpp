@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
@@ -151,8 +152,84 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
         EXPECT_TRUE(s.shown("next") && s.shown("home") && s.shown("camera"));
         EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
         EXPECT_EQ(s.run.trace().count("activity", {{"what", "photo-saved"}}), photo);
+        // Its flight is over (2 s after the capture): the photo is gone from the scene.
+        EXPECT_EQ(Driver::findPath("photo"), nullptr);
     }
     s.expectStrictClean();
+}
+
+// The bytes of a file (empty when it cannot be read).
+std::vector<uint8_t> bytesOf(const std::string& path) {
+    std::vector<uint8_t> out;
+    engine::Files::instance()->readBytes(path, out);
+    return out;
+}
+
+// How far a capture of the window is, at points of its centre, from the scene as the first photo
+// showed it (`scene`) and from that photo drawn half-size over the centre (`inFlight`), as the
+// photo sits for its first second: a capture that shows the photo in flight is near the second.
+struct Likeness {
+    double scene = 0, inFlight = 0;
+};
+Likeness likeness(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& first) {
+    int w = 0, h = 0, fw = 0, fh = 0;
+    std::vector<uint8_t> c, f;
+    Likeness l;
+    if (!engine::decodeImage(capture, w, h, c) || !engine::decodeImage(first, fw, fh, f) || w != fw || h != fh)
+        return {1e9, 1e9};
+    auto at = [&](const std::vector<uint8_t>& px, int x, int y) { return &px[(size_t(y) * w + x) * 4]; };
+    for (int y = h / 4 + 4; y < h * 3 / 4 - 4; y += 7)
+        for (int x = w / 4 + 4; x < w * 3 / 4 - 4; x += 7)
+            for (int k = 0; k < 3; ++k) {
+                int shown = at(c, x, y)[k];
+                l.scene += std::abs(shown - at(f, x, y)[k]);
+                l.inFlight += std::abs(shown - at(f, 2 * x - w / 2, 2 * y - h / 2)[k]);
+            }
+    return l;
+}
+
+// A second photo while the first is on its way, or a double tap: every photo reaches the gallery
+// once, as it was taken (the one not yet sent goes before the next capture writes over it), and no
+// capture shows the photo before it. Each flight removes its own photo.
+TEST(ParkStory, EveryPhotoReachesTheGalleryOnceAsItWasTaken) {
+    struct Case {
+        const char* what;
+        const char* between;  // from the first capture to the second tap
+    };
+    const Case cases[] = {
+        {"a double tap", "wait 0.2"},
+        {"a second photo 1 s later", "wait 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoryPlay s = park();
+        playToTheDecorations(s);
+        std::string file = s.run.dataDir() + "/GalleryImageName.png";
+        ASSERT_TRUE(s.run.run("tap card/btn0\ntap 137,73\ntap camera\nwait-for event capture ok=true 1"));
+        std::vector<uint8_t> first = bytesOf(file);
+        size_t second = s.mark();
+        ASSERT_TRUE(s.run.run(std::string(c.between) + "\ntap camera\nwait-for event capture ok=true 1"));
+        std::vector<uint8_t> taken = bytesOf(file);
+        ASSERT_FALSE(first.empty());
+        ASSERT_NE(first, taken);
+        // The first photo went to the gallery before the second capture was written.
+        auto sent = s.run.trace().find("bridge-out", {{"json", kSavePhoto}}, second);
+        auto captured = s.run.trace().find("capture", {}, second);
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(captured.size(), 1u);
+        EXPECT_LT(sent[0], captured[0]);
+        if (std::string(c.what) == "a double tap") {
+            Likeness l = likeness(taken, first);
+            EXPECT_LT(l.scene, l.inFlight) << "the second photo shows the first one in flight";
+        }
+        ASSERT_TRUE(s.run.run("wait 4"));
+        EXPECT_EQ(saves(s), 2u);
+        std::string gallery = s.run.dataDir() + "/gallery/";
+        EXPECT_EQ(bytesOf(gallery + "photo-0001.png"), first);
+        EXPECT_EQ(bytesOf(gallery + "photo-0002.png"), taken);
+        EXPECT_FALSE(std::filesystem::exists(gallery + "photo-0003.png"));
+        EXPECT_EQ(Driver::findPath("photo"), nullptr);
+    }
 }
 
 // Home right after the photo stops the scene's pending steps, but not the photo's way to the
@@ -248,8 +325,10 @@ TEST(ParkStory, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
     size_t mark = s.mark();
     ASSERT_TRUE(s.run.run("tap card/btn0\ntap camera\nwait-for event capture ok=false 1\nwait 4"));
     EXPECT_EQ(saves(s), 0u);
-    EXPECT_EQ(s.run.trace().count(
-                  "log", {{"text", "invitation card: the photo could not be written to " + photo}}, mark),
+    EXPECT_EQ(s.run.trace().count("log",
+                                  {{"text", "GamePlayScenePark.csb: the photo could not be written to " + photo +
+                                                "; the camera waits for another tap"}},
+                                  mark),
               1u);
     EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
     for (const char* node : {"next", "home", "camera", "card/btn0", "card/btn1", "card/btn2"})

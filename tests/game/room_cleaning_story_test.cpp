@@ -245,6 +245,28 @@ TEST(RoomCleaning, BrokenThingsDroppedCloseTogetherArmTheThingsToPutBackOnce) {
     expectFirst(s, third, {anim("bMoveBack", 1.2), setting("true", 3.0)}, m, "bin full");
 }
 
+// Next taken between the third drop and the bin row that closes the gate (1.0 s after it): that
+// row runs during the fade, and the spa that follows takes touches all the same.
+TEST(RoomCleaning, NextJustAfterTheLastDropLeavesTheSpaTakingTouches) {
+    for (double next : {0.5, 0.9}) {
+        SCOPED_TRACE(next);
+        StoryPlay s = roomCleaning();
+        untilBrokenThingsArmed(s);
+        for (int n = 1; n <= 2; ++n) binItem(s, n);
+        double third = binItem(s, 3);
+        s.waitToFrame(third, next);
+        size_t m = s.mark();
+        ASSERT_TRUE(s.run.run("tap next\nwait-for scene GamePlayScenceBabySpa 2"));
+        // The bin row did run in the fade, and wrote nothing.
+        EXPECT_EQ(s.anims("bClose", m), 1u);
+        EXPECT_EQ(s.run.trace().count("setting", {{"key", "touchState"}, {"value", "false"}}, m), 1u);
+        EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
+        m = s.mark();
+        ASSERT_TRUE(s.run.run("wait 1\ntap 320,300"));
+        EXPECT_EQ(s.particles("touchSparkle", m), 1u) << "the spa took no touch";
+    }
+}
+
 TEST(RoomCleaning, HomeDuringAToolCancelsEveryLaterRow) {
     StoryPlay s = roomCleaning();
     untilToolsArmed(s);

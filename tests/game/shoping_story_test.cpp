@@ -174,6 +174,9 @@ TEST(ShopingStory, TargetsOutOfTurnDoNothing) {
          effect("eating-scene/put-items-in-basket.mp3", 0)},
         {"the second grocery before the first", Shelf, "drag item2 troly",
          effect("eating-scene/put-items-in-basket.mp3", 0)},
+        // Let go, the grocery is no longer held: a drag from elsewhere does not carry it in.
+        {"a drag over the trolley after the grocery was let go outside it", Shelf,
+         "drag item1 320,300\nwait 0.3\ndrag 500,650 troly", effect("eating-scene/put-items-in-basket.mp3", 0)},
         {"the jug before the stove", Stove, "tap plate1", anim("jugMove", 0, "kitchenL")},
         {"a food while cooking", Stove, "tap eatingL/bg/item1", anim("item1Anim", 0, "eatingL")},
         {"the stove a second time", Stove, "tap stove\nwait 0.5\ntap stove",

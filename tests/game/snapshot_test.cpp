@@ -179,9 +179,10 @@ TEST_F(SnapshotTest, SaveCapturesThePhotoWithoutTheButtonsThenAsksForTheGallery)
 }
 
 // A photo that cannot be read (here a folder stands where the file should be, so the capture
-// cannot be written either): an empty background and a log line, and the buttons stay hidden
-// after the failed capture.
-TEST_F(SnapshotTest, AnUnreadablePhotoAndAFailedCapture) {
+// cannot be written either): an empty background and a log line. The failed capture brings the
+// buttons back with one line that says why, and save can be tried again: once the folder is gone it
+// saves the photo.
+TEST_F(SnapshotTest, AnUnreadablePhotoAndAFailedCaptureThatCanBeTriedAgain) {
     std::filesystem::create_directories(photoPath());
     openSnapshot();
     EXPECT_EQ(run.trace().count("log", {{"text", "snapshot: no photo to show at " + photoPath() +
@@ -189,13 +190,24 @@ TEST_F(SnapshotTest, AnUnreadablePhotoAndAFailedCapture) {
               1u);
     EXPECT_EQ(engine::missingReports(), std::vector<std::string>{});
 
+    size_t from = run.trace().size();
     ASSERT_TRUE(
         run.run("tap 84,80\nwait-for event capture ok=false 2\nshot " + run.dataDir() + "/after.png"));
     EXPECT_EQ(saves(), 0u);
+    EXPECT_EQ(run.trace().count("log", {{"text", "snapshot: the photo was not saved: it could not be captured "
+                                                 "into " +
+                                                     photoPath() + "; save can be tried again"}},
+                                from),
+              1u);
     auto after = readPicture(run.dataDir() + "/after.png");
     ASSERT_TRUE(after);
-    EXPECT_TRUE(near(onScreen(*after, kOnSave.x, kOnSave.y), {0, 0, 0})) << "the buttons came back";
+    EXPECT_FALSE(near(onScreen(*after, kOnSave.x, kOnSave.y), {0, 0, 0})) << "the buttons stayed hidden";
     EXPECT_TRUE(near(onScreen(*after, 480, 700), {0, 0, 0}));
+
+    std::filesystem::remove_all(photoPath());
+    ASSERT_TRUE(run.run("tap 84,80\nwait-for event capture ok=true 2"));
+    EXPECT_EQ(saves(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(photoPath()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/action.h"
 #include "engine/core/log.h"
 #include "engine/media/widgets.h"
 #include "engine/platform/driver.h"
@@ -349,6 +350,23 @@ TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade)
         EXPECT_ON_FRAME(replaced, tapped, 0.5);
         // The old scene's request, due 2 s after it was built, went out during the fade.
         EXPECT_EQ(interstitials(r.run.trace(), tapped, replaced), 1u);
+    }
+}
+
+// A step of the old scene that closes the touch gate while the fade to the next screen runs (as
+// room cleaning's bin row can, see its own test) leaves that screen's gate alone: the next screen
+// takes touches, in every story.
+TEST(StoryFrame, AStepThatClosesTheGateDuringTheFadeAfterNextLeavesTheNextScreenOpen) {
+    for (const Story& s : stories()) {
+        SCOPED_TRACE(s.name);
+        StoryRun r(s);
+        ASSERT_TRUE(r.run.run("wait 1.8"));
+        StoryScene* old = r.layer();
+        ASSERT_NE(old, nullptr);
+        old->runAction(engine::Sequence::create(engine::Wait::create(0.3),
+                                                engine::Call::create([old] { old->disableSceneTouch(); })));
+        ASSERT_TRUE(r.run.run("tap " + r.at(s.nextPlace) + "\nwait-for scene " + s.next + " 2\nwait 1"));
+        EXPECT_TRUE(r.run.settings()->readBool("touchState", false));
     }
 }
 

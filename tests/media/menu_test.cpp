@@ -100,6 +100,22 @@ TEST_F(MenuTest, AnItemFiresWhenATouchBeginsAndEndsOnIt) {
          {200, 300},
          {200, 300},
          ""},
+        // The item's own scale and turn count, as a pulsing button's does (x 145..255, y 278..322).
+        {"scaled to 1.1: hit on its grown edge",
+         [](MenuTest&, Menu*, MenuButton* i) { i->setScale(1.1f); },
+         {253, 321},
+         {253, 321},
+         "a"},
+        {"turned a quarter: hit where it is drawn (x 180..220, y 250..350)",
+         [](MenuTest&, Menu*, MenuButton* i) { i->setRotation(90); },
+         {200, 345},
+         {200, 345},
+         "a"},
+        {"turned a quarter: not where it lay",
+         [](MenuTest&, Menu*, MenuButton* i) { i->setRotation(90); },
+         {240, 300},
+         {240, 300},
+         ""},
         {"overlapping items: the front one",
          [](MenuTest& t, Menu* m, MenuButton*) {
              m->addChild(t.item("b", {210, 300}));
@@ -210,6 +226,25 @@ TEST_F(MenuTest, TouchAreaReportsEveryEventOfATouchThatBeganInIt) {
          {120, 120},
          ""},
         {"hidden", [](TouchArea* a) { a->setVisible(false); }, false, {110, 110}, {120, 120}, ""},
+        // Its own scale and turn count: 100..155 scaled, x 100..150 and y 50..100 turned clockwise.
+        {"scaled to 1.1: inside its grown edge",
+         [](TouchArea* a) { a->setScale(1.1f); },
+         false,
+         {153, 153},
+         {153, 153},
+         "began moved ended "},
+        {"turned a quarter: where it is drawn",
+         [](TouchArea* a) { a->setRotation(90); },
+         false,
+         {125, 75},
+         {125, 75},
+         "began moved ended "},
+        {"turned a quarter: not where it lay",
+         [](TouchArea* a) { a->setRotation(90); },
+         false,
+         {125, 125},
+         {125, 125},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -154,10 +154,15 @@ TEST_F(DriverTest, WaitsForEventsAndVisibilityAndFailsATimeOutWithItsReason) {
                         "wait 0.5\n"),
               0)
         << err;
-    EXPECT_EQ(runScript("wait 0.2\nwait-for visible nowhere 0.5\ntap book\n"), 1);
-    EXPECT_NE(err.find("line 2: timed out after 0.5 s waiting for visible nowhere"), std::string::npos)
-        << err;
-    EXPECT_TRUE(traceLines("touch").empty());  // the script stopped at the failure
+    // A node that is there but not seen is not visible: hidden, under a hidden parent, clear.
+    for (const char* unseen : {"nowhere", "hidden", "shut/inside", "clear"}) {
+        SCOPED_TRACE(unseen);
+        EXPECT_EQ(runScript(std::string("wait 0.2\nwait-for visible ") + unseen + " 0.5\ntap book\n"), 1);
+        EXPECT_NE(err.find(std::string("line 2: timed out after 0.5 s waiting for visible ") + unseen),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(traceLines("touch").empty());  // the script stopped at the failure
+    }
     EXPECT_EQ(runScript("frobnicate\n"), 1);
     EXPECT_NE(err.find("line 1: unknown command frobnicate"), std::string::npos) << err;
 }
