@@ -1,6 +1,6 @@
 #pragma once
-// The desktop stand-in for the app's Java activity. The host installs it as the Java side
-// (sendToJavaSide); it answers what the game sends as the activity does on a phone, through the
+// The desktop stand-in for the app's Java activity. The desktop binary gives it to the host as the
+// Java side (sendToJavaSide); it answers what the game sends as the activity does on a phone, through the
 // same bridge entry (deliverBridgeMessage), always on a later frame:
 //
 //   "loadAdMobBanner"           the banner report: returnFromBanner with "bundleid" = the banner
@@ -19,25 +19,25 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/platform/host.h"
 
 namespace engine {
 
 class Label;
-class Renderer;
 
-class ActivityStandIn {
+class ActivityStandIn : public JavaSideStandIn {
 public:
     static constexpr double kInterstitialSeconds = 1.5;
 
     explicit ActivityStandIn(int bannerPx);
-    ~ActivityStandIn();
+    ~ActivityStandIn() override;
 
     // A message from the game to the Java side.
-    void receive(const std::string& json);
+    void receive(const std::string& json) override;
     // Delivers the replies that are due (a frame hook of the host).
-    void frame();
+    void frame() override;
     // Draws what it shows over the frame: the banner strip, the interstitial panel.
-    void draw(Renderer& renderer, int widthPx, int heightPx);
+    void draw(Renderer& renderer, int widthPx, int heightPx) override;
 
     bool isBannerShown() const { return bannerLoaded_ && bannerWanted_; }
     bool isInterstitialShown() const { return interstitials_ > 0; }

@@ -150,8 +150,7 @@ void sendToJavaSide(const std::string& json) {
         log("message to the Java side dropped: no Java side installed");
 }
 
-int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
-            const std::string& defaultContent) {
+int runMain(int argc, char** argv, const GameBinary& game) {
     LaunchOptions o;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {
@@ -159,14 +158,15 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
         std::fputs(kUsage, stderr);
         return err.empty() ? 0 : 2;
     }
-    if (o.contentDir.empty()) o.contentDir = defaultContent;
+    if (o.contentDir.empty()) o.contentDir = game.contentDir;
     if (o.monkey > 0) o.quietLog = true;  // thousands of debug lines; --trace still has them
 
     int status = 0;
     {
         Host host(o);
+        if (game.makeJavaSide) host.setJavaSideStandIn(game.makeJavaSide(o));
         Stage* d = Stage::instance();
-        Application* app = makeApp();
+        Application* app = game.makeApp();
         if (!o.startScreen.empty() && !app->hasScreen(o.startScreen)) {
             std::string known;
             for (const std::string& name : app->screenNames()) known += (known.empty() ? "" : ", ") + name;

@@ -1,6 +1,7 @@
 #pragma once
 // The application object through which the engine starts the game, and the launch options.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,21 @@ struct LaunchOptions {
     static const LaunchOptions& current();
 };
 
+class JavaSideStandIn;
+
+// What a game's desktop binary hands the engine's main.
+struct GameBinary {
+    std::function<Application*()> makeApp;
+    std::string contentDir;  // the content root when --content is not given
+    // The desktop stand-in for the app's Java activity, made once the engine is up (none: messages
+    // to the Java side are dropped with a log line).
+    std::function<std::unique_ptr<JavaSideStandIn>(const LaunchOptions&)> makeJavaSide;
+};
+
 // Parses the options, sets the engine up (window or headless), creates the application through
-// makeApp, runs it until the game quits or the script ends, and returns the process's exit status.
-int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
-            const std::string& defaultContent);
+// the binary's makeApp, runs it until the game quits or the script ends, and returns the process's
+// exit status.
+int runMain(int argc, char** argv, const GameBinary& game);
 
 // Messages from the Java side enter the game through this one entry (the game registers it);
 // the driver's "bridge" command and the desktop stand-in for the Java side deliver through it.

@@ -16,7 +16,6 @@
 #include "engine/media/canvas.h"
 #include "engine/net/http.h"
 #include "engine/net/url.h"
-#include "engine/platform/activity_standin.h"
 
 namespace engine {
 
@@ -72,14 +71,15 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
     setUrlOpenerEnabled(!opts.headless);
 
     Stage* d = Stage::instance();
-    // The desktop stand-in for the app's Java activity takes what the game sends to the Java side;
-    // its replies are delivered from the frame loop, and in a window it draws what it shows.
-    activity_ = std::make_unique<ActivityStandIn>(opts.bannerPx);
-    ActivityStandIn* activity = activity_.get();
-    setJavaSide([activity](const std::string& json) { activity->receive(json); });
-    d->addFrameHook([activity] { activity->frame(); });
+    // The desktop stand-in for the app's Java activity, once given: its replies are delivered from
+    // the frame loop, and in a window it draws what it shows.
+    d->addFrameHook([this] {
+        if (javaSide_) javaSide_->frame();
+    });
     if (window_ && !canvas_->isHeadless())
-        canvas_->setOverlay([activity](Renderer& r, int w, int h) { activity->draw(r, w, h); });
+        canvas_->setOverlay([this](Renderer& r, int w, int h) {
+            if (javaSide_) javaSide_->draw(r, w, h);
+        });
 
     bool headless = opts.headless || !window_;
     d->addFrameHook([headless, d] {
@@ -94,7 +94,7 @@ Host::~Host() {
     Stage::instance()->purge();
     setJavaSide(nullptr);
     if (canvas_) canvas_->setOverlay(nullptr);
-    activity_.reset();
+    javaSide_.reset();
     HttpClient::dropInstance();
     Audio::instance()->shutdown();
     delete app_;
@@ -104,6 +104,15 @@ Host::~Host() {
     Trace::get().closeOutput();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+}
+
+void Host::setJavaSideStandIn(std::unique_ptr<JavaSideStandIn> standIn) {
+    javaSide_ = std::move(standIn);
+    JavaSideStandIn* side = javaSide_.get();
+    if (side)
+        setJavaSide([side](const std::string& json) { side->receive(json); });
+    else
+        setJavaSide(nullptr);
 }
 
 bool Host::launch(Application* app) {

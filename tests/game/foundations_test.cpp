@@ -246,7 +246,7 @@ TEST_F(Banner, AHundredPixelBannerOnA1920PixelScreenShrinksTheScreenTo0948) {
          {"ad size form java 100.000000", "device scene height 1920", "scale of scene 0.947917"})
         EXPECT_EQ(run.trace().count("log", {{"text", line}}, mark), 1u) << line;
     run.advance(0.1);
-    EXPECT_TRUE(run.host().activity()->isBannerShown());
+    EXPECT_TRUE(run.activity()->isBannerShown());
 }
 
 TEST_F(Banner, BeforeBannersAreAllowedTheShrinkSendsNothing) {

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
+#include "app/desktop/DesktopGame.h"
+#include "engine/platform/activity_standin.h"
 #include "engine/core/files.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
@@ -51,6 +54,7 @@ struct GameOptions {
 class GameRun {
 public:
     explicit GameRun(const GameOptions& o = {}) : host_(options(o)), driver_(nullptr) {
+        host_.setJavaSideStandIn(std::make_unique<engine::ActivityStandIn>(o.bannerPx));
         if (o.launch) {
             EXPECT_TRUE(host_.launch(quillonStartupHook()));
         } else {
@@ -83,6 +87,8 @@ public:
     engine::Settings* settings() { return engine::Settings::instance(); }
     engine::Stage* stage() { return engine::Stage::instance(); }
     engine::Host& host() { return host_; }
+    // The desktop stand-in for the app's Java activity in this run.
+    engine::ActivityStandIn* activity() { return static_cast<engine::ActivityStandIn*>(host_.javaSideStandIn()); }
     const std::string& dataDir() const { return dir_; }
 
     // Game time of the first event of that kind and fields, or -1.
