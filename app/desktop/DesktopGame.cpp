@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/App.h"
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 
 engine::GameBinary desktopGame(const std::string& contentDir) {
     engine::GameBinary game;

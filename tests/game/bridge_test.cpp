@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/media/canvas.h"
 #include "engine/media/texture.h"
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 #include "tests/game/game_harness.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 #include "services/PixelCollision.h"
 #include "shell/Policy.h"
 #include "tests/game/game_harness.h"

@@ -13,7 +13,7 @@
 
 #include "app/App.h"
 #include "app/desktop/DesktopGame.h"
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 #include "engine/core/files.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 
 #include <SDL2/SDL.h>
 #include <jansson.h>
