@@ -3,6 +3,9 @@
 // search paths, and runs the policy screen.
 #include "engine/platform/application.h"
 
+// The game's name: the desktop window's title, the HTTP user agent, the desktop data folder.
+constexpr const char* kProductName = "Quillonbergstead";
+
 class App : public engine::Application {
 public:
     // Messages from the Java side reach the game's bridge from the moment the application exists.

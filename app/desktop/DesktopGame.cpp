@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopGame.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/App.h"
@@ -7,8 +8,10 @@
 
 engine::GameBinary desktopGame(const std::string& contentDir) {
     engine::GameBinary game;
+    game.product = kProductName;
     game.makeApp = [] { return quillonStartupHook(); };
     game.contentDir = contentDir;
+    if (const char* host = std::getenv("QUILLON_PROMO_HOST")) game.promoHost = host;
     game.makeJavaSide = [](const engine::LaunchOptions& o) {
         return std::make_unique<engine::ActivityStandIn>(o.bannerPx);
     };

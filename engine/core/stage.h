@@ -16,7 +16,7 @@ namespace engine {
 // area is stretched to fill the screen, each axis scaled on its own).
 class Surface {
 public:
-    explicit Surface(std::string name = "thisGame", Size frame = {640, 960})
+    explicit Surface(std::string name = "view", Size frame = {640, 960})
         : name_(std::move(name)), frame_(frame) {}
     virtual ~Surface() = default;
     const std::string& getName() const { return name_; }

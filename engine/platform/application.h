@@ -34,6 +34,7 @@ public:
 
 // What the game binary was started with (see docs/DRIVER.md).
 struct LaunchOptions {
+    std::string product;  // the game's name: the window title, the HTTP user agent, the data folder
     bool headless = false;
     std::string script, trace, dataDir, contentDir;
     Size frameSize{640, 960};
@@ -55,8 +56,10 @@ class JavaSideStandIn;
 
 // What a game's desktop binary hands the engine's main.
 struct GameBinary {
+    std::string product;  // the game's name (LaunchOptions::product)
     std::function<Application*()> makeApp;
     std::string contentDir;  // the content root when --content is not given
+    std::string promoHost;   // the maker's web server when --promo-host is not given
     // The desktop stand-in for the app's Java activity, made once the engine is up (none: messages
     // to the Java side are dropped with a log line).
     std::function<std::unique_ptr<JavaSideStandIn>(const LaunchOptions&)> makeJavaSide;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,12 @@ Size windowSizeFor(const LaunchOptions& o) {
     float h = std::max(480.0f, usable.h * 0.9f);
     return {std::floor(h * 2 / 3), std::floor(h)};
 }
+// The desktop data folder is named after the game, in lower case.
+std::string dataFolderName(const std::string& product) {
+    std::string folder = product.empty() ? "engine" : product;
+    for (char& c : folder) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return folder;
+}
 }  // namespace
 
 const LaunchOptions& LaunchOptions::current() {
@@ -52,11 +59,11 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
         } else {
             ro.frameSize = windowSizeFor(opts);
             window_ =
-                SDL_CreateWindow("Quillonbergstead", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                SDL_CreateWindow(opts.product.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  int(ro.frameSize.width), int(ro.frameSize.height), SDL_WINDOW_RESIZABLE);
         }
     }
-    if (opts.dataDir.empty()) ro.dataDir = Files::defaultWritablePath();
+    if (opts.dataDir.empty()) ro.dataDir = Files::defaultWritablePath(dataFolderName(opts.product));
     runtime_ = std::make_unique<Runtime>(ro);
     if (!opts.trace.empty() && !Trace::get().openOutput(opts.trace))
         log("cannot write the trace to %s", opts.trace.c_str());
@@ -68,6 +75,7 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
     canvas_->makeCurrent();
 
     Audio::instance()->init(!opts.headless);
+    HttpClient::setUserAgent(opts.product);
     setUrlOpenerEnabled(!opts.headless);
 
     Stage* d = Stage::instance();

@@ -101,6 +101,7 @@ public:
 private:
     engine::LaunchOptions options(const GameOptions& o) {
         engine::LaunchOptions l;
+        l.product = kProductName;
         l.headless = true;
         l.quietLog = true;
         l.contentDir = QB_CONTENT_DIR;
