@@ -7,6 +7,7 @@
 #include "engine/media/sprite.h"
 #include "engine/scenefile/scenefile.h"
 #include "services/PixelCollision.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
@@ -18,13 +19,13 @@ Animations::Animations() {
 Animations::~Animations() = default;
 
 void Animations::enableSceneTouch() {
-    Settings::instance()->writeBool("touchState", true);
+    Settings::instance()->writeBool(key::touchState, true);
 }
 void Animations::disableSceneTouch() {
-    Settings::instance()->writeBool("touchState", false);
+    Settings::instance()->writeBool(key::touchState, false);
 }
 bool Animations::isSceneTouchEnable() {
-    return Settings::instance()->readBool("touchState", true);
+    return Settings::instance()->readBool(key::touchState, true);
 }
 
 void Animations::runScene(Scene* scene) {

@@ -88,7 +88,9 @@ public:
     engine::Stage* stage() { return engine::Stage::instance(); }
     engine::Host& host() { return host_; }
     // The desktop stand-in for the app's Java activity in this run.
-    engine::ActivityStandIn* activity() { return static_cast<engine::ActivityStandIn*>(host_.javaSideStandIn()); }
+    engine::ActivityStandIn* activity() {
+        return static_cast<engine::ActivityStandIn*>(host_.javaSideStandIn());
+    }
     const std::string& dataDir() const { return dir_; }
 
     // Game time of the first event of that kind and fields, or -1.
