@@ -70,8 +70,7 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     return true;
 }
 
-void StoryScene::setPhyWorld(PhysicsWorld* physicsWorld) {
-    world = physicsWorld;
+void StoryScene::setPhyWorld(PhysicsWorld*) {
     Size visible = Stage::instance()->getVisibleSize();
     Node* edge = Node::create();
     edge->setPhysicsBody(PhysicsBody::createEdgeBox(visible, kDefaultMaterial, 3));

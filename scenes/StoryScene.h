@@ -55,7 +55,7 @@ public:
     // The initialisation: listeners, the scene file, the story's nodes, the ambience, the buttons
     // and the black band. False only when the layer cannot be initialised.
     bool init(engine::PhysicsWorld* world);
-    // Stores the world and puts an edge box of the visible size on a node of the layer.
+    // Puts an edge box of the visible size on a node of the layer.
     void setPhyWorld(engine::PhysicsWorld* world);
     // The next, home and sound buttons, the three particle systems and the ad cover.
     void LoadButton();
@@ -120,7 +120,6 @@ protected:
         return true;
     }
 
-    engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
     engine::Sprite* homeButton = nullptr;
     engine::Sprite* nextButton = nullptr;

@@ -13,10 +13,7 @@ using namespace engine;
 
 Animations::Animations() {
     enableSceneTouch();
-    pixelCollision = PixelCollision::getInstance();
 }
-
-Animations::~Animations() = default;
 
 void Animations::enableSceneTouch() {
     Settings::instance()->writeBool(key::touchState, true);
@@ -102,5 +99,5 @@ void Animations::addBlackBand() {
 }
 
 bool Animations::isPixelTransparentAtLocation(Vec2 point, Sprite* sprite) {
-    return !pixelCollision->collidesWithPoint(sprite, point);
+    return !PixelCollision::getInstance()->collidesWithPoint(sprite, point);
 }
