@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/action.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"

@@ -1,6 +1,6 @@
 #include "ads/mainAd.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/action.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"

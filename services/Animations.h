@@ -3,7 +3,7 @@
 // the eye-follow movement.
 #include <string>
 
-#include "ads/loadBanner.h"
+#include "services/loadBanner.h"
 
 namespace engine {
 class Scene;

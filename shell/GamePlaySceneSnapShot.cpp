@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/exitMenu.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"

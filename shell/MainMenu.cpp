@@ -1,6 +1,6 @@
 #include "shell/MainMenu.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/mainAd.h"
 #include "engine/core/action.h"
 #include "engine/core/settings.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <regex>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/loadAd.h"
 #include "engine/core/log.h"
 #include "engine/media/canvas.h"

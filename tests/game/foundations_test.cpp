@@ -2,7 +2,7 @@
 // eye-follow and pulse helpers, the banner shrink, the ad-loading cover and the pixel hit tests.
 #include <cmath>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/loadAd.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"

@@ -1,6 +1,6 @@
-#include "ads/loadBanner.h"
+#include "services/loadBanner.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"

@@ -1,4 +1,4 @@
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 
 #include <jansson.h>
 
