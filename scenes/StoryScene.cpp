@@ -11,7 +11,7 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
-#include "shell/LevelUp.h"
+#include "scenes/LevelUp.h"
 #include "shell/Screens.h"
 
 using namespace engine;
