@@ -16,6 +16,7 @@ App* quillonStartupHook() {
 
 App::App() {
     JavaBridge::install();
+    installScreenTable();
 }
 
 void App::chooseSurfaceFormat() {

@@ -58,6 +58,7 @@ public:
         if (o.launch) {
             EXPECT_TRUE(host_.launch(quillonStartupHook()));
         } else {
+            installScreenTable();
             for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
                 engine::Files::instance()->addSearchPath(p);
         }
