@@ -84,7 +84,6 @@ public:
     void removeChild(Node* child, bool cleanup = true);
     void removeAllChildren();
     void detachAllChildren(bool cleanup);
-    void removeFromParent() { detachFromParent(true); }
     void detachFromParent(bool cleanup);
     Node* getParent() const { return parent_; }
     const std::vector<RefPtr<Node>>& getChildren() const { return children_; }

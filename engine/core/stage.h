@@ -114,7 +114,7 @@ public:
 
     ActionRunner* actionRunner() const { return actions_.get(); }
     Scheduler* scheduler() const { return scheduler_.get(); }
-    InputRouter* inputRouter() const { return dispatcher_.get(); }
+    InputRouter* inputRouter() const { return inputRouter_.get(); }
 
     // Tears down the running scenes (used when the runtime shuts down).
     void purge();
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<Surface> view_;
     std::unique_ptr<ActionRunner> actions_;
     std::unique_ptr<Scheduler> scheduler_;
-    std::unique_ptr<InputRouter> dispatcher_;
+    std::unique_ptr<InputRouter> inputRouter_;
     RefPtr<Scene> running_, incoming_;
     double fadeDuration_ = 0, fadeElapsed_ = 0, fadeStart_ = 0;
     double interval_ = 1.0 / 30;
