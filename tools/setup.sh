@@ -3,6 +3,10 @@
 # Usage: tools/setup.sh BUILD_DIR [extra cmake args...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -lt 1 ]; then
+  echo "usage: tools/setup.sh BUILD_DIR [extra cmake args...]" >&2
+  exit 2
+fi
 build="$1"; shift
 
 packages=(build-essential cmake ninja-build pkg-config python3 git
