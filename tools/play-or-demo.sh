@@ -19,8 +19,9 @@ elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   extra=()
 fi
-rm -rf "$out"
+# A run starts from an empty folder of its own; the demo's folder holds the story's, which stays.
 mkdir -p "$out"
+find "$out" -mindepth 1 -maxdepth 1 ! -path "$root/build/demo/story" -exec rm -rf {} +
 echo "Running $what headless..."
 cd "$out"
 status=0
