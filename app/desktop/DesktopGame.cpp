@@ -13,7 +13,7 @@ engine::GameBinary desktopGame(const std::string& contentDir) {
     game.contentDir = contentDir;
     if (const char* host = std::getenv("QUILLON_PROMO_HOST")) game.promoHost = host;
     game.makeJavaSide = [](const engine::LaunchOptions& o) {
-        return std::make_unique<engine::ActivityStandIn>(o.bannerPx);
+        return std::make_unique<ActivityStandIn>(o.bannerPx);
     };
     return game;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop stand-in for the app's Java activity. The desktop binary gives it to the host as the
-// Java side (sendToJavaSide); it answers what the game sends as the activity does on a phone, through the
-// same bridge entry (deliverBridgeMessage), always on a later frame:
+// Java side (sendToJavaSide); it answers what the game sends as the activity does on a phone,
+// through the same bridge entry (deliverBridgeMessage), always on a later frame:
 //
 //   "loadAdMobBanner"           the banner report: returnFromBanner with "bundleid" = the banner
 //                               height in pixels (--banner PX); 0 means no answer ever, as a device
@@ -22,10 +22,10 @@
 #include "engine/platform/host.h"
 
 namespace engine {
-
 class Label;
+}
 
-class ActivityStandIn : public JavaSideStandIn {
+class ActivityStandIn : public engine::JavaSideStandIn {
 public:
     static constexpr double kInterstitialSeconds = 1.5;
 
@@ -37,7 +37,7 @@ public:
     // Delivers the replies that are due (a frame hook of the host).
     void frame() override;
     // Draws what it shows over the frame: the banner strip, the interstitial panel.
-    void draw(Renderer& renderer, int widthPx, int heightPx) override;
+    void draw(engine::Renderer& renderer, int widthPx, int heightPx) override;
 
     bool isBannerShown() const { return bannerLoaded_ && bannerWanted_; }
     bool isInterstitialShown() const { return interstitials_ > 0; }
@@ -57,7 +57,5 @@ private:
     bool bannerLoaded_ = false, bannerWanted_ = false;
     int interstitials_ = 0;
     std::vector<Reply> replies_;
-    RefPtr<Label> bannerText_, interstitialText_;
+    engine::RefPtr<engine::Label> bannerText_, interstitialText_;
 };
-
-}  // namespace engine

@@ -215,7 +215,7 @@ TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {
     GameRun run({.launch = false, .bannerPx = 96});
     JavaBridge::install();
     engine::Canvas* canvas = engine::Canvas::current();
-    engine::ActivityStandIn* activity = run.activity();
+    ActivityStandIn* activity = run.activity();
     canvas->setOverlay([activity](engine::Renderer& r, int w, int h) { activity->draw(r, w, h); });
     auto pixel = [&](int x, int y) {
         std::vector<uint8_t> px = canvas->readScreen();

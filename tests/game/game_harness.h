@@ -54,7 +54,7 @@ struct GameOptions {
 class GameRun {
 public:
     explicit GameRun(const GameOptions& o = {}) : host_(options(o)), driver_(nullptr) {
-        host_.setJavaSideStandIn(std::make_unique<engine::ActivityStandIn>(o.bannerPx));
+        host_.setJavaSideStandIn(std::make_unique<ActivityStandIn>(o.bannerPx));
         if (o.launch) {
             EXPECT_TRUE(host_.launch(quillonStartupHook()));
         } else {
@@ -89,8 +89,8 @@ public:
     engine::Stage* stage() { return engine::Stage::instance(); }
     engine::Host& host() { return host_; }
     // The desktop stand-in for the app's Java activity in this run.
-    engine::ActivityStandIn* activity() {
-        return static_cast<engine::ActivityStandIn*>(host_.javaSideStandIn());
+    ActivityStandIn* activity() {
+        return static_cast<ActivityStandIn*>(host_.javaSideStandIn());
     }
     const std::string& dataDir() const { return dir_; }
 
