@@ -11,6 +11,7 @@
 #include "engine/media/texture.h"
 #include "engine/net/url.h"
 #include "engine/platform/application.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
@@ -87,7 +88,7 @@ StartRules StartRules::parse(const std::string& text) {
 void StartRules::storePolicy() const {
     Settings* s = Settings::instance();
     const std::pair<const char*, const std::optional<int>*> values[] = {
-        {"useCase", &useCase}, {"load", &load}, {"show", &show}};
+        {key::useCase, &useCase}, {key::load, &load}, {key::show, &show}};
     for (auto& [key, value] : values) {
         if (*value)
             s->writeInt(key, **value);
@@ -99,11 +100,12 @@ void StartRules::storePolicy() const {
 void Promotion::resetKeys() {
     Settings* s = Settings::instance();
     for (const char* key :
-         {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath"})
+         {key::rulesMetaResponce, key::rulesExitMetaResponce, key::exitImagePath, key::adImagePath,
+          key::newImagePath})
         s->writeString(key, "NULL");
-    s->writeBool("laodingImages", true);
+    s->writeBool(key::laodingImages, true);
     for (const char* key :
-         {"downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete"})
+         {key::downloadAdImageComplete, key::downloadExitImageComplete, key::downloadThumbImageComplete})
         s->writeBool(key, false);
 }
 
@@ -165,38 +167,38 @@ void Promotion::openStorePage(const std::string& appId) {
 
 void Promotion::callForLinks() {
     Settings* s = Settings::instance();
-    if (!s->readBool("downloadExitImageComplete", false))
+    if (!s->readBool(key::downloadExitImageComplete, false))
         get(kExitFile, nullptr, [this](const HttpResponse& r) { exitFileReceived(r); });
-    if (!(s->readBool("downloadAdImageComplete", false) && s->readBool("laodingImages", false)))
+    if (!(s->readBool(key::downloadAdImageComplete, false) && s->readBool(key::laodingImages, false)))
         get(kStartFile, nullptr, [this](const HttpResponse& r) { startFileReceived(r); });
 }
 
 void Promotion::exitFileReceived(const HttpResponse& r) {
     Settings* s = Settings::instance();
     if (!r.succeed || r.status != 200) {
-        s->writeBool("laodingImages", false);
+        s->writeBool(key::laodingImages, false);
         return;
     }
-    s->writeString("rulesExitMetaResponce", r.body);
-    fetchPicture(exitStarted, ExitRules::parse(r.body).picture, "downloadExitImageComplete", "exitImagePath",
-                 "exitImage.png", "exitLoader");
+    s->writeString(key::rulesExitMetaResponce, r.body);
+    fetchPicture(exitStarted, ExitRules::parse(r.body).picture, key::downloadExitImageComplete,
+                 key::exitImagePath, "exitImage.png", "exitLoader");
 }
 
 void Promotion::startFileReceived(const HttpResponse& r) {
     Settings* s = Settings::instance();
     if (!r.succeed || r.status != 200) {
-        s->writeBool("laodingImages", false);
+        s->writeBool(key::laodingImages, false);
         return;
     }
-    s->writeString("rulesMetaResponce", r.body);
+    s->writeString(key::rulesMetaResponce, r.body);
     StartRules rules = StartRules::parse(r.body);
     rules.storePolicy();
     if (!rules.thumbPicture.empty())
-        fetchPicture(thumbStarted, rules.thumbPicture, "downloadThumbImageComplete", "newImagePath",
+        fetchPicture(thumbStarted, rules.thumbPicture, key::downloadThumbImageComplete, key::newImagePath,
                      "newImage.png", "thumbLoader");
     if (!rules.adPicture.empty())
-        fetchPicture(adStarted, rules.adPicture, "downloadAdImageComplete", "adImagePath", "adImage.png",
-                     "promotionLoader");
+        fetchPicture(adStarted, rules.adPicture, key::downloadAdImageComplete, key::adImagePath,
+                     "adImage.png", "promotionLoader");
 }
 
 void Promotion::fetchPicture(bool& started, const std::string& link, const char* doneKey, const char* pathKey,
@@ -215,7 +217,7 @@ void Promotion::fetchPicture(bool& started, const std::string& link, const char*
 
 void Promotion::downloadImageFromUrl(const std::vector<std::string>& links,
                                      const std::vector<std::string>& names, const std::string& id) {
-    Settings::instance()->writeBool("laodingImages", true);
+    Settings::instance()->writeBool(key::laodingImages, true);
     std::vector<DownloadJob> units;
     for (size_t i = 0; i < links.size() && i < names.size(); ++i) units.push_back({links[i], names[i]});
     downloader.downloadBatch(units, id, 4);
@@ -233,9 +235,9 @@ void Promotion::onSuccess(const std::string& url, const std::string& path, const
         return;
     }
     Settings* s = Settings::instance();
-    if (id == "exitLoader") s->writeBool("downloadExitImageComplete", true);
-    if (id == "promotionLoader") s->writeBool("downloadAdImageComplete", true);
-    if (id == "thumbLoader") s->writeBool("downloadThumbImageComplete", true);
+    if (id == "exitLoader") s->writeBool(key::downloadExitImageComplete, true);
+    if (id == "promotionLoader") s->writeBool(key::downloadAdImageComplete, true);
+    if (id == "thumbLoader") s->writeBool(key::downloadThumbImageComplete, true);
 }
 
 // What a failed batch leaves depends only on which batch it was.
@@ -244,12 +246,12 @@ void Promotion::onError(const std::string& id, const std::string& url, const std
     log("promotion: download %s of %s failed: %s", id.c_str(), url.c_str(), error.c_str());
     Settings* s = Settings::instance();
     if (id == "exitLoader") {
-        s->writeString("rulesExitMetaResponce", "NULL");
-        s->writeBool("downloadExitImageComplete", false);
+        s->writeString(key::rulesExitMetaResponce, "NULL");
+        s->writeBool(key::downloadExitImageComplete, false);
     } else if (id == "promotionLoader") {
-        s->writeString("rulesMetaResponce", "NULL");
-        s->writeBool("downloadAdImageComplete", false);
+        s->writeString(key::rulesMetaResponce, "NULL");
+        s->writeBool(key::downloadAdImageComplete, false);
     } else if (id == "thumbLoader") {
-        s->writeBool("downloadThumbImageComplete", false);
+        s->writeBool(key::downloadThumbImageComplete, false);
     }
 }

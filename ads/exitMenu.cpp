@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/action.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
@@ -11,6 +11,7 @@
 #include "engine/media/sprite.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
@@ -82,11 +83,11 @@ void ExitDialog::promotionReceived(const HttpResponse& r) {
     tile0 = seekAs<Sprite>(text, "exitAd_0");
     tile1 = seekAs<Sprite>(text, "exitAd_1");
     Settings* s = Settings::instance();
-    rules = ExitRules::parse(s->readString("rulesExitMetaResponce", "NULL"));
+    rules = ExitRules::parse(s->readString(key::rulesExitMetaResponce, "NULL"));
     ready = true;
     shown = false;
     listen();
-    std::string picture = s->readString("exitImagePath", "NULL");
+    std::string picture = s->readString(key::exitImagePath, "NULL");
     tile0->setTexture(picture);
     tile1->setTexture(picture);
     setTiles();
@@ -151,9 +152,9 @@ bool exitMenu::init(Menu* menu, Layer* layer) {
     screenMenu = menu;
     screenLayer = layer;
     Settings* s = Settings::instance();
-    onMain = s->readBool("isOnMain", false);
-    onLoading = s->readBool("isOnLoading", false);
-    bool promotionReady = s->readBool("downloadExitImageComplete", false);
+    onMain = s->readBool(key::isOnMain, false);
+    onLoading = s->readBool(key::isOnLoading, false);
+    bool promotionReady = s->readBool(key::downloadExitImageComplete, false);
 
     auto* touch = TouchListener::create();
     touch->setExclusive(true);
@@ -186,7 +187,7 @@ void exitMenu::onBack() {
 }
 
 void exitMenu::closeDialog() {
-    onLoading = Settings::instance()->readBool("isOnLoading", false);
+    onLoading = Settings::instance()->readBool(key::isOnLoading, false);
     JavaBridge::sendMessage("showAd");
     setSceneScale(screenLayer);
     if ((onMain || onLoading) && screenLayer) {

@@ -1,12 +1,13 @@
 #include "ads/loadAd.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/action.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
 #include "engine/media/menu.h"
 #include "engine/media/widgets.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
@@ -23,7 +24,7 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     layer->addChild(adCover, 9);
     if (adMenu) adMenu->setEnabled(false);
 
-    store->writeBool("isOnLoading", true);
+    store->writeBool(key::isOnLoading, true);
     JavaBridge::sendMessage("hideAd");
     layer->setScaleY(1.0f);
 
@@ -77,12 +78,12 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         log("ad cover: %s = %d is out of %d..%d, using %d", key, v, lo, hi, def);
         return def;
     };
-    int useCase = store->readInt("useCase", 2);
+    int useCase = store->readInt(key::useCase, 2);
     bool knownCase = useCase >= 1 && useCase <= 3;
     if (!knownCase)
         log("ad cover: useCase = %d is not 1 to 3: the cover's own timing, no interstitial", useCase);
-    int load = policy("load", 5, 0, 30);
-    int show = policy("show", 1, 0, 30);
+    int load = policy(key::load, 5, 0, 30);
+    int show = policy(key::show, 1, 0, 30);
     auto showInterstitial = Call::create([this] {
         JavaBridge::addSelector(
             "AdSelectors", "onCloseReturn",
@@ -93,7 +94,7 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
         JavaBridge::sendMessage("loadAdMobInterstitial", {{"bundleid", "loadADMob"}});
     });
     auto coverDone = [this] {
-        Settings::instance()->writeBool("isOnLoading", false);
+        Settings::instance()->writeBool(key::isOnLoading, false);
         JavaBridge::sendMessage("showAd");
         setSceneScale(adLayer);
     };
@@ -116,7 +117,7 @@ void loadAd::removeCover() {
 }
 
 void loadAd::onExit() {
-    if (adCover) Settings::instance()->writeBool("isOnLoading", false);
+    if (adCover) Settings::instance()->writeBool(key::isOnLoading, false);
     adCover = nullptr;  // it leaves with the screen
     adBar = nullptr;
     Animations::onExit();
@@ -125,7 +126,7 @@ void loadAd::onExit() {
 void loadAd::onCloseReturn(Node*, const std::map<std::string, std::string>&) {
     if (adBar) adBar->stopAllActions();
     setSceneScale(adLayer);
-    Settings::instance()->writeBool("isOnLoading", false);
+    Settings::instance()->writeBool(key::isOnLoading, false);
     removeCover();
 }
 

@@ -25,7 +25,9 @@ public:
     // A screen that overrides this calls it.
     void onExit() override;
 
-protected:
+private:
+    void removeCover();
+
     engine::Layer* adLayer = nullptr;
     engine::Menu* adMenu = nullptr;
     engine::Sprite* adCover = nullptr;
@@ -35,9 +37,6 @@ protected:
     engine::Sprite* adTitle = nullptr;
     engine::ParticleSystem* adTitleParticles = nullptr;
     engine::RevealBar* adBar = nullptr;
-
-private:
-    void removeCover();
 };
 
 // Two-phase creation: allocate, initialise, hand to the deferred releases — or destroy and return

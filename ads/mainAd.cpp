@@ -1,6 +1,6 @@
 #include "ads/mainAd.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/action.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
@@ -10,6 +10,7 @@
 #include "engine/net/url.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
@@ -28,16 +29,16 @@ bool mainAd::init(Menu* menu, Layer* layer) {
     menuMenu = menu;
     menuLayer = layer;
     Settings* s = Settings::instance();
-    onMain = s->readBool("isOnMain", false);
-    exitReady = s->readBool("downloadExitImageComplete", false);
-    adReady = s->readBool("downloadAdImageComplete", false);
-    thumbReady = s->readBool("downloadThumbImageComplete", false);
+    onMain = s->readBool(key::isOnMain, false);
+    exitReady = s->readBool(key::downloadExitImageComplete, false);
+    adReady = s->readBool(key::downloadAdImageComplete, false);
+    thumbReady = s->readBool(key::downloadThumbImageComplete, false);
 
     auto* touch = TouchListener::create();
     touch->setExclusive(true);
     touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     Stage::instance()->inputRouter()->addForNode(touch, this);
-    s->writeBool("isAdShowing", false);
+    s->writeBool(key::isAdShowing, false);
     firstBack = true;
 
     panel = SceneFile::loadNode("mainAdPort.csb");
@@ -68,7 +69,7 @@ bool mainAd::init(Menu* menu, Layer* layer) {
     }
     runAction(Sequence::create(Wait::create(1.0), Call::create([this] { enableSceneTouch(); })));
 
-    if (s->readString("rulesMetaResponce", "NULL") == "NULL")
+    if (s->readString(key::rulesMetaResponce, "NULL") == "NULL")
         noticeAtStart();
     else
         Promotion::get(kStartFile, this, [this](const HttpResponse& r) { startReceived(r); });
@@ -82,7 +83,7 @@ void mainAd::noticeAtStart() {
     privacyBtn->setVisible(false);
     enableSceneTouch();
     if (menuLayer) menuLayer->setScaleY(1.0f);
-    Settings::instance()->writeBool("isAdShowing", true);
+    Settings::instance()->writeBool(key::isAdShowing, true);
     noticeOpen = true;
     runAction(Sequence::create(Wait::create(0.1),
                                Call::create([this] { timeline->play("policyInComing", false); })));
@@ -94,7 +95,7 @@ void mainAd::startReceived(const HttpResponse& r) {
         return;
     }
     Settings* s = Settings::instance();
-    std::string text = s->readString("rulesMetaResponce", "NULL");
+    std::string text = s->readString(key::rulesMetaResponce, "NULL");
     if (text.empty() || text == "NULL") {
         newImg->setOpacity(0);
         noticeAtStart();
@@ -103,16 +104,16 @@ void mainAd::startReceived(const HttpResponse& r) {
     rules = StartRules::parse(text);
     rules.storePolicy();
 
-    std::string thumb = s->readString("newImagePath", "NULL");
+    std::string thumb = s->readString(key::newImagePath, "NULL");
     if (thumbReady && thumb != "NULL") showThumbnail(thumb);
 
     // Both switches on leave the privacy button and "isAdShowing" as they are.
     if (!(rules.first && rules.second)) {
         privacyBtn->setVisible(rules.first && !rules.second);
-        s->writeBool("isAdShowing", true);
+        s->writeBool(key::isAdShowing, true);
     }
 
-    std::string picture = s->readString("adImagePath", "NULL");
+    std::string picture = s->readString(key::adImagePath, "NULL");
     if (!adReady || picture == "NULL") return;
     ad->setTexture(picture);
     enableSceneTouch();
@@ -163,7 +164,7 @@ void mainAd::reopenAfter(double seconds, bool adGone, std::function<void()> then
                                    bool exitUp = exitDialog.shown;
                                    if (!exitUp) enableSceneTouch();
                                    if (then) then();
-                                   if (adGone) Settings::instance()->writeBool("isAdShowing", false);
+                                   if (adGone) Settings::instance()->writeBool(key::isAdShowing, false);
                                    if (menuMenu && !exitUp) menuMenu->setEnabled(true);
                                })));
 }
@@ -207,7 +208,7 @@ bool mainAd::onTouchBegan(Touch* touch, Event*) {
         privacyBtn->setVisible(false);
         link->setVisible(true);
         timeline->play("policyInComing", false);
-        Settings::instance()->writeBool("isAdShowing", true);
+        Settings::instance()->writeBool(key::isAdShowing, true);
         noticeOpen = true;
         reopenAfter(0.5, false);
     } else if (!privacyBtn->isVisible() && (inside(modalCross, touch) || inside(btnOk, touch))) {
@@ -252,7 +253,7 @@ void mainAd::onBack() {
         reopenAfter(0.5, true);
     } else if (privacyBtn->isVisible() || picture || !firstBack) {
         if (exitDialog.shown) {
-            bool onLoading = Settings::instance()->readBool("isOnLoading", false);
+            bool onLoading = Settings::instance()->readBool(key::isOnLoading, false);
             if (onMain || onLoading) {
                 JavaBridge::sendMessage("hideAd");
                 if (menuLayer) menuLayer->setScaleY(1.0f);

@@ -1,6 +1,6 @@
 #include "app/App.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -16,6 +16,7 @@ App* quillonStartupHook() {
 
 App::App() {
     JavaBridge::install();
+    installScreenTable();
 }
 
 void App::chooseSurfaceFormat() {

@@ -3,9 +3,13 @@
 // search paths, and runs the policy screen.
 #include "engine/platform/application.h"
 
+// The game's name: the desktop window's title, the HTTP user agent, the desktop data folder.
+constexpr const char* kProductName = "Quillonbergstead";
+
 class App : public engine::Application {
 public:
-    // Messages from the Java side reach the game's bridge from the moment the application exists.
+    // Messages from the Java side reach the game's bridge, and screens can be made by name, from
+    // the moment the application exists.
     App();
     void chooseSurfaceFormat() override;
     bool onLaunched() override;
@@ -16,6 +20,10 @@ public:
 private:
     static void startScreenWhenMenuReady(const std::string& name);
 };
+
+// Gives the screen switch (shell/Screens.h) the table of every screen (app/Screens.cpp); the
+// application object does so when it is made.
+void installScreenTable();
 
 // The native start-up hook: one log line, then the application object.
 App* quillonStartupHook();

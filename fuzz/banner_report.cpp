@@ -1,5 +1,5 @@
 // The banner report: the "bundleid" of a "returnFromBanner" message, as any JSON value.
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/settings.h"
 #include "fuzz/fuzz_support.h"
 

@@ -1,6 +1,6 @@
 // The bridge's incoming message: any text the Java side might hand over, with a reply handler of
 // each kind registered, as a story scene and the banner layer register them.
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
 #include "engine/core/files.h"
@@ -13,7 +13,7 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
-#include "shell/LevelUp.h"
+#include "scenes/LevelUp.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -72,8 +72,7 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     return true;
 }
 
-void StoryScene::setPhyWorld(PhysicsWorld* physicsWorld) {
-    world = physicsWorld;
+void StoryScene::setPhyWorld(PhysicsWorld*) {
     Size visible = Stage::instance()->getVisibleSize();
     Node* edge = Node::create();
     edge->setPhysicsBody(PhysicsBody::createEdgeBox(visible, kDefaultMaterial, 3));
@@ -254,7 +253,7 @@ void StoryScene::takePhoto(std::initializer_list<Node*> alsoHidden) {
         [self](bool ok, const std::string& path) {
             if (StoryScene* scene = self.get()) scene->photoCaptured(ok, path);
         },
-        kPhotoFile);
+        JavaBridge::kPhotoFile);
 }
 
 void StoryScene::photoCaptured(bool succeeded, const std::string& path) {
@@ -271,7 +270,7 @@ void StoryScene::photoCaptured(bool succeeded, const std::string& path) {
 }
 
 Sprite* StoryScene::showPhoto() {
-    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + kPhotoFile);
+    Sprite* photo = Sprite::create(Files::instance()->dataFolder() + JavaBridge::kPhotoFile);
     photo->setName(kPhotoName);
     photo->setPosition(320, 480);
     addChild(photo, 40);

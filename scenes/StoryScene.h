@@ -56,7 +56,7 @@ public:
     // The initialisation: listeners, the scene file, the story's nodes, the ambience, the buttons
     // and the black band. False only when the layer cannot be initialised.
     bool init(engine::PhysicsWorld* world);
-    // Stores the world and puts an edge box of the visible size on a node of the layer.
+    // Puts an edge box of the visible size on a node of the layer.
     void setPhyWorld(engine::PhysicsWorld* world);
     // The next, home and sound buttons, the three particle systems and the ad cover.
     void LoadButton();
@@ -74,10 +74,6 @@ public:
     // The touch gate, written only while the scene has not been left.
     void enableSceneTouch() override;
     void disableSceneTouch() override;
-
-    // The photo file in the writable folder: written by every photo's capture (and the snapshot
-    // screen's), read by the snapshot screen and by the Java side's gallery copy ("savePhoto").
-    static constexpr const char* kPhotoFile = "GalleryImageName.png";
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
@@ -138,10 +134,10 @@ protected:
     // The photo: a photo not yet sent to the gallery is sent first (the capture writes over its
     // file); the gate closes, "camera.mp3" and "completion.mp3" play, the burst, next and home,
     // `alsoHidden` and every photo still on show are hidden (no photo shows another), the layer
-    // takes its full scale, the texture cache is emptied and the screen is captured into
-    // kPhotoFile. When the capture has finished the banner fitting is redone, what was hidden
-    // comes back as it was, the gate opens and photoTaken says how it went (a failure with one log
-    // line).
+    // takes its full scale, the texture cache is emptied and the screen is captured into the photo
+    // file (JavaBridge::kPhotoFile). When the capture has finished the banner fitting is redone,
+    // what was hidden comes back as it was, the gate opens and photoTaken says how it went (a
+    // failure with one log line).
     void takePhoto(std::initializer_list<engine::Node*> alsoHidden);
     virtual void photoTaken(bool /*succeeded*/) {}
     // The photo just taken as a sprite at (320, 480), z-order 40 (hidden from later photos).
@@ -151,7 +147,6 @@ protected:
     int photosTaken = 0;  // the captures that succeeded
     int photoUnsent = 0;  // the number of the photo whose "savePhoto" is still to go (0: none)
 
-    engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
     engine::Sprite* homeButton = nullptr;
     engine::Sprite* nextButton = nullptr;

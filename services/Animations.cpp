@@ -7,24 +7,22 @@
 #include "engine/media/sprite.h"
 #include "engine/scenefile/scenefile.h"
 #include "services/PixelCollision.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
 Animations::Animations() {
     enableSceneTouch();
-    pixelCollision = PixelCollision::getInstance();
 }
-
-Animations::~Animations() = default;
 
 void Animations::enableSceneTouch() {
-    Settings::instance()->writeBool("touchState", true);
+    Settings::instance()->writeBool(key::touchState, true);
 }
 void Animations::disableSceneTouch() {
-    Settings::instance()->writeBool("touchState", false);
+    Settings::instance()->writeBool(key::touchState, false);
 }
 bool Animations::isSceneTouchEnable() {
-    return Settings::instance()->readBool("touchState", true);
+    return Settings::instance()->readBool(key::touchState, true);
 }
 
 void Animations::runScene(Scene* scene) {
@@ -101,5 +99,5 @@ void Animations::addBlackBand() {
 }
 
 bool Animations::isPixelTransparentAtLocation(Vec2 point, Sprite* sprite) {
-    return !pixelCollision->collidesWithPoint(sprite, point);
+    return !PixelCollision::getInstance()->collidesWithPoint(sprite, point);
 }

@@ -3,20 +3,17 @@
 // the eye-follow movement.
 #include <string>
 
-#include "ads/loadBanner.h"
-#include "services/Music.h"
+#include "services/loadBanner.h"
 
 namespace engine {
 class Scene;
 class Sprite;
 class Timeline;
 }  // namespace engine
-class PixelCollision;
 
 class Animations : public loadBanner {
 public:
     Animations();
-    ~Animations() override;
 
     // The touch gate: the stored flag "touchState", one for the whole game (true when absent).
     // A story scene that has been left writes it no more (StoryScene).
@@ -25,7 +22,9 @@ public:
     bool isSceneTouchEnable();
 
     // Replaces the running scene through a 0.5 s fade through black.
+    // One of the game's named calls; screens switch through showScreen.
     void runScene(engine::Scene* scene);
+    // One of the game's named calls, the same as runScene; no screen uses it.
     void runWithInterScene(engine::Scene* scene) { runScene(scene); }
 
     void scaleUpDown(engine::Node* node, float t, float s1, float s2);
@@ -46,9 +45,6 @@ public:
     void addBlackBand();
 
     // True when the sprite has no visible pixel at the point (in the sprite's parent's coordinates).
+    // One of the game's named calls; no screen uses it, so the pixel tests are made on first use.
     bool isPixelTransparentAtLocation(engine::Vec2 point, engine::Sprite* sprite);
-
-protected:
-    Music sound;  // this screen's own sound manager
-    PixelCollision* pixelCollision = nullptr;
 };

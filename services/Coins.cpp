@@ -7,6 +7,7 @@
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/widgets.h"
+#include "services/SettingsKeys.h"
 
 using namespace engine;
 
@@ -55,12 +56,12 @@ bool Coins::init() {
     // The level counter goes one up at every creation; a negative stored value counts as 0, and
     // the counter stops at the largest integer instead of wrapping round to a negative level.
     Settings* store = Settings::instance();
-    int stored = store->readInt("currentLevel", 0);
+    int stored = store->readInt(key::currentLevel, 0);
     if (stored < 0) stored = 0;
     if (stored == INT_MAX) log("coins: the level counter stays at %d", stored);
-    store->writeInt("currentLevel", stored == INT_MAX ? stored : stored + 1);
-    totalCoins = store->readInt("totalCoins", 20);
-    store->writeInt("totalCoins", totalCoins);
+    store->writeInt(key::currentLevel, stored == INT_MAX ? stored : stored + 1);
+    totalCoins = store->readInt(key::totalCoins, 20);
+    store->writeInt(key::totalCoins, totalCoins);
 
     coinLabel = Label::withFont(std::to_string(totalCoins), "fonts/ARLRDBD_0.TTF", 18);
     coinLabel->setTextColor({0, 0, 0, 255});
@@ -92,7 +93,7 @@ bool Coins::init() {
 
 void Coins::setLevel(int l) {
     level = l;
-    Settings::instance()->writeInt("currentLevel", level);
+    Settings::instance()->writeInt(key::currentLevel, level);
 }
 
 void Coins::setBucketPosition(Vec2 p) {

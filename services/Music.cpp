@@ -4,12 +4,13 @@
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
 #include "engine/media/menu.h"
+#include "services/SettingsKeys.h"
 
 using engine::Audio;
 
 Music::Music() : store(engine::Settings::instance()) {
-    musicOn = store->readBool("soundState", false);
-    effectsOn = store->readBool("effectState", false);
+    musicOn = store->readBool(key::soundState, false);
+    effectsOn = store->readBool(key::effectState, false);
     Audio::instance()->setMusicVolume(musicOn ? 1.0f : 0.0f);
 }
 
@@ -63,9 +64,9 @@ void Music::menuSoundCallback(engine::Ref* sender) {
 
 void Music::toggleSound() {
     // The touch gate is read straight from the store: a sound manager is not a screen.
-    if (!store->readBool("touchState", true)) return;
+    if (!store->readBool(key::touchState, true)) return;
     musicOn = !musicOn;
-    store->writeBool("soundState", musicOn);
+    store->writeBool(key::soundState, musicOn);
     setbackGroundMusicVolume(musicOn ? 1.0f : 0.0f);
     const char* picture = musicOn ? "soundOn.png" : "soundOff.png";
     if (soundItem) {

@@ -20,6 +20,7 @@ public:
     virtual ~Music() = default;
 
     void playbackGroundMusic(const std::string& file);
+    // One of the game's named calls; no screen uses it.
     void setbackGroundMusicVolume(float volume);
     // 0 when effects are off (nothing plays).
     unsigned playEffect(const std::string& file, bool loop);
@@ -36,11 +37,9 @@ public:
     void menuSoundCallback(engine::Ref* sender);
     void toggleSound();
 
-    bool isMusicOn() const { return musicOn; }
-    bool isEffectsOn() const { return effectsOn; }
     engine::SpriteButton* soundButton() const { return soundItem; }
 
-protected:
+private:
     bool musicOn = false;
     bool effectsOn = false;
     engine::SpriteButton* soundItem = nullptr;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/exitMenu.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -10,7 +10,6 @@
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
-#include "scenes/StoryScene.h"
 #include "services/Coins.h"
 #include "shell/Screens.h"
 
@@ -58,7 +57,7 @@ bool GamePlaySceneSnapShot::init() {
     menu->setPosition(0, 0);
     addChild(menu, 5);
 
-    photo = loadPhoto(Files::instance()->dataFolder() + StoryScene::kPhotoFile);
+    photo = loadPhoto(Files::instance()->dataFolder() + JavaBridge::kPhotoFile);
     if (photo) {
         photo->setAnchorPoint({0, 0});
         photo->setPosition(0, 0);
@@ -95,7 +94,7 @@ void GamePlaySceneSnapShot::eventHandler(Ref* sender) {
             [self](bool ok, const std::string& path) {
                 if (GamePlaySceneSnapShot* screen = self.get()) screen->onScreenShot(ok, path);
             },
-            StoryScene::kPhotoFile);
+            JavaBridge::kPhotoFile);
     }
 }
 

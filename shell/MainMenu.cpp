@@ -1,6 +1,6 @@
 #include "shell/MainMenu.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/mainAd.h"
 #include "engine/core/action.h"
 #include "engine/core/settings.h"
@@ -10,6 +10,7 @@
 #include "engine/net/url.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
+#include "services/SettingsKeys.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -33,7 +34,7 @@ Scene* MainMenu::createScene() {
 bool MainMenu::init() {
     if (!Layer::init()) return false;
     TextureStore::instance()->dropAll();
-    Settings::instance()->writeBool("bannerAllowed", true);
+    Settings::instance()->writeBool(key::bannerAllowed, true);
 
     auto* listener = TouchListener::create();
     listener->setExclusive(true);
@@ -79,8 +80,8 @@ void MainMenu::onEnter() {
     // Written before the panel is built: it reads "isOnMain" when built (so that closing its exit
     // dialog keeps the banner hidden here) and writes "isAdShowing" itself when its notice comes in.
     Settings* s = Settings::instance();
-    s->writeBool("isAdShowing", false);
-    s->writeBool("isOnMain", true);
+    s->writeBool(key::isAdShowing, false);
+    s->writeBool(key::isOnMain, true);
     mainAd* panel = mainAd::createmainAd(nullptr, this);
     JavaBridge::sendMessage("hideAd");
     setScaleY(1.0f);
@@ -125,7 +126,7 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
         disableSceneTouch();  // closed on both sides of the removal
         play->runAction(Sequence::create(Call::create([this] {
                                              loadBannerAd(this);
-                                             Settings::instance()->writeBool("isOnMain", false);
+                                             Settings::instance()->writeBool(key::isOnMain, false);
                                          }),
                                          Call::create([] { JavaBridge::sendMessage("showAd"); }),
                                          Call::create([this] {

@@ -1,68 +1,30 @@
 #include "shell/Screens.h"
 
-#include <utility>
-
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
-#include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceCallingFriend.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceChildBirth1.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
-#include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
-#include "shell/GamePlaySceneSelection.h"
-#include "shell/GamePlaySceneSnapShot.h"
-#include "shell/MainMenu.h"
-#include "shell/Policy.h"
-#include "shell/Splash.h"
 
 using engine::Scene;
 
 namespace {
-
-using Factory = Scene* (*)();
-const std::pair<const char*, Factory> kScreens[] = {
-    {"Policy", &Policy::createScene},
-    {"Splash", &Splash::createScene},
-    {"MainMenu", &MainMenu::createScene},
-    {"GamePlaySceneSelection", &GamePlaySceneSelection::createScene},
-    {"GamePlaySceneSnapShot", &GamePlaySceneSnapShot::createScene},
-    {"GamePlayScencePark", &GamePlayScencePark::createScene},
-    {"GamePlayScenceChildBirth", &GamePlayScenceChildBirth::createScene},
-    {"GamePlayScenceChildBirth1", &GamePlayScenceChildBirth1::createScene},
-    {"GamePlayScenceBabyFirstDay", &GamePlayScenceBabyFirstDay::createScene},
-    {"GamePlayScenceBabySpa", &GamePlayScenceBabySpa::createScene},
-    {"GamePlayScenceShoping", &GamePlayScenceShoping::createScene},
-    {"GamePlayScenceBabyTreatment", &GamePlayScenceBabyTreatment::createScene},
-    {"GamePlayScenceKindergarden", &GamePlayScenceKindergarden::createScene},
-    {"GamePlayScenceZoo", &GamePlayScenceZoo::createScene},
-    {"GamePlayScenePicking", &GamePlayScenePicking::createScene},
-    {"GamePlaySceneBirthday", &GamePlaySceneBirthday::createScene},
-    {"GamePlayScenceCallingFriend", &GamePlayScenceCallingFriend::createScene},
-};
-
+std::span<const ScreenEntry> g_screens;
+std::vector<std::string> g_names;
 }  // namespace
 
+void setScreenTable(std::span<const ScreenEntry> table) {
+    g_screens = table;
+    g_names.clear();
+    for (const ScreenEntry& s : table) g_names.push_back(s.name);
+}
+
 Scene* makeScreen(const std::string& name) {
-    for (const auto& [screen, make] : kScreens)
-        if (name == screen) return make();
+    for (const ScreenEntry& s : g_screens)
+        if (name == s.name) return s.make();
     engine::log("no screen named %s", name.c_str());
     return nullptr;
 }
 
 const std::vector<std::string>& screenNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const auto& s : kScreens) all.push_back(s.first);
-        return all;
-    }();
-    return names;
+    return g_names;
 }
 
 void showScreen(const std::string& name, double fade) {

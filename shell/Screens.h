@@ -1,13 +1,23 @@
 #pragma once
 // Every screen of the game that has a scene factory, by class name: the router, the map, the story
 // scenes' home and next buttons, the hand-overs and the driver's --scene make screens through this
-// one table, so no screen includes another screen's header to build it.
+// one table, so no screen includes another screen's header to build it. The table itself is the
+// application's (app/Screens.cpp), above every screen; it is given here when the application object
+// is made.
+#include <span>
 #include <string>
 #include <vector>
 
 namespace engine {
 class Scene;
 }
+
+struct ScreenEntry {
+    const char* name;
+    engine::Scene* (*make)();
+};
+// The table make and show look names up in (it stays the caller's).
+void setScreenTable(std::span<const ScreenEntry> table);
 
 // A new scene of the named screen, made by the screen's own factory; null (and a log line) for a
 // name the table does not hold.

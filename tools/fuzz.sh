@@ -2,17 +2,23 @@
 # Builds the fuzz targets with clang and libFuzzer in build-fuzz/ and runs them.
 # Usage: tools/fuzz.sh            each target for QB_FUZZ_RUNS runs (20000), as the test suite does
 #        tools/fuzz.sh SECONDS    each target for that long (600 for the ten-minute runs)
-# Skipped, with a line saying so, where clang cannot build libFuzzer targets.
+# Fails, saying why, where clang cannot build libFuzzer targets (tools/setup.sh installs clang and
+# its fuzzer runtime, libclang-rt-dev).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && ! [[ "$1" =~ ^[1-9][0-9]*$ ]]; }; then
+  echo "usage: tools/fuzz.sh [SECONDS]   (SECONDS: a whole number of seconds, at least 1)" >&2
+  exit 2
+fi
 
 probe="$(mktemp -d)"
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
 if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer,address "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
-  echo "fuzz: clang with libFuzzer is not available here; the fuzz targets are not built"
-  exit 0
+  echo "fuzz: clang with libFuzzer is not available here (clang and libclang-rt-dev, see tools/setup.sh);" \
+    "the fuzz targets cannot be built" >&2
+  exit 1
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -15,13 +15,21 @@ if [ "${1:-}" = "--story" ]; then
   what="the whole game (tools/story.script)"
   extra=(--strict)
 elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$bin" "$@"
+  echo "playing in a window (the game's log: build/game-log.txt)"
+  status=0
+  "$bin" "$@" 2>"$root/build/game-log.txt" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "the game ended with status $status:"
+    tail -n 3 "$root/build/game-log.txt"
+  fi
+  exit "$status"
 else
   extra=()
 fi
-rm -rf "$out"
+# A run starts from an empty folder of its own; the demo's folder holds the story's, which stays.
 mkdir -p "$out"
-echo "Running $what headless..."
+find "$out" -mindepth 1 -maxdepth 1 ! -path "$root/build/demo/story" -exec rm -rf {} +
+echo "running $what headless..."
 cd "$out"
 status=0
 "$bin" --headless --data "$out/data" --trace "$out/trace.jsonl" --script "$script" "${extra[@]}" "$@" \

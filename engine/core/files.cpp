@@ -125,7 +125,7 @@ bool Files::writeFileAtomic(const std::string& path, const void* data, size_t si
     return ok;
 }
 
-std::string Files::defaultWritablePath() {
+std::string Files::defaultWritablePath(const std::string& folder) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (xdg && *xdg)
@@ -134,7 +134,7 @@ std::string Files::defaultWritablePath() {
         base = std::string(home) + "/.local/share";
     else
         base = "/tmp";
-    return base + "/quillonbergstead/";
+    return base + "/" + folder + "/";
 }
 
 }  // namespace engine

@@ -34,8 +34,8 @@ public:
     // failure errno says why.
     bool writeFileAtomic(const std::string& path, const void* data, size_t size) const;
 
-    // The desktop default for the writable folder: $XDG_DATA_HOME/quillonbergstead (or ~/.local/share/...).
-    static std::string defaultWritablePath();
+    // The desktop default for the writable folder: $XDG_DATA_HOME/FOLDER (or ~/.local/share/FOLDER).
+    static std::string defaultWritablePath(const std::string& folder);
 
 private:
     std::string root_;

@@ -84,7 +84,6 @@ public:
     void removeChild(Node* child, bool cleanup = true);
     void removeAllChildren();
     void detachAllChildren(bool cleanup);
-    void removeFromParent() { detachFromParent(true); }
     void detachFromParent(bool cleanup);
     Node* getParent() const { return parent_; }
     const std::vector<RefPtr<Node>>& getChildren() const { return children_; }
@@ -182,7 +181,7 @@ public:
     const char* kind() const override { return "scene"; }
     PhysicsWorld* getPhysicsWorld() const { return world_; }
     // Name of the screen this scene shows, for the trace: the class name of its first layer
-    // ("MainMenu"), or "Scene" when it has none.
+    // (a layer of class Menu: "Menu"), or "Scene" when it has none.
     std::string screenName() const;
     // Scenes alive in this process (the stage's running and incoming ones, and any other holder's).
     static int liveCount();

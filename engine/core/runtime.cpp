@@ -35,7 +35,7 @@ Runtime::Runtime(const RuntimeOptions& opts) : opts_(opts) {
     f->setContentRoot(opts.contentRoot);
     dataDir_ = opts.dataDir;
     if (dataDir_.empty()) {
-        char tmpl[] = "/tmp/quillon-run-XXXXXX";
+        char tmpl[] = "/tmp/engine-run-XXXXXX";
         if (char* d = mkdtemp(tmpl)) dataDir_ = d;
         ownsDataDir_ = true;
     }

@@ -71,7 +71,7 @@ Stage::Stage()
     : view_(std::make_unique<Surface>()),
       actions_(std::make_unique<ActionRunner>()),
       scheduler_(std::make_unique<Scheduler>()),
-      dispatcher_(std::make_unique<InputRouter>()) {
+      inputRouter_(std::make_unique<InputRouter>()) {
     g_stage = this;
     Trace::get().setClock([this] { return time_; });
 }
@@ -80,7 +80,7 @@ Stage::~Stage() {
     purge();
     DeferredRelease::drain();
     Trace::get().setClock(nullptr);
-    dispatcher_.reset();
+    inputRouter_.reset();
     actions_.reset();
     g_stage = nullptr;
 }
@@ -152,8 +152,8 @@ void Stage::replaceWith(Scene* scene, double fadeDuration) {
     fadeDuration_ = std::max(0.0, fadeDuration);
     fadeStart_ = time_;
     fadeElapsed_ = 0;
-    dispatcher_->cancelAllTouches();
-    dispatcher_->setEnabled(false);
+    inputRouter_->cancelAllTouches();
+    inputRouter_->setEnabled(false);
     running_->onLeaving();
     traceScene(scene, "enter");
     scene->onEnter();
@@ -172,7 +172,7 @@ void Stage::finishTransition() {
         switched_ = true;
     }
     out = RefPtr<Scene>();
-    dispatcher_->setEnabled(true);
+    inputRouter_->setEnabled(true);
     Scene* now = running_.get();
     RefPtr<Scene> keep = running_;
     now->onEntered();

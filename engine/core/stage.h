@@ -16,7 +16,7 @@ namespace engine {
 // area is stretched to fill the screen, each axis scaled on its own).
 class Surface {
 public:
-    explicit Surface(std::string name = "thisGame", Size frame = {640, 960})
+    explicit Surface(std::string name = "view", Size frame = {640, 960})
         : name_(std::move(name)), frame_(frame) {}
     virtual ~Surface() = default;
     const std::string& getName() const { return name_; }
@@ -114,7 +114,7 @@ public:
 
     ActionRunner* actionRunner() const { return actions_.get(); }
     Scheduler* scheduler() const { return scheduler_.get(); }
-    InputRouter* inputRouter() const { return dispatcher_.get(); }
+    InputRouter* inputRouter() const { return inputRouter_.get(); }
 
     // Tears down the running scenes (used when the runtime shuts down).
     void purge();
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<Surface> view_;
     std::unique_ptr<ActionRunner> actions_;
     std::unique_ptr<Scheduler> scheduler_;
-    std::unique_ptr<InputRouter> dispatcher_;
+    std::unique_ptr<InputRouter> inputRouter_;
     RefPtr<Scene> running_, incoming_;
     double fadeDuration_ = 0, fadeElapsed_ = 0, fadeStart_ = 0;
     double interval_ = 1.0 / 30;

@@ -132,6 +132,14 @@ bool HttpClient::ready() {
     return multi_ != nullptr;
 }
 
+namespace {
+std::string g_userAgent;
+}
+
+void HttpClient::setUserAgent(const std::string& agent) {
+    g_userAgent = agent;
+}
+
 void HttpClient::setLimits(double overallSeconds, size_t maxBody) {
     overallSeconds_ = overallSeconds;
     maxBody_ = maxBody;
@@ -162,7 +170,7 @@ unsigned long HttpClient::startTransfer(const std::string& url, long connectTime
         curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl.easy_setopt(e, CURLOPT_USERAGENT, "Quillonbergstead");
+        if (!g_userAgent.empty()) curl.easy_setopt(e, CURLOPT_USERAGENT, g_userAgent.c_str());
         CURLMcode rc = curl.multi_add_handle(multi_, e);
         if (rc == CURLM_OK) {
             t->easy = e;

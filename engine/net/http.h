@@ -71,6 +71,9 @@ public:
     size_t inFlight() const { return transfers_.size(); }
     // The overall time limit of a transfer (seconds) and the body size cap (bytes), for new transfers.
     void setLimits(double overallSeconds, size_t maxBody);
+    // The User-Agent of new transfers for the whole run (the game's name), whichever client sends
+    // them; empty: none is sent.
+    static void setUserAgent(const std::string& agent);
 
     // Starts a transfer; its sink runs inside poll(). A non-http(s) URL, or a non-empty refusal,
     // makes no request: the transfer fails with that reason at the next poll. Returns its id.

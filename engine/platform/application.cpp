@@ -21,10 +21,16 @@ SurfaceFormat g_attrs;
 std::function<void(const std::string&)> g_bridge;
 std::function<void(const std::string&)> g_javaSide;
 
-const char* kUsage =
-    "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
-    "                        [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
-    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n";
+void printUsage(const char* argv0) {
+    std::string name = argv0 ? argv0 : "game";
+    name = name.substr(name.find_last_of('/') + 1);
+    std::string pad(name.size(), ' ');
+    std::fprintf(stderr,
+                 "usage: %s [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
+                 "       %s [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
+                 "       %s [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n",
+                 name.c_str(), pad.c_str(), pad.c_str());
+}
 
 bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     for (int i = 1; i < argc; ++i) {
@@ -102,8 +108,6 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
             return false;
         }
     }
-    if (o.promoHost.empty())
-        if (const char* env = std::getenv("QUILLON_PROMO_HOST")) o.promoHost = env;
     return true;
 }
 }  // namespace
@@ -150,23 +154,25 @@ void sendToJavaSide(const std::string& json) {
         log("message to the Java side dropped: no Java side installed");
 }
 
-int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
-            const std::string& defaultContent) {
+int runMain(int argc, char** argv, const GameBinary& game) {
     LaunchOptions o;
+    o.product = game.product;
+    o.promoHost = game.promoHost;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {
         if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
-        std::fputs(kUsage, stderr);
+        printUsage(argc > 0 ? argv[0] : nullptr);
         return err.empty() ? 0 : 2;
     }
-    if (o.contentDir.empty()) o.contentDir = defaultContent;
+    if (o.contentDir.empty()) o.contentDir = game.contentDir;
     if (o.monkey > 0) o.quietLog = true;  // thousands of debug lines; --trace still has them
 
     int status = 0;
     {
         Host host(o);
+        if (game.makeJavaSide) host.setJavaSideStandIn(game.makeJavaSide(o));
         Stage* d = Stage::instance();
-        Application* app = makeApp();
+        Application* app = game.makeApp();
         if (!o.startScreen.empty() && !app->hasScreen(o.startScreen)) {
             std::string known;
             for (const std::string& name : app->screenNames()) known += (known.empty() ? "" : ", ") + name;

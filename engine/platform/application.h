@@ -1,6 +1,7 @@
 #pragma once
 // The application object through which the engine starts the game, and the launch options.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
 
 // What the game binary was started with (see docs/DRIVER.md).
 struct LaunchOptions {
+    std::string product;  // the game's name: the window title, the HTTP user agent, the data folder
     bool headless = false;
     std::string script, trace, dataDir, contentDir;
     Size frameSize{640, 960};
@@ -50,10 +52,23 @@ struct LaunchOptions {
     static const LaunchOptions& current();
 };
 
+class JavaSideStandIn;
+
+// What a game's desktop binary hands the engine's main.
+struct GameBinary {
+    std::string product;  // the game's name (LaunchOptions::product)
+    std::function<Application*()> makeApp;
+    std::string contentDir;  // the content root when --content is not given
+    std::string promoHost;   // the maker's web server when --promo-host is not given
+    // The desktop stand-in for the app's Java activity, made once the engine is up (none: messages
+    // to the Java side are dropped with a log line).
+    std::function<std::unique_ptr<JavaSideStandIn>(const LaunchOptions&)> makeJavaSide;
+};
+
 // Parses the options, sets the engine up (window or headless), creates the application through
-// makeApp, runs it until the game quits or the script ends, and returns the process's exit status.
-int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
-            const std::string& defaultContent);
+// the binary's makeApp, runs it until the game quits or the script ends, and returns the process's
+// exit status.
+int runMain(int argc, char** argv, const GameBinary& game);
 
 // Messages from the Java side enter the game through this one entry (the game registers it);
 // the driver's "bridge" command and the desktop stand-in for the Java side deliver through it.

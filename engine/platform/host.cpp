@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -16,7 +17,6 @@
 #include "engine/media/canvas.h"
 #include "engine/net/http.h"
 #include "engine/net/url.h"
-#include "engine/platform/activity_standin.h"
 
 namespace engine {
 
@@ -29,6 +29,12 @@ Size windowSizeFor(const LaunchOptions& o) {
     SDL_GetDisplayUsableBounds(0, &usable);
     float h = std::max(480.0f, usable.h * 0.9f);
     return {std::floor(h * 2 / 3), std::floor(h)};
+}
+// The desktop data folder is named after the game, in lower case.
+std::string dataFolderName(const std::string& product) {
+    std::string folder = product.empty() ? "engine" : product;
+    for (char& c : folder) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return folder;
 }
 }  // namespace
 
@@ -53,11 +59,11 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
         } else {
             ro.frameSize = windowSizeFor(opts);
             window_ =
-                SDL_CreateWindow("Quillonbergstead", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                SDL_CreateWindow(opts.product.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  int(ro.frameSize.width), int(ro.frameSize.height), SDL_WINDOW_RESIZABLE);
         }
     }
-    if (opts.dataDir.empty()) ro.dataDir = Files::defaultWritablePath();
+    if (opts.dataDir.empty()) ro.dataDir = Files::defaultWritablePath(dataFolderName(opts.product));
     runtime_ = std::make_unique<Runtime>(ro);
     if (!opts.trace.empty() && !Trace::get().openOutput(opts.trace))
         log("cannot write the trace to %s", opts.trace.c_str());
@@ -69,17 +75,19 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
     canvas_->makeCurrent();
 
     Audio::instance()->init(!opts.headless);
+    HttpClient::setUserAgent(opts.product);
     setUrlOpenerEnabled(!opts.headless);
 
     Stage* d = Stage::instance();
-    // The desktop stand-in for the app's Java activity takes what the game sends to the Java side;
-    // its replies are delivered from the frame loop, and in a window it draws what it shows.
-    activity_ = std::make_unique<ActivityStandIn>(opts.bannerPx);
-    ActivityStandIn* activity = activity_.get();
-    setJavaSide([activity](const std::string& json) { activity->receive(json); });
-    d->addFrameHook([activity] { activity->frame(); });
+    // The desktop stand-in for the app's Java activity, once given: its replies are delivered from
+    // the frame loop, and in a window it draws what it shows.
+    d->addFrameHook([this] {
+        if (javaSide_) javaSide_->frame();
+    });
     if (window_ && !canvas_->isHeadless())
-        canvas_->setOverlay([activity](Renderer& r, int w, int h) { activity->draw(r, w, h); });
+        canvas_->setOverlay([this](Renderer& r, int w, int h) {
+            if (javaSide_) javaSide_->draw(r, w, h);
+        });
 
     bool headless = opts.headless || !window_;
     d->addFrameHook([headless, d] {
@@ -94,7 +102,7 @@ Host::~Host() {
     Stage::instance()->purge();
     setJavaSide(nullptr);
     if (canvas_) canvas_->setOverlay(nullptr);
-    activity_.reset();
+    javaSide_.reset();
     HttpClient::dropInstance();
     Audio::instance()->shutdown();
     delete app_;
@@ -104,6 +112,15 @@ Host::~Host() {
     Trace::get().closeOutput();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+}
+
+void Host::setJavaSideStandIn(std::unique_ptr<JavaSideStandIn> standIn) {
+    javaSide_ = std::move(standIn);
+    JavaSideStandIn* side = javaSide_.get();
+    if (side)
+        setJavaSide([side](const std::string& json) { side->receive(json); });
+    else
+        setJavaSide(nullptr);
 }
 
 bool Host::launch(Application* app) {

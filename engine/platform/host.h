@@ -12,8 +12,19 @@ struct SDL_Window;
 
 namespace engine {
 
-class ActivityStandIn;
 class Canvas;
+class Renderer;
+
+// What stands in for the app's Java activity on the desktop (the game binary supplies it): it takes
+// what the game sends to the Java side, delivers its replies from the frame loop (before the HTTP
+// poll and the end of the frame) and, in a window, draws over the frame.
+class JavaSideStandIn {
+public:
+    virtual ~JavaSideStandIn() = default;
+    virtual void receive(const std::string& json) = 0;
+    virtual void frame() {}
+    virtual void draw(Renderer&, int /*widthPx*/, int /*heightPx*/) {}
+};
 
 class Host {
 public:
@@ -26,8 +37,10 @@ public:
     const LaunchOptions& options() const { return opts_; }
     SDL_Window* window() const { return window_; }
     bool headless() const { return opts_.headless; }
-    // The desktop stand-in for the app's Java activity (the game's Java side in this run).
-    ActivityStandIn* activity() const { return activity_.get(); }
+    // The desktop stand-in for the app's Java activity (the game's Java side in this run); none:
+    // messages to the Java side are dropped with a log line.
+    void setJavaSideStandIn(std::unique_ptr<JavaSideStandIn> standIn);
+    JavaSideStandIn* javaSideStandIn() const { return javaSide_.get(); }
 
     // Starts the application (its launch-finished call).
     bool launch(Application* app);
@@ -43,7 +56,7 @@ private:
     LaunchOptions opts_;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<Canvas> canvas_;
-    std::unique_ptr<ActivityStandIn> activity_;
+    std::unique_ptr<JavaSideStandIn> javaSide_;
     SDL_Window* window_ = nullptr;
     Application* app_ = nullptr;
     bool mouseDown_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 // Scene files: a screen's node tree and its timeline, read from the JSON layout described in
-// docs/SCENE_FORMAT.md. The files keep the names the game asks for ("mainScene.csb").
+// docs/SCENE_FORMAT.md. The files keep the names the game asks for (a ".csb" name).
 #include <memory>
 #include <string>
 #include <vector>

@@ -184,7 +184,7 @@ TEST_F(ActionTest, SequencesRunStepsInTheRightFrame) {
         startClock();
         frames(c.frames);
         EXPECT_EQ(marks, c.expected);
-        n->removeFromParent();
+        n->detachFromParent(true);
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(ActionTest, RemovalFromInsideACallback) {
     const std::vector<RemovalCase> cases = {
         {"stopAllActions", [](Node* n, Action*) { n->stopAllActions(); }, false, false, false},
         {"stopAction of its own action", [](Node* n, Action* x) { n->stopAction(x); }, false, true, false},
-        {"removeFromParent (cleanup)", [](Node* n, Action*) { n->removeFromParent(); }, false, false, true},
+        {"detachFromParent (cleanup)", [](Node* n, Action*) { n->detachFromParent(true); }, false, false, true},
         {"a Detach step", nullptr, true, false, true},
     };
     for (const auto& c : cases) {
@@ -271,7 +271,7 @@ TEST_F(ActionTest, RemovalFromInsideACallback) {
         EXPECT_EQ(Node::liveNodes(), nodesBefore + (c.nodeRemoved ? 0 : 1));
         if (!c.nodeRemoved) {
             EXPECT_EQ(n->runningActionCount(), c.otherActionsGoOn ? 1u : 0u);  // the probe
-            n->removeFromParent();
+            n->detachFromParent(true);
             EXPECT_EQ(stops, 1);
         }
         EXPECT_EQ(Node::liveNodes(), nodesBefore);
@@ -286,7 +286,7 @@ TEST_F(ActionTest, CallbackRemovingOtherNodesStopsTheirSteps) {
     Node* b = addNode(parent);
     Node* c = addNode();
     a->runAction(Sequence::create(Wait::create(0.1), Call::create([parent, c] {
-                                      parent->removeFromParent();  // takes b with it
+                                      parent->detachFromParent(true);  // takes b with it
                                       c->stopAllActions();
                                       c->runAction(Call::create([c] { c->setTag(7); }));
                                   }),
@@ -425,7 +425,7 @@ TEST_F(ActionTest, PropertyActionsReachTheirEndValues) {
         frames(5);
         c.end(n);
         EXPECT_EQ(n->runningActionCount(), 0u);
-        n->removeFromParent();
+        n->detachFromParent(true);
     }
 }
 
@@ -484,7 +484,7 @@ TEST_F(ActionTest, ACallbackStartingItselfAgainDoesNotHoldUpTheFrame) {
     frames(1);
     EXPECT_EQ(runs, 2 * inOneFrame);
     EXPECT_EQ(logsSince(from), 2u);
-    n->removeFromParent();
+    n->detachFromParent(true);
 }
 
 // Bad values are logged and replaced by something harmless; the frame goes on.

@@ -306,7 +306,7 @@ TEST_F(EventTest, ListenersGoWithTheirNodes) {
 
     Node* gone = child(scene);
     d->addForNode(watch("gone"), gone);
-    gone->removeFromParent();
+    gone->detachFromParent(true);
     Stage::instance()->step();  // the node is freed: its listener must not outlive it
     EXPECT_EQ(d->listenerCount(), 1u);
     calls.clear();

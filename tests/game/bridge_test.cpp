@@ -8,12 +8,12 @@
 #include <random>
 #include <regex>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/loadAd.h"
 #include "engine/core/log.h"
 #include "engine/media/canvas.h"
 #include "engine/media/texture.h"
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -260,7 +260,7 @@ TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {
     GameRun run({.launch = false, .bannerPx = 96});
     JavaBridge::install();
     engine::Canvas* canvas = engine::Canvas::current();
-    engine::ActivityStandIn* activity = run.host().activity();
+    ActivityStandIn* activity = run.activity();
     canvas->setOverlay([activity](engine::Renderer& r, int w, int h) { activity->draw(r, w, h); });
     auto pixel = [&](int x, int y) {
         std::vector<uint8_t> px = canvas->readScreen();

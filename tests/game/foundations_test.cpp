@@ -2,14 +2,14 @@
 // eye-follow and pulse helpers, the banner shrink, the ad-loading cover and the pixel hit tests.
 #include <cmath>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/loadAd.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/media/menu.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 #include "services/PixelCollision.h"
 #include "shell/Policy.h"
 #include "tests/game/game_harness.h"
@@ -246,7 +246,7 @@ TEST_F(Banner, AHundredPixelBannerOnA1920PixelScreenShrinksTheScreenTo0948) {
          {"ad size form java 100.000000", "device scene height 1920", "scale of scene 0.947917"})
         EXPECT_EQ(run.trace().count("log", {{"text", line}}, mark), 1u) << line;
     run.advance(0.1);
-    EXPECT_TRUE(run.host().activity()->isBannerShown());
+    EXPECT_TRUE(run.activity()->isBannerShown());
 }
 
 TEST_F(Banner, BeforeBannersAreAllowedTheShrinkSendsNothing) {

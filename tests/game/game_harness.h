@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
+#include "app/desktop/DesktopGame.h"
+#include "app/desktop/activity_standin.h"
 #include "engine/core/files.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
@@ -51,9 +54,11 @@ struct GameOptions {
 class GameRun {
 public:
     explicit GameRun(const GameOptions& o = {}) : host_(options(o)), driver_(nullptr) {
+        host_.setJavaSideStandIn(std::make_unique<ActivityStandIn>(o.bannerPx));
         if (o.launch) {
             EXPECT_TRUE(host_.launch(quillonStartupHook()));
         } else {
+            installScreenTable();
             for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
                 engine::Files::instance()->addSearchPath(p);
         }
@@ -83,6 +88,10 @@ public:
     engine::Settings* settings() { return engine::Settings::instance(); }
     engine::Stage* stage() { return engine::Stage::instance(); }
     engine::Host& host() { return host_; }
+    // The desktop stand-in for the app's Java activity in this run.
+    ActivityStandIn* activity() {
+        return static_cast<ActivityStandIn*>(host_.javaSideStandIn());
+    }
     const std::string& dataDir() const { return dir_; }
 
     // Game time of the first event of that kind and fields, or -1.
@@ -95,6 +104,7 @@ public:
 private:
     engine::LaunchOptions options(const GameOptions& o) {
         engine::LaunchOptions l;
+        l.product = kProductName;
         l.headless = true;
         l.quietLog = true;
         l.contentDir = QB_CONTENT_DIR;

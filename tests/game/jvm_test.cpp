@@ -7,7 +7,7 @@
 #include <memory>
 #include <regex>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "ads/loadAd.h"
 #include "engine/core/log.h"
 #include "tests/game/game_harness.h"

@@ -1,7 +1,7 @@
 // The level-up overlay and the scene router: taps before the overlay is active, the selection sound
 // on any tap, the three buttons, the router table, a level the router does not know, and the star
 // choice under a fixed seed.
-#include "shell/LevelUp.h"
+#include "scenes/LevelUp.h"
 
 #include <set>
 #include <string>

@@ -42,8 +42,7 @@ TEST(Screens, AnUnknownSceneFailsTheRunAtOnceNamingTheKnownOnes) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     testing::internal::CaptureStderr();
-    int status = engine::runMain(
-        int(argv.size()), argv.data(), [] { return quillonStartupHook(); }, QB_CONTENT_DIR);
+    int status = engine::runMain(int(argv.size()), argv.data(), desktopGame(QB_CONTENT_DIR));
     std::string err = testing::internal::GetCapturedStderr();
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 1);

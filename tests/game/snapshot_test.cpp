@@ -4,7 +4,7 @@
 #include <climits>
 #include <optional>
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/media/texture.h"

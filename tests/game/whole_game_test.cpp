@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/App.h"
+#include "app/desktop/DesktopGame.h"
 #include "engine/media/texture.h"
 #include "engine/platform/application.h"
 
@@ -98,8 +98,7 @@ protected:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         testing::internal::CaptureStderr();
-        int status = engine::runMain(
-            int(argv.size()), argv.data(), [] { return quillonStartupHook(); }, QB_CONTENT_DIR);
+        int status = engine::runMain(int(argv.size()), argv.data(), desktopGame(QB_CONTENT_DIR));
         err = testing::internal::GetCapturedStderr();
         return status;
     }

@@ -184,7 +184,7 @@ TEST_F(MenuTest, TheTouchedItemShowsItsPressedPictureAndSwallowsTheTouch) {
     EXPECT_FALSE(a->isSelected());
     EXPECT_EQ(fired, "a");
 
-    menu->removeFromParent();  // a menu that left the screen takes no touches
+    menu->detachFromParent(true);  // a menu that left the screen takes no touches
     touch(TouchPhase::Began, {200, 300});
     touch(TouchPhase::Ended, {200, 300});
     EXPECT_EQ(fired, "a");

@@ -155,7 +155,7 @@ TEST_F(RenderTest, SpriteOrientationUnderTransforms) {
         Node* n = c.make();
         scene->addChild(n);
         expectSamples(canvas->readScreen(), canvas->widthPx(), c.samples, c.name);
-        n->removeFromParent();
+        n->detachFromParent(true);
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(RenderTest, BarTimerShowsTheUncoveredPart) {
         expectSamples(canvas->readScreen(), canvas->widthPx(), c.samples,
                       "bar at " + std::to_string(int(c.pct)) + "% midpoint (" + std::to_string(c.mid.x) +
                           "," + std::to_string(c.mid.y) + ")");
-        t->removeFromParent();
+        t->detachFromParent(true);
     }
 }
 
@@ -314,8 +314,8 @@ TEST_F(RenderTest, BlendingComposites) {
         scene->addChild(top);
         expectSamples(canvas->readScreen(), canvas->widthPx(),
                       {{330, 480, c.overlap}, {350, 480, c.topAlone}}, c.name);
-        bottom->removeFromParent();
-        top->removeFromParent();
+        bottom->detachFromParent(true);
+        top->detachFromParent(true);
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(RenderTest, TextureCopiesAreDroppedWithTheirPictures) {
         Sprite* s = sprite();
         canvas->readScreen();
         EXPECT_EQ(canvas->renderer().cachedTextures(), 1u);
-        s->removeFromParent();
+        s->detachFromParent(true);
         rt.frames(1);  // the deferred releases lets go of the picture
         if (drawn)
             canvas->readScreen();
@@ -441,7 +441,7 @@ TEST_F(RenderTest, TurnedSpritesKeepTheirPictureAndTheirMemoryBounded) {
     rt.frames(1);
     sameAsNewCanvas("another picture");
     sameAsNewCanvas("another picture, second frame");
-    s->removeFromParent();
+    s->detachFromParent(true);
     rt.frames(1);
     canvas->readScreen();
     EXPECT_EQ(copies.keptCopies(), 0u) << "the sprite is gone";

@@ -58,7 +58,7 @@ TEST_F(WidgetsTest, ParticlesStopAndReset) {
     EXPECT_EQ(ps->liveParticles(), 0u) << "restart from empty";
 
     RefPtr<ParticleSystem> keep(ps);
-    ps->removeFromParent();
+    ps->detachFromParent(true);
     size_t frozen = ps->liveParticles();
     rt.advance(0.5);
     EXPECT_EQ(ps->liveParticles(), frozen) << "off the stage it is not updated";

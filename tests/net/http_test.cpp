@@ -115,6 +115,23 @@ TEST_F(NetTest, TheBodyCapIsOneMebibyteToTheByte) {
     }
 }
 
+// The user agent is the run's, not one client's: a client made after another was dropped (the
+// splash drops the one the promotion used) still names the game; an empty name sends none.
+TEST_F(NetTest, EveryClientOfTheRunSendsTheRunsUserAgent) {
+    auto headOfOneRequest = [&] {
+        bool done = false;
+        auto sink = [&](const HttpResponse&) { done = true; };
+        HttpClient::instance()->send(request(server.url("/ok"), "ua", sink));
+        EXPECT_TRUE(pumpUntil([&] { return done; }));
+        return server.lastHead("/ok");
+    };
+    HttpClient::setUserAgent("Quillonbergstead");
+    HttpClient::dropInstance();
+    EXPECT_NE(headOfOneRequest().find("\r\nUser-Agent: Quillonbergstead\r\n"), std::string::npos);
+    HttpClient::setUserAgent("");
+    EXPECT_EQ(headOfOneRequest().find("User-Agent:"), std::string::npos);
+}
+
 TEST_F(NetTest, DestroyingTheClientCancelsWhatIsInFlight) {
     int completions = 0;
     auto count = [&](const HttpResponse&) { ++completions; };

@@ -103,8 +103,8 @@ protected:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         testing::internal::CaptureStderr();
-        int status = runMain(
-            int(argv.size()), argv.data(), [&] { return new TestApp(lookUpAbsent); }, QB_CONTENT_DIR);
+        GameBinary game{.makeApp = [&] { return new TestApp(lookUpAbsent); }, .contentDir = QB_CONTENT_DIR};
+        int status = runMain(int(argv.size()), argv.data(), game);
         err = testing::internal::GetCapturedStderr();
         return status;
     }

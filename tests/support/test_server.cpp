@@ -92,6 +92,12 @@ int TestServer::requests() const {
     return n;
 }
 
+std::string TestServer::lastHead(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = heads_.find(path);
+    return it == heads_.end() ? "" : it->second;
+}
+
 void TestServer::stallPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     stalled_.insert(path);
@@ -147,6 +153,7 @@ void TestServer::serve(int fd) {
     if (!path.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++hits_[path];
+        heads_[path] = request.substr(0, request.find("\r\n\r\n") + 2);
         stalled = stalled || stalled_.count(path) > 0;
         auto it = routes_.find(path);
         if (it != routes_.end()) route = it->second;

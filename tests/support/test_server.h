@@ -44,6 +44,8 @@ public:
     // Requests received for a path (without the query), and in all.
     int hits(const std::string& path) const;
     int requests() const;
+    // The request line and headers of the last request for a path (without the query); "" for none.
+    std::string lastHead(const std::string& path) const;
     // Answers the path (without the query) this way from now on; overrides the built-in paths.
     void setRoute(const std::string& path, Route route);
     // Requests for this path (without the query) are read and never answered, as /stall.
@@ -66,6 +68,7 @@ private:
     std::vector<std::thread> workers_;
     mutable std::mutex mutex_;
     std::map<std::string, int> hits_;
+    std::map<std::string, std::string> heads_;
     std::map<std::string, Route> routes_;
     std::set<std::string> stalled_;
 };

@@ -1,4 +1,4 @@
-#include "engine/platform/activity_standin.h"
+#include "app/desktop/activity_standin.h"
 
 #include <SDL2/SDL.h>
 #include <jansson.h>
@@ -18,8 +18,9 @@
 #include "engine/media/renderer.h"
 #include "engine/media/widgets.h"
 #include "engine/platform/application.h"
+#include "services/JavaBridge.h"
 
-namespace engine {
+using namespace engine;
 
 namespace {
 
@@ -112,7 +113,7 @@ void ActivityStandIn::setBannerWanted(bool wanted) {
 void ActivityStandIn::savePhoto() {
     namespace fs = std::filesystem;
     Files* f = Files::instance();
-    std::string from = f->dataFolder() + "GalleryImageName.png";
+    std::string from = f->dataFolder() + JavaBridge::kPhotoFile;
     if (!f->fileExists(from)) {
         log("activity stand-in: no photo at %s, nothing saved to the gallery", from.c_str());
         return;
@@ -166,5 +167,3 @@ void ActivityStandIn::draw(Renderer& renderer, int w, int h) {
                   std::max(12.0f, w / 22.0f), {40, 40, 40, 255}, {w / 2.0f, h / 2.0f}, h);
     }
 }
-
-}  // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
-// The desktop stand-in for the app's Java activity. The host installs it as the Java side
-// (sendToJavaSide); it answers what the game sends as the activity does on a phone, through the
-// same bridge entry (deliverBridgeMessage), always on a later frame:
+// The desktop stand-in for the app's Java activity. The desktop binary gives it to the host as the
+// Java side (sendToJavaSide); it answers what the game sends as the activity does on a phone,
+// through the same bridge entry (deliverBridgeMessage), always on a later frame:
 //
 //   "loadAdMobBanner"           the banner report: returnFromBanner with "bundleid" = the banner
 //                               height in pixels (--banner PX); 0 means no answer ever, as a device
@@ -20,25 +20,25 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/platform/host.h"
 
 namespace engine {
-
 class Label;
-class Renderer;
+}
 
-class ActivityStandIn {
+class ActivityStandIn : public engine::JavaSideStandIn {
 public:
     static constexpr double kInterstitialSeconds = 1.5;
 
     explicit ActivityStandIn(int bannerPx);
-    ~ActivityStandIn();
+    ~ActivityStandIn() override;
 
     // A message from the game to the Java side.
-    void receive(const std::string& json);
+    void receive(const std::string& json) override;
     // Delivers the replies that are due (a frame hook of the host).
-    void frame();
+    void frame() override;
     // Draws what it shows over the frame: the banner strip, the interstitial panel.
-    void draw(Renderer& renderer, int widthPx, int heightPx);
+    void draw(engine::Renderer& renderer, int widthPx, int heightPx) override;
 
     bool isBannerShown() const { return bannerLoaded_ && bannerWanted_; }
     bool isInterstitialShown() const { return interstitials_ > 0; }
@@ -58,7 +58,5 @@ private:
     bool bannerLoaded_ = false, bannerWanted_ = false;
     int interstitials_ = 0;
     std::vector<Reply> replies_;
-    RefPtr<Label> bannerText_, interstitialText_;
+    engine::RefPtr<engine::Label> bannerText_, interstitialText_;
 };
-
-}  // namespace engine

@@ -1,4 +1,4 @@
-#include "shell/LevelUp.h"
+#include "scenes/LevelUp.h"
 
 #include <cstdlib>
 #include <string>

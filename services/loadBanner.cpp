@@ -1,9 +1,10 @@
-#include "ads/loadBanner.h"
+#include "services/loadBanner.h"
 
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
+#include "services/SettingsKeys.h"
 
 using engine::Settings;
 
@@ -21,7 +22,7 @@ void loadBanner::setScale() {
 void loadBanner::returnFromBanner(engine::Node*, const std::map<std::string, std::string>&) {}
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
-    if (!Settings::instance()->readBool("scaleY", false)) {
+    if (!Settings::instance()->readBool(key::scaleY, false)) {
         bannerLayer = layer;
         setScale();
     } else {
@@ -31,8 +32,8 @@ void loadBanner::loadBannerAd(engine::Layer* layer) {
 
 void loadBanner::setSceneScale(engine::Layer* layer) {
     Settings* s = Settings::instance();
-    if (!s->readBool("scaleY", false)) {
-        if (s->readBool("bannerAllowed", false)) {
+    if (!s->readBool(key::scaleY, false)) {
+        if (s->readBool(key::bannerAllowed, false)) {
             bannerLayer = layer;
             setScale();
         }
@@ -40,7 +41,7 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
     }
     JavaBridge::sendMessage("showAd");
     engine::Stage* d = engine::Stage::instance();
-    float adSize = float(s->readInt("adData", 0));
+    float adSize = float(s->readInt(key::adData, 0));
     int height = int(d->surface()->getScaleY() * d->pixelSize().height);
     engine::log("ad size form java %f", adSize);
     engine::log("device scene height %d", height);

@@ -15,6 +15,10 @@
 
 namespace JavaBridge {
 
+// The photo file in the writable folder: written by every photo's capture, read by the snapshot
+// screen and by the Java side's gallery copy ("savePhoto").
+inline constexpr const char* kPhotoFile = "GalleryImageName.png";
+
 using Params = std::map<std::string, std::string>;
 using Handler = std::function<void(engine::Node* target, const Params& params)>;
 

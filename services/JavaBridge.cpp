@@ -1,4 +1,4 @@
-#include "ads/JavaBridge.h"
+#include "services/JavaBridge.h"
 
 #include <jansson.h>
 
@@ -11,6 +11,7 @@
 #include "engine/core/stage.h"
 #include "engine/core/trace.h"
 #include "engine/platform/application.h"
+#include "services/SettingsKeys.h"
 
 namespace JavaBridge {
 
@@ -43,8 +44,8 @@ void bannerReport(const std::string& text) {
         return;
     }
     engine::Settings* s = engine::Settings::instance();
-    s->writeInt("adData", int(h));
-    s->writeBool("scaleY", true);
+    s->writeInt(key::adData, int(h));
+    s->writeBool(key::scaleY, true);
     sendMessage("hideAd");
 }
 

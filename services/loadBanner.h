@@ -17,6 +17,6 @@ public:
     // The "returnFromBanner" reply: nothing by itself (the bridge handles the banner report).
     void returnFromBanner(engine::Node* sender, const std::map<std::string, std::string>& params);
 
-protected:
+private:
     engine::Layer* bannerLayer = nullptr;  // the layer to shrink when the banner report arrives
 };
