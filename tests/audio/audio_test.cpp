@@ -132,7 +132,8 @@ TEST_F(AudioTest, SilentMp3LastsItsDecodedLength) {
 // chunk claims more than the file holds (SDL's reader would allocate the claim) a damaged file.
 TEST_F(AudioTest, SoundsTooLargeOrClaimingTooMuchAreRefusedUnread) {
     const std::string dir = rt.dataDir() + "/";
-    std::filesystem::resize_file(dir + "tone.wav", 30LL << 30);
+    std::ofstream(dir + "huge.wav").put('\0');
+    std::filesystem::resize_file(dir + "huge.wav", 30LL << 30);
     {
         std::ofstream f(dir + "claims.wav", std::ios::binary);
         const uint32_t fmt[] = {16, 0x00010001, 22050, 44100, 0x00100002};
@@ -145,7 +146,7 @@ TEST_F(AudioTest, SoundsTooLargeOrClaimingTooMuchAreRefusedUnread) {
         std::string logged;
         bool missing;
     } cases[] = {
-        {"tone.wav", "too large: " + std::to_string(30LL << 30) + " bytes, at most " + std::to_string(engine::kMaxSoundFile), true},
+        {"huge.wav", "too large: " + std::to_string(30LL << 30) + " bytes, at most " + std::to_string(engine::kMaxSoundFile), true},
         {"claims.wav", "is damaged (its chunk \"data\" claims 4294967040 bytes, the file has 64 after it)", false},
     };
     for (const Case& c : cases) {
