@@ -38,7 +38,7 @@ void bannerReport(const std::string& text) {
     engine::Stage* d = engine::Stage::instance();
     long screenH = d ? long(d->surface()->screenSize().height) : 0;
     long h = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
-    if (!digits || h * kMaxBannerShareDivisor > screenH) {
+    if (!digits || h >= screenH || h * kMaxBannerShareDivisor > screenH) {
         engine::log("banner report ignored: height \"%s\" for a screen of %ld px", text.c_str(), screenH);
         return;
     }

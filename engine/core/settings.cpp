@@ -53,7 +53,7 @@ std::string errorText(sqlite3* db, int rc) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     int primary = rc & 0xff, sys = db ? sqlite3_system_errno(db) : 0;
     if (sys != 0 && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY ||
-                     primary == SQLITE_FULL || primary == SQLITE_PERM || primary == SQLITE_BUSY))
+                     primary == SQLITE_FULL || primary == SQLITE_PERM))
         why += std::string(": ") + std::strerror(sys);
     return why;
 }
