@@ -228,7 +228,7 @@ void Promotion::onSuccess(const std::string& url, const std::string& path, const
     // larger than a screen needs (a bigger one would stall the game while decoding and take a lot of
     // memory). Anything else is a failed download.
     std::string why;
-    if (!checkPicture(path, kMaxPictureSide, kMaxPicturePixels, why)) {
+    if (!checkPicture(path, engine::kMaxPictureSide, engine::kMaxPicturePixels, why)) {
         log("promotion: %s from %s is refused: %s", path.c_str(), url.c_str(), why.c_str());
         std::remove(path.c_str());
         onError(id, url, path, "refused picture: " + why);

@@ -40,9 +40,6 @@ struct StartRules {
 // The maker's two promotion files, on the maker's web server.
 inline constexpr const char* kExitFile = "/lumora_extra/universal/back_exit.xml";
 inline constexpr const char* kStartFile = "/lumora_extra/universal/start_universal_portrait.txt";
-// The largest promotion picture the game takes: more than a screen ever shows is refused.
-inline constexpr int kMaxPictureSide = 2048;
-inline constexpr long long kMaxPicturePixels = 4LL * 1024 * 1024;
 
 class Promotion {
 public:

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JavaBridge::receive(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)" +
                         fuzzing::text(data, size) + "}}");
     int h = engine::Settings::instance()->readInt("adData", 0);
-    if (h < 0 || h >= 960) __builtin_trap();  // a height the screen cannot take was stored
+    if (h < 0 || h * JavaBridge::kMaxBannerShareDivisor > 960) __builtin_trap();  // more than a banner's share
     fuzzing::settle();
     return 0;
 }

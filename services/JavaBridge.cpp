@@ -31,15 +31,15 @@ std::vector<Selector>& selectors() {
 engine::Runtime* g_installedFor = nullptr;
 
 // The banner report: its "bundleid" is the banner height in screen pixels. A value that is not a
-// decimal integer, is negative, or is not below the screen height is ignored, so the screen is
-// never flipped or shrunk to nothing.
+// decimal integer, is negative, or is more than a quarter of the screen height is ignored, so the
+// screen is never flipped or shrunk to nothing.
 void bannerReport(const std::string& text) {
     bool digits = !text.empty() && text.size() <= 9;
     for (char c : text) digits = digits && c >= '0' && c <= '9';
     engine::Stage* d = engine::Stage::instance();
     long screenH = d ? long(d->surface()->screenSize().height) : 0;
     long h = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
-    if (!digits || h >= screenH) {
+    if (!digits || h >= screenH || h * kMaxBannerShareDivisor > screenH) {
         engine::log("banner report ignored: height \"%s\" for a screen of %ld px", text.c_str(), screenH);
         return;
     }

@@ -22,6 +22,11 @@ inline constexpr const char* kPhotoFile = "GalleryImageName.png";
 using Params = std::map<std::string, std::string>;
 using Handler = std::function<void(engine::Node* target, const Params& params)>;
 
+// The banner report's height is taken up to this share of the screen's height: a quarter. The
+// tallest banner there is (an adaptive one, at most 15 % of the screen) fits with room to spare,
+// and the story keeps at least three quarters of the screen; a larger report is no banner.
+inline constexpr long kMaxBannerShareDivisor = 4;
+
 // Sends a message; params may be empty (then no "calling_method_params"). An empty name is not sent.
 void sendMessage(const std::string& name, const Params& params = {});
 // Adds one handler; registering first removes every handler of that group (the game's rule).

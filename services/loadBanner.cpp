@@ -47,7 +47,9 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
     engine::log("device scene height %d", height);
     // The report was checked against the screen it came for; a screen made smaller since is not
     // flipped or shrunk to nothing either.
-    float scale = height > 0 && adSize < float(height) ? 1.0f - adSize / float(height) : 1.0f;
+    float scale = height > 0 && adSize * JavaBridge::kMaxBannerShareDivisor <= float(height)
+                      ? 1.0f - adSize / float(height)
+                      : 1.0f;
     engine::log("scale of scene %f", scale);
     if (!layer) return;
     layer->setAnchorPoint({0, 0});

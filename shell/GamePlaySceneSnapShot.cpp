@@ -22,7 +22,7 @@ namespace {
 Sprite* loadPhoto(const std::string& path) {
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
-    if (!Files::instance()->readBytes(path, bytes) || !decodeImage(bytes, w, h, rgba) || w <= 0 || h <= 0) {
+    if (!Files::instance()->readBytes(path, bytes, kMaxPictureFile) || !decodeImage(bytes, w, h, rgba) || w <= 0 || h <= 0) {
         log("snapshot: no photo to show at %s, the background stays empty", path.c_str());
         return nullptr;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,7 @@ struct Mixer {
     decltype(&::Mix_Init) Init = nullptr;
     decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
     decltype(&::Mix_LoadMUS_RW) LoadMUS_RW = nullptr;
-    decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
     decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
     decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
     decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
@@ -51,7 +52,7 @@ struct Mixer {
                 lib.bind(FreeMusic, "Mix_FreeMusic") && lib.bind(HaltChannel, "Mix_HaltChannel") &&
                 lib.bind(HaltMusic, "Mix_HaltMusic") && lib.bind(Init, "Mix_Init") &&
                 lib.bind(LoadMUS, "Mix_LoadMUS") && lib.bind(LoadMUS_RW, "Mix_LoadMUS_RW") &&
-                lib.bind(LoadWAV, "Mix_LoadWAV") && lib.bind(OpenAudio, "Mix_OpenAudio") &&
+                lib.bind(LoadWAV_RW, "Mix_LoadWAV_RW") && lib.bind(OpenAudio, "Mix_OpenAudio") &&
                 lib.bind(PlayChannel, "Mix_PlayChannel") && lib.bind(PlayMusic, "Mix_PlayMusic") &&
                 lib.bind(Playing, "Mix_Playing") && lib.bind(Quit, "Mix_Quit") &&
                 lib.bind(SetPanning, "Mix_SetPanning") && lib.bind(Volume, "Mix_Volume") &&
@@ -77,12 +78,7 @@ float clamp(float v, float lo, float hi) {
 
 // The length of an MPEG layer III stream, from its frame headers (the silent back end cannot ask
 // the mixer's decoders, which need an open device); 0 when the file holds no such frames.
-double mp3Seconds(const std::string& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return 0;
-    std::vector<Uint8> b(size_t(std::max<Sint64>(0, SDL_RWsize(rw))));
-    if (!b.empty() && SDL_RWread(rw, b.data(), 1, b.size()) != b.size()) b.clear();
-    SDL_RWclose(rw);
+double mp3Seconds(const std::vector<uint8_t>& b) {
     size_t at = 0;
     if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')  // tag: 10 bytes + syncsafe size
         at = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F));
@@ -102,6 +98,22 @@ double mp3Seconds(const std::string& path) {
         at += bytes;
     }
     return seconds;
+}
+
+// Why a RIFF (WAV) file is not given to SDL's reader, which allocates what each chunk's header
+// claims: a few bytes of file that claim gigabytes. "" for a RIFF file whose chunks fit, and for
+// any other kind of file.
+std::string riffProblem(const std::vector<uint8_t>& b) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0) return "";
+    for (size_t at = 12; at + 8 <= b.size();) {
+        uint32_t len = uint32_t(b[at + 4]) | uint32_t(b[at + 5]) << 8 | uint32_t(b[at + 6]) << 16 |
+                       uint32_t(b[at + 7]) << 24;
+        if (len > b.size() - at - 8)
+            return "its chunk \"" + std::string(reinterpret_cast<const char*>(&b[at]), 4) + "\" claims " +
+                   std::to_string(len) + " bytes, the file has " + std::to_string(b.size() - at - 8) + " after it";
+        at += 8 + len + (len & 1);
+    }
+    return "";
 }
 }  // namespace
 
@@ -135,26 +147,37 @@ struct Audio::Impl {
         }
     }
 
-    const Sound& sound(const std::string& path) {
+    // The effect's sound, read whole once: null when it cannot be had (too large a file, with a
+    // "missing" event for file; unreadable or damaged, with a log line).
+    const Sound* sound(const std::string& path, const std::string& file) {
         auto it = sounds.find(path);
-        if (it != sounds.end()) return it->second;
+        if (it != sounds.end()) return &it->second;
         Sound s;
-        if (device) {
-            s.chunk = mix.LoadWAV(path.c_str());
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!Files::instance()->readBytes(path, bytes, kMaxSoundFile, &why)) {
+            log("audio: cannot read %s (%s)", path.c_str(), why.c_str());
+            if (why.compare(0, 9, "too large") == 0) reportMissing("sound", file, "audio engine");
+            return nullptr;
+        }
+        if (std::string damaged = riffProblem(bytes); !damaged.empty()) {
+            log("audio: %s is damaged (%s); not played", path.c_str(), damaged.c_str());
+        } else if (device) {
+            s.chunk = mix.LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
             if (!s.chunk) log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         } else {
             SDL_AudioSpec format;
             Uint8* buf = nullptr;
             Uint32 len = 0;
-            if (SDL_LoadWAV(path.c_str(), &format, &buf, &len)) {
+            if (SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &format, &buf, &len)) {
                 int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
                 if (frame > 0 && format.freq > 0) s.seconds = double(len) / frame / format.freq;
                 SDL_FreeWAV(buf);
             } else {
-                s.seconds = mp3Seconds(path);
+                s.seconds = mp3Seconds(bytes);
             }
         }
-        return sounds.emplace(path, s).first->second;
+        return &sounds.emplace(path, s).first->second;
     }
 
     bool playing(unsigned id, const Effect& e) const {
@@ -231,7 +254,7 @@ bool Audio::usesDevice() const {
 void Audio::playMusic(const std::string& file, bool loop) {
     Impl& m = *impl_;
     m.attach();
-    Trace::get().record("music", {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}});
+    Trace::get().record("music", {{"file", jsonText(file)}, {"loop", json_boolean(loop)}});
     m.freeMusic();
     std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) {
@@ -282,19 +305,20 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
     if (m.nextId == 0) m.nextId = 1;
     Trace::get().record(
         "effect",
-        {{"file", json_string(file.c_str())}, {"loop", json_boolean(loop)}, {"id", json_integer(id)}});
+        {{"file", jsonText(file)}, {"loop", json_boolean(loop)}, {"id", json_integer(id)}});
     std::string path = Files::instance()->resolvePath(file);
     if (path.empty()) {
         reportMissing("sound", file, "audio engine");
         return id;
     }
-    const Impl::Sound& s = m.sound(path);
+    const Impl::Sound* s = m.sound(path, file);
+    if (!s) return id;
     Impl::Effect e;
     e.loop = loop;
     e.started = gameTime();
     if (m.device) {
-        if (!s.chunk) return id;
-        int ch = mix.PlayChannel(-1, s.chunk, loop ? -1 : 0);
+        if (!s->chunk) return id;
+        int ch = mix.PlayChannel(-1, s->chunk, loop ? -1 : 0);
         if (ch < 0) {
             log("audio: no free channel for %s", file.c_str());
             return id;
@@ -305,7 +329,7 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
         m.channelOwner[ch] = id;
         e.channel = ch;
     } else {
-        e.ends = gameTime() + s.seconds;
+        e.ends = gameTime() + s->seconds;
     }
     m.effects[id] = e;
     return id;

@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
 
@@ -23,7 +22,9 @@ Files* Files::instance() {
 }
 
 void Files::setContentRoot(const std::string& dir) {
-    root_ = dir;
+    std::error_code ec;
+    root_ = dir.empty() ? dir : fs::absolute(dir, ec).lexically_normal().string();
+    if (ec) root_ = dir;
     if (!root_.empty() && root_.back() != '/') root_ += '/';
 }
 
@@ -69,60 +70,89 @@ std::string Files::writablePathFor(const std::string& relative) const {
     return writable_ + relative;
 }
 
-bool Files::readText(const std::string& path, std::string& out) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
+namespace {
 
-bool Files::readBytes(const std::string& path, std::vector<uint8_t>& out) const {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// Reads a whole regular file of at most maxBytes into out (a string or a byte vector).
+template <class Bytes>
+bool readWhole(const std::string& path, Bytes& out, size_t maxBytes, std::string* why) {
     out.clear();
-    if (ok) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    else if (uint64_t(st.st_size) > maxBytes)
+        problem = "too large: " + std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes);
+    if (problem.empty()) {
         out.resize(size_t(st.st_size));
         size_t got = 0;
         while (got < out.size()) {
-            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + got, out.size() - got);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) problem = std::strerror(errno);
             if (n <= 0) break;
             got += size_t(n);
         }
         out.resize(got);  // a file that shrank while being read
     }
     ::close(fd);
-    return ok;
+    if (!problem.empty()) {
+        out.clear();
+        return fail(problem);
+    }
+    return true;
 }
 
-bool Files::writeFileAtomic(const std::string& path, const void* data, size_t size) const {
+}  // namespace
+
+bool Files::readText(const std::string& path, std::string& out, size_t maxBytes, std::string* why) const {
+    return readWhole(path, out, maxBytes, why);
+}
+
+bool Files::readBytes(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
+                      std::string* why) const {
+    return readWhole(path, out, maxBytes, why);
+}
+
+long long Files::fileSize(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
+}
+
+bool Files::writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* why) const {
     std::string tmp = path + ".part";
+    int err = 0;  // the first failure's errno
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
     const char* p = static_cast<const char*>(data);
     size_t left = size;
-    bool ok = true;
-    while (left > 0) {
+    while (left > 0 && !err) {
         ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = false;
+            err = n < 0 ? errno : ENOSPC;
             break;
         }
         p += n;
         left -= size_t(n);
     }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        int why = errno;  // kept for the caller's log line
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
         ::unlink(tmp.c_str());
-        errno = why;
+        if (why) *why = std::strerror(err);
     }
-    return ok;
+    return !err;
 }
 
 std::string Files::defaultWritablePath(const std::string& folder) {

@@ -22,8 +22,8 @@ void emit(const char* tag, const char* fmt, va_list ap) {
             std::fprintf(stderr, "%s\n", line.c_str());
     }
     json_t* f = json_object();
-    json_object_set_new(f, "text", json_string(line.c_str()));
-    if (tag) json_object_set_new(f, "tag", json_string(tag));
+    json_object_set_new(f, "text", jsonText(line));
+    if (tag) json_object_set_new(f, "tag", jsonText(tag));
     Trace::get().record("log", f);
 }
 }  // namespace

@@ -1,11 +1,14 @@
 #include "engine/core/settings.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -42,6 +45,44 @@ const char* kindName(Kind k) {
             return "string";
     }
     return "";
+}
+
+// SQLite's message for the connection's last error, with the system's reason where a system call
+// failed ("disk I/O error" alone says nothing of a read-only folder).
+std::string errorText(sqlite3* db, int rc) {
+    std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int primary = rc & 0xff, sys = db ? sqlite3_system_errno(db) : 0;
+    if (sys != 0 && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY ||
+                     primary == SQLITE_FULL || primary == SQLITE_PERM))
+        why += std::string(": ") + std::strerror(sys);
+    return why;
+}
+
+// Why the system refuses the file at path for reading and writing (or its folder for making it):
+// SQLite's own errno is that of its last attempt, often a read-only retry ("No such file").
+std::string openRefusal(const std::string& path, sqlite3* db, int rc) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    bool exists = ::access(path.c_str(), F_OK) == 0;
+    if (::access(exists ? path.c_str() : (folder.empty() ? "." : folder.c_str()), exists ? R_OK | W_OK : W_OK | X_OK) != 0)
+        return std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + std::strerror(errno);
+    return errorText(db, rc);
+}
+
+// What stands at path when it is not a regular file ("" for a file, or nothing): the settings are
+// that file itself, never what a link points to.
+std::string notAFile(const std::string& path, bool& link) {
+    struct stat st {};
+    link = false;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    if (S_ISLNK(st.st_mode)) {
+        link = true;
+        std::error_code ec;
+        return "a symbolic link to " + std::filesystem::read_symlink(path, ec).string() + ", not followed";
+    }
+    return S_ISDIR(st.st_mode)  ? "a folder, not a file"
+           : S_ISFIFO(st.st_mode) ? "a FIFO, not a file"
+           : S_ISSOCK(st.st_mode) ? "a socket, not a file"
+                                  : "a device, not a file";
 }
 
 bool pathExists(const std::filesystem::path& p) {
@@ -119,7 +160,7 @@ struct Settings::Impl {
         }
         if (rc != SQLITE_OK) {
             int primary = rc & 0xff;
-            fail = {sqlite3_errmsg(db), primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT};
+            fail = {errorText(db, rc), primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT};
         }
         sqlite3_finalize(q);
         return rc == SQLITE_OK;
@@ -128,7 +169,7 @@ struct Settings::Impl {
     bool prepare(const char* sql, sqlite3_stmt** stmt, Failure& fail) {
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK)
             return true;
-        fail = {sqlite3_errmsg(db), true};
+        fail = {errorText(db, sqlite3_errcode(db)), true};
         return false;
     }
 
@@ -137,9 +178,11 @@ struct Settings::Impl {
     static std::unique_ptr<Impl> connect(const std::string& path, Failure& fail) {
         auto s = std::make_unique<Impl>();
         s->file = path != ":memory:";
-        int rc = sqlite3_open_v2(path.c_str(), &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // (no link is followed: one put there after open() looked fails to open)
+        int rc = sqlite3_open_v2(path.c_str(), &s->db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) {
-            fail = {s->db ? sqlite3_errmsg(s->db) : sqlite3_errstr(rc), (rc & 0xff) == SQLITE_CANTOPEN};
+            fail = {openRefusal(path, s->db, rc), (rc & 0xff) == SQLITE_CANTOPEN};
             return nullptr;
         }
         // A file that fails the checks below is moved aside exactly as it was: it is only read (the
@@ -194,7 +237,7 @@ struct Settings::Impl {
     // Steps a statement that returns no rows; the error message when it fails, "" when it worked.
     std::string run(sqlite3_stmt* stmt) {
         int rc = sqlite3_step(stmt);
-        std::string err = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db);
+        std::string err = rc == SQLITE_DONE ? "" : errorText(db, rc);
         sqlite3_reset(stmt);
         return err;
     }
@@ -314,7 +357,14 @@ Settings::Impl* Settings::store() {
 bool Settings::open(const std::string& path) {
     close();
     Impl::Failure fail;
-    impl_ = Impl::connect(path, fail);
+    // A link is moved aside like a bad file: followed, it would lose every setting (to /dev/null)
+    // or turn whatever file it points to into a settings database. Other things that are not a
+    // file (a folder, a FIFO) are left where they are.
+    bool link = false;
+    if (std::string what = notAFile(path, link); !what.empty())
+        fail = {what, link};
+    else
+        impl_ = Impl::connect(path, fail);
     if (!impl_ && fail.badFile && pathExists(path)) {
         std::string aside = moveAside(path);
         if (aside.empty()) {

@@ -1,16 +1,47 @@
 #include "engine/core/trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
+namespace {
+
+// The length of the valid UTF-8 sequence at p (n bytes left), 0 when the byte there starts none.
+size_t utf8Sequence(const unsigned char* p, size_t n) {
+    unsigned c = p[0];
+    if (c < 0x80) return 1;
+    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || n < len) return 0;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return 0;  // overlong, surrogate
+    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return 0;
+    return len;
+}
+
+}  // namespace
+
 json_t* jsonText(const std::string& s) {
     if (json_t* j = json_stringn(s.data(), s.size())) return j;
-    // Not valid UTF-8: keep the ASCII, replace the rest.
-    std::string clean = s;
-    for (char& c : clean)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == 0) c = '?';
+    // Not valid UTF-8: the valid sequences as they are, every other byte as the text \xNN.
+    std::string clean;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t i = 0; i < s.size();) {
+        if (size_t len = utf8Sequence(p + i, s.size() - i)) {
+            clean.append(s, i, len);
+            i += len;
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            clean += {'\\', 'x', hex[p[i] >> 4], hex[p[i] & 15]};
+            ++i;
+        }
+    }
     return json_stringn(clean.data(), clean.size());
 }
 
@@ -67,11 +98,7 @@ void Trace::record(const char* ev, json_t* fields) {
     e.t = clock_ ? clock_() : 0.0;
     e.ev = ev;
     e.fields = fields ? fields : json_object();
-    if (out_) {
-        std::string line = e.toJson();
-        std::fputs(line.c_str(), out_);
-        std::fputc('\n', out_);
-    }
+    if (out_) writeLine(e.toJson());
     if (holding_) {
         events_.push_back(e);
     } else {
@@ -139,20 +166,34 @@ void Trace::keepAll() {
     holding_ = true;
 }
 
+void Trace::outputFailure(int err) {
+    if (!outputFailed_)
+        std::fprintf(stderr, "trace: cannot write %s (%s); the trace file lacks the events from here on\n",
+                     outPath_.c_str(), std::strerror(err));
+    outputFailed_ = true;
+}
+
+void Trace::writeLine(const std::string& line) {
+    if (outputFailed_) return;  // a file cut short stays cut at a line's end where it can
+    if (std::fputs(line.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF) outputFailure(errno);
+}
+
 bool Trace::openOutput(const std::string& path) {
     closeOutput();
+    outPath_ = path;
+    outputFailed_ = false;
     out_ = std::fopen(path.c_str(), "w");
-    if (!out_) return false;
-    std::setvbuf(out_, nullptr, _IOLBF, 0);
-    for (auto& e : events_) {
-        std::fputs(e.toJson().c_str(), out_);
-        std::fputc('\n', out_);
+    if (!out_) {
+        outputFailure(errno);
+        return false;
     }
+    std::setvbuf(out_, nullptr, _IOLBF, 0);
+    for (auto& e : events_) writeLine(e.toJson());
     return true;
 }
 
 void Trace::closeOutput() {
-    if (out_) std::fclose(out_);
+    if (out_ && std::fclose(out_) != 0) outputFailure(errno);
     out_ = nullptr;
 }
 

@@ -29,7 +29,8 @@ struct TraceEvent {
     std::string toJson() const;  // {"t":..,"ev":..,fields...}
 };
 
-// A JSON string of any text: bytes that are not valid UTF-8 become '?'.
+// A JSON string of any text: a byte that is not part of valid UTF-8 is written as the four
+// characters \xNN (its value in hex), so nothing of the text is lost.
 json_t* jsonText(const std::string& s);
 
 class Trace {
@@ -70,8 +71,11 @@ public:
     void keepAll();
 
     // Streams every event from now on to the file as JSON Lines (and writes those held so far).
+    // A file that cannot be opened or written (a full disk) is said once on stderr, with the
+    // system's reason; from then on outputFailed() tells that the file lacks events.
     bool openOutput(const std::string& path);
     void closeOutput();
+    bool outputFailed() const { return outputFailed_; }
     // Game time source (the stage's clock).
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
@@ -81,7 +85,12 @@ private:
     std::vector<TraceEvent> events_;  // held events, contiguous (readers take their distances)
     size_t first_ = 0;                // the number of events_.front()
     bool holding_ = true;
+    void writeLine(const std::string& line);
+    void outputFailure(int err);
+
     std::FILE* out_ = nullptr;
+    std::string outPath_;
+    bool outputFailed_ = false;
     std::function<double()> clock_;
 };
 

@@ -24,8 +24,9 @@ bool encodeFrame(int w, int h, const uint8_t* argb, size_t pitch, std::vector<ui
 
 // Writes PNG bytes through a temporary file and a rename.
 bool writePng(const std::string& path, const std::vector<uint8_t>& png) {
-    if (Files::instance()->writeFileAtomic(path, png.data(), png.size())) return true;
-    log("canvas: cannot write %s: %s", path.c_str(), std::strerror(errno));
+    std::string why;
+    if (Files::instance()->writeFileAtomic(path, png.data(), png.size(), &why)) return true;
+    log("canvas: cannot write %s: %s", path.c_str(), why.c_str());
     return false;
 }
 }  // namespace
@@ -153,7 +154,7 @@ bool Canvas::screenshot(const std::string& path) {
     size_t pitch = 0;
     const uint8_t* frame = drawnFrame(copy, pitch);
     bool ok = encodeFrame(widthPx(), heightPx(), frame, pitch, png) && writePng(path, png);
-    Trace::get().record("screenshot", {{"path", json_string(path.c_str())}, {"ok", json_boolean(ok)}});
+    Trace::get().record("screenshot", {{"path", jsonText(path)}, {"ok", json_boolean(ok)}});
     return ok;
 }
 
@@ -175,7 +176,7 @@ void Canvas::completeCaptures(const uint8_t* frame, size_t pitch) {
         else
             ok = encoded && writePng(path, png);
         Trace::get().record("capture",
-                            {{"path", json_string(path.empty() ? c.filename.c_str() : path.c_str())},
+                            {{"path", jsonText(path.empty() ? c.filename : path)},
                              {"ok", json_boolean(ok)}});
         if (c.done) c.done(ok, path);
     }

@@ -236,8 +236,8 @@ bool parsePlist(const std::string& xml, PlistValue& root, std::string& error) {
 
 bool readPlistFile(const std::string& path, PlistValue& root) {
     std::string text, error;
-    if (!Files::instance()->readText(path, text)) {
-        log("plist: cannot read %s", path.c_str());
+    if (!Files::instance()->readText(path, text, kMaxPropertyList, &error)) {
+        log("plist: cannot read %s (%s)", path.c_str(), error.c_str());
         return false;
     }
     if (!parsePlist(text, root, error)) {

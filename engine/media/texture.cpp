@@ -25,14 +25,23 @@ namespace engine {
 
 namespace {
 
-constexpr int kMaxSide = 8192;
+constexpr int kMaxSide = kMaxPictureSide;
+
+bool fitsLimits(int w, int h) {
+    return w <= kMaxSide && h <= kMaxSide && (long long)w * h <= kMaxPicturePixels;
+}
 
 // Width and height from a PNG or JPEG header, without decoding the pixels.
 bool headerSize(const std::vector<uint8_t>& b, int& w, int& h) {
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (b.size() >= 24 && std::memcmp(b.data(), png, 8) == 0) {
-        w = int((uint32_t(b[16]) << 24) | (uint32_t(b[17]) << 16) | (uint32_t(b[18]) << 8) | b[19]);
-        h = int((uint32_t(b[20]) << 24) | (uint32_t(b[21]) << 16) | (uint32_t(b[22]) << 8) | b[23]);
+        // (sizes past 2^31 are taken as the largest int, never as a negative one)
+        auto side = [&](size_t at) {
+            uint32_t v = (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+            return int(std::min<uint32_t>(v, INT32_MAX));
+        };
+        w = side(16);
+        h = side(20);
         return true;
     }
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
@@ -74,8 +83,13 @@ bool surfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& rgba)
 struct Fonts {
     std::map<std::pair<std::string, int>, TTF_Font*> open;
     ~Fonts() {
-        for (auto& [k, f] : open) TTF_CloseFont(f);
+        closeAll();
         if (TTF_WasInit()) TTF_Quit();
+    }
+    void closeAll() {
+        for (auto& [k, f] : open)
+            if (f) TTF_CloseFont(f);
+        open.clear();
     }
     TTF_Font* get(const std::string& path, int pt) {
         auto key = std::make_pair(path, pt);
@@ -304,8 +318,8 @@ bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std
     std::vector<uint8_t> bytes, rgba;
     int w = 0, h = 0;
     auto tooLarge = [&] { return w > maxSide || h > maxSide || (long long)w * h > maxPixels; };
-    if (!Files::instance()->readBytes(path, bytes))
-        why = "unreadable";
+    if (!Files::instance()->readBytes(path, bytes, kMaxPictureFile, &why))
+        why = "unreadable (" + why + ")";
     else if (headerSize(bytes, w, h) && tooLarge())
         why = "too large";
     else if (!decodeImage(bytes, w, h, rgba))
@@ -422,6 +436,21 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
     if (text.empty()) return false;
     TTF_Font* f = runtimeSingleton(g_fonts)->get(fontPath, std::max(1, pointSize));
     if (!f) return false;
+    // Measured first: a font's glyphs can claim any size, and the picture is made at that size.
+    long long tw = 0, th = 0;
+    for (size_t from = 0; from <= text.size();) {
+        size_t end = std::min(text.find('\n', from), text.size());
+        int lw = 0, lh = 0;
+        if (end > from && TTF_SizeUTF8(f, text.substr(from, end - from).c_str(), &lw, &lh) == 0)
+            tw = std::max<long long>(tw, lw);
+        th += std::max(TTF_FontLineSkip(f), TTF_FontHeight(f));
+        from = end + 1;
+    }
+    if (!fitsLimits(int(std::min<long long>(tw, INT32_MAX)), int(std::min<long long>(th, INT32_MAX)))) {
+        log("text: \"%s\" in %s at %d points would be %lldx%lld pixels; not set", text.c_str(), fontPath.c_str(),
+            pointSize, tw, th);
+        return false;
+    }
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
     if (!s) {
         log("text: cannot set \"%s\": %s", text.c_str(), TTF_GetError());
@@ -430,6 +459,10 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
     bool ok = surfaceToRgba(s, w, h, rgba);
     SDL_FreeSurface(s);
     return ok;
+}
+
+void closeFonts() {
+    if (g_fonts) g_fonts->closeAll();
 }
 
 // --- Texture ---------------------------------------------------------------------------------
@@ -547,8 +580,10 @@ std::unique_ptr<TextureStore> g_cache;
 
 // Reads a picture file and checks its size; null when it may be decoded, else why not.
 const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, int& w, int& h) {
-    if (!Files::instance()->readBytes(full, bytes)) return "unreadable";
-    if (headerSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide)) return "too large";
+    std::string why;
+    if (!Files::instance()->readBytes(full, bytes, kMaxPictureFile, &why))
+        return why.compare(0, 9, "too large") == 0 ? "too large a file" : "unreadable";
+    if (headerSize(bytes, w, h) && !fitsLimits(w, h)) return "too large";
     return nullptr;
 }
 
@@ -557,7 +592,7 @@ const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rg
     if (const char* why = readPicture(full, bytes, w, h)) return why;
     PngScratch scratch;
     if (!decodeWith(bytes, w, h, rgba, scratch)) return "not a picture";
-    if (w > kMaxSide || h > kMaxSide) return "too large";
+    if (!fitsLimits(w, h)) return "too large";
     return nullptr;
 }
 
@@ -594,7 +629,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     auto work = [&jobs, &next] {
         for (size_t i; (i = next++) < jobs.size();) {
             Job& j = jobs[i];
-            j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && j.w <= kMaxSide && j.h <= kMaxSide;
+            j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && fitsLimits(j.w, j.h);
         }
     };
     // Threads only pay where there is work for them: starting one costs about what decoding a
@@ -646,7 +681,10 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
     const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba);
     auto* t = new Texture();
     if (why) {
-        if (!full.empty())
+        if (std::strcmp(why, "too large a file") == 0)
+            log("texture cache: %s is too large a file (%lld bytes, at most %zu), drawing a placeholder",
+                full.c_str(), files->fileSize(full), kMaxPictureFile);
+        else if (!full.empty())
             log("texture cache: %s is %s (%dx%d), drawing a placeholder", full.c_str(), why, w, h);
         reportMissing("picture", nameOrPath, "texture cache");
         t->makePlaceholder(nameOrPath);

@@ -15,6 +15,11 @@
 
 namespace engine {
 
+// The largest picture the game decodes, from its content or downloaded: 2048 pixels a side and
+// 4 Mi pixels (16 MiB decoded). The screen is 640x960 and so are the pack's largest pictures.
+inline constexpr int kMaxPictureSide = 2048;
+inline constexpr long long kMaxPicturePixels = 4LL * 1024 * 1024;
+
 // Memory for decoded pictures. A buffer that grows is not cleared first (a decoder writes every
 // byte it keeps), and a buffer of megabytes is a mapping of its own: given back to the system when
 // freed, and aligned so that the kernel can back it with 2 MiB pages where the system offers them
@@ -79,8 +84,8 @@ class TextureStore {
 public:
     static TextureStore* instance();
     // A picture name (resolved through the search paths) or a full path. A missing, undecodable
-    // or absurdly large (> 8192 px a side) picture gives a labelled checker placeholder and a
-    // "missing" event; never null.
+    // or too large picture (a file over kMaxPictureFile, a picture over kMaxPictureSide a side or
+    // kMaxPicturePixels) gives a labelled checker placeholder and a "missing" event; never null.
     Texture* loadPicture(const std::string& nameOrPath);
     Texture* findTexture(const std::string& nameOrPath) const;
     // Decodes the pictures of those names that are not cached yet, several at a time on worker
@@ -113,9 +118,12 @@ bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vec
 // The font used when a requested one is missing.
 inline constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Text set in a TrueType font file at a point size: white glyphs with their coverage as alpha,
-// lines split at '\n'. False (with a log line) when the font cannot be opened or the text is empty.
+// lines split at '\n'. False (with a log line) when the font cannot be opened, the text is empty
+// or its picture would be larger than a picture may be (a font's glyphs can claim any size).
 bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,
                 std::vector<uint8_t>& rgba);
+// Closes the fonts text was set in (and forgets those that failed); the next text opens its font afresh.
+void closeFonts();
 
 // A module singleton that lives as long as the current Runtime (torn down at its shutdown).
 template <class T>

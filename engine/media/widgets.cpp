@@ -223,8 +223,8 @@ void ParticleSystem::restart() {
 
 void ParticleSystem::traceState(const char* state) const {
     if (!isRunning()) return;  // set up before its scene runs: nothing a player sees
-    Trace::get().record("particle", {{"node", json_string(getName().c_str())},
-                                     {"file", json_string(file_.c_str())},
+    Trace::get().record("particle", {{"node", jsonText(getName())},
+                                     {"file", jsonText(file_)},
                                      {"state", json_string(state)}});
 }
 
@@ -333,7 +333,7 @@ void captureFrame(std::function<void(bool, const std::string&)> done, const std:
         return;
     }
     log("capture: no canvas to capture \"%s\" from", filename.c_str());
-    Trace::get().record("capture", {{"path", json_string(filename.c_str())}, {"ok", json_false()}});
+    Trace::get().record("capture", {{"path", jsonText(filename)}, {"ok", json_false()}});
     if (done) Stage::instance()->scheduler()->runNextFrame([done] { done(false, ""); });
 }
 

@@ -99,9 +99,9 @@ void Downloader::finish(unsigned long transfer, long status, bool completed, std
         if (!u->temp.empty()) u->discard();
         log("download: %s -> %s failed: %s", u->url.c_str(), u->path.c_str(), error.c_str());
     }
-    Trace::get().record("download", {{"id", json_string(u->batch.c_str())},
-                                     {"url", json_string(u->url.c_str())},
-                                     {"path", json_string(u->path.c_str())},
+    Trace::get().record("download", {{"id", jsonText(u->batch)},
+                                     {"url", jsonText(u->url)},
+                                     {"path", jsonText(u->path)},
                                      {"ok", json_boolean(ok)}});
     // Copies: the callback may destroy this downloader.
     if (ok) {

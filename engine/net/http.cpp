@@ -16,6 +16,7 @@ namespace engine {
 
 struct HttpClient::Transfer {
     unsigned long id = 0;
+    std::string url;
     CURL* easy = nullptr;  // null when refused: it fails at the next poll
     TransferSink sink;
     std::string refusal;
@@ -116,6 +117,7 @@ void HttpClient::dropInstance() {
 HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
+    for (auto& [id, t] : transfers_) log("http: dropped the unfinished request for %s", t->url.c_str());
     while (!transfers_.empty()) cancelTransfer(transfers_.begin()->first);
     if (!multi_) return;
     curl.multi_cleanup(multi_);
@@ -149,6 +151,7 @@ unsigned long HttpClient::startTransfer(const std::string& url, long connectTime
                                         const std::string& refusal) {
     auto t = std::make_unique<Transfer>();
     t->id = nextId_++;
+    t->url = url;
     t->sink = std::move(sink);
     t->cap = maxBody_;
     t->refusal = !refusal.empty() ? refusal : isHttpUrl(url) ? "" : "only http and https URLs are fetched";
@@ -275,8 +278,8 @@ void HttpClient::send(HttpRequest req) {
     std::string url = req.url;
     long connectTimeout = req.connectTimeoutSec;
     sink.done = [req = std::move(req), body](const TransferEnd& end) {
-        Trace::get().record("http", {{"url", json_string(req.url.c_str())},
-                                     {"tag", json_string(req.tag.c_str())},
+        Trace::get().record("http", {{"url", jsonText(req.url)},
+                                     {"tag", jsonText(req.tag)},
                                      {"status", json_integer(end.status)}});
         if (!end.completed) log("http: %s failed: %s", req.url.c_str(), end.error.c_str());
         if (req.hasOwner && !req.owner) {

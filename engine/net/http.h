@@ -10,7 +10,8 @@
 // size cap (the rest is not read).
 //
 // Trace: "http" {url, tag, status} when a request completes (status 0 when no response came). A
-// request cancelled by dropInstance() is not recorded and its completion never runs.
+// request cancelled by dropInstance() is not recorded and its completion never runs; it is logged
+// with its URL ("http: dropped the unfinished request for URL").
 #include <functional>
 #include <map>
 #include <memory>

@@ -33,7 +33,7 @@ void setUrlOpenerEnabled(bool on) {
 }
 
 bool openUrl(const std::string& url) {
-    Trace::get().record("url", {{"url", json_string(url.c_str())}});
+    Trace::get().record("url", {{"url", jsonText(url)}});
     reapChildren();
     if (!isHttpUrl(url)) {
         log("url: no handler for %s on this desktop", url.c_str());

@@ -225,6 +225,9 @@ int runMain(int argc, char** argv, const GameBinary& game) {
             status = 1;
         }
     }
+    // (the trace file is closed with the host) A script's run is its record: one whose trace file
+    // lacks events has failed.
+    if (!o.script.empty() && Trace::get().outputFailed() && status == 0) status = 1;
     return status;
 }
 

@@ -65,8 +65,7 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
     }
     if (opts.dataDir.empty()) ro.dataDir = Files::defaultWritablePath(dataFolderName(opts.product));
     runtime_ = std::make_unique<Runtime>(ro);
-    if (!opts.trace.empty() && !Trace::get().openOutput(opts.trace))
-        log("cannot write the trace to %s", opts.trace.c_str());
+    if (!opts.trace.empty()) Trace::get().openOutput(opts.trace);  // (a failure is said on stderr)
 
     srand48(opts.seeded ? opts.seed : long(std::time(nullptr)));
 

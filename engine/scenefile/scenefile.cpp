@@ -356,8 +356,9 @@ const ParsedFile* load(const std::string& file) {
     auto it = files.find(path);
     if (it != files.end() && it->second->mtime == mtime && it->second->size == size) return it->second.get();
 
-    std::string text;
-    if (!Files::instance()->readText(path, text)) return unreadable(file, "cannot be read"), nullptr;
+    std::string text, why;
+    if (!Files::instance()->readText(path, text, kMaxSceneFile, &why))
+        return unreadable(file, "cannot be read (" + why + ")"), nullptr;
     json_error_t err;
     json_t* json = json_loadb(text.data(), text.size(), 0, &err);
     if (!json) {

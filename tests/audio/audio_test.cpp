@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/files.h"
@@ -124,6 +125,40 @@ TEST_F(AudioTest, SilentMp3LastsItsDecodedLength) {
     EXPECT_TRUE(audio->isEffectPlaying(id));
     rt.advance(0.2);
     EXPECT_FALSE(audio->isEffectPlaying(id));
+}
+
+// A sound that cannot be had whole is not read or given to a decoder: a file past the sound
+// limit (a sparse 30 GB file, which read whole ended the game) is missing content, a WAV whose
+// chunk claims more than the file holds (SDL's reader would allocate the claim) a damaged file.
+TEST_F(AudioTest, SoundsTooLargeOrClaimingTooMuchAreRefusedUnread) {
+    const std::string dir = rt.dataDir() + "/";
+    std::ofstream(dir + "huge.wav").put('\0');
+    std::filesystem::resize_file(dir + "huge.wav", 30LL << 30);
+    {
+        std::ofstream f(dir + "claims.wav", std::ios::binary);
+        const uint32_t fmt[] = {16, 0x00010001, 22050, 44100, 0x00100002};
+        f << "RIFF" << std::string("\x2c\0\0\0", 4) << "WAVEfmt ";
+        f.write(reinterpret_cast<const char*>(fmt), sizeof fmt);
+        f << "data" << std::string("\0\xff\xff\xff", 4) << std::string(64, '\0');
+    }
+    struct Case {
+        const char* file;
+        std::string logged;
+        bool missing;
+    } cases[] = {
+        {"huge.wav", "too large: " + std::to_string(30LL << 30) + " bytes, at most " + std::to_string(engine::kMaxSoundFile), true},
+        {"claims.wav", "is damaged (its chunk \"data\" claims 4294967040 bytes, the file has 64 after it)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        size_t mark = Trace::get().size();
+        unsigned id = audio->playEffect(c.file);
+        EXPECT_FALSE(audio->isEffectPlaying(id));
+        bool logged = false;
+        for (auto* e : Trace::get().find("log", {}, mark)) logged |= e->field("text").find(c.logged) != std::string::npos;
+        EXPECT_TRUE(logged) << c.logged;
+        EXPECT_EQ(Trace::get().count("missing", {{"kind", "sound"}, {"name", c.file}}, mark), c.missing ? 1u : 0u);
+    }
 }
 
 TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {

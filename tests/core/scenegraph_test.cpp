@@ -11,6 +11,7 @@
 #include "engine/core/action.h"
 #include "engine/core/event.h"
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/core/stage.h"
@@ -288,7 +289,8 @@ TEST(Trace, KeepsJsonTypesAndWritesJsonLines) {
     ASSERT_TRUE(t.openOutput(path));
     t.record("setting", {{"key", json_string("touchState")}, {"value", json_false()}});
     t.record("music-volume", {{"volume", json_real(0.0)}});
-    t.record("log", {{"text", jsonText(std::string("bad \xff byte"))}});
+    // A line that is not valid UTF-8 (a file name from outside, say) keeps every byte.
+    engine::log("bad \xff byte, caf\xc3\xa9 \xe2\x82");
     t.closeOutput();
     EXPECT_EQ(t.count("setting", {{"value", "false"}}), 1u);
     EXPECT_EQ(t.count("music-volume", {{"volume", "0"}}), 1u);
@@ -299,7 +301,8 @@ TEST(Trace, KeepsJsonTypesAndWritesJsonLines) {
     while (std::getline(in, line)) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], R"({"t":0.0,"ev":"setting","key":"touchState","value":false})");
-    EXPECT_EQ(lines[2], R"({"t":0.0,"ev":"log","text":"bad ? byte"})");
+    EXPECT_EQ(lines[2], R"({"t":0.0,"ev":"log","text":"bad \\xff byte, café \\xe2\\x82"})");
+    EXPECT_FALSE(t.outputFailed());
 }
 
 }  // namespace

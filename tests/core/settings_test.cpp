@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +311,80 @@ TEST_F(SettingsTest, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(s.readInt("coins"), 5);
         EXPECT_FALSE(fs::exists(path_ + ".corrupt-2"));
     }
+}
+
+// A link at the settings path is never followed (to /dev/null every setting was lost; to a file
+// elsewhere that file became a database): it is moved aside like a bad file, with a line that says
+// what it was, and the settings live in a file of their own at the path.
+TEST_F(SettingsTest, ALinkAtThePathIsMovedAsideAndNeverFollowed) {
+    const std::string elsewhere = dir_ + "/elsewhere.txt";
+    for (const std::string& target : {std::string("/dev/null"), elsewhere}) {
+        SCOPED_TRACE(target);
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path(), ec);
+        writeBytes(elsewhere, "");  // empty: a database would be made in it
+        fs::create_symlink(target, path_);
+        engine::Trace::get().clear();
+        {
+            Settings s;
+            ASSERT_TRUE(s.open(path_));
+            s.writeInt("coins", 5);
+        }
+        EXPECT_TRUE(logged("settings: " + path_ + " is unreadable (a symbolic link to " + target +
+                           ", not followed); moved it to " + path_ + ".corrupt-1"));
+        EXPECT_TRUE(fs::is_symlink(path_ + ".corrupt-1"));
+        EXPECT_FALSE(fs::is_symlink(path_));
+        EXPECT_EQ(readBytes(elsewhere), "") << "the file the link pointed to was written";
+        EXPECT_FALSE(fs::exists(elsewhere + "-wal"));
+        Settings again;
+        ASSERT_TRUE(again.open(path_));
+        EXPECT_EQ(again.readInt("coins"), 5);
+    }
+}
+
+// Where the settings cannot be had, the line names the path and the system's reason (not SQLite's
+// "disk I/O error" alone). The checks run in a child process, without root's powers where the
+// tests run as root, so that a read-only folder is one.
+TEST_F(SettingsTest, AFileThatCannotBeOpenedIsLoggedWithTheSystemsReason) {
+    const std::string readOnly = dir_ + "/read-only", fifo = dir_ + "/fifo";
+    fs::create_directories(readOnly);
+    fs::create_directories(fifo);
+    ASSERT_EQ(mkfifo((fifo + "/settings.db").c_str(), 0666), 0);
+    using fs::perms;
+    const perms readable = perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                           perms::others_read | perms::others_exec;
+    fs::permissions(dir_, readable);
+    fs::permissions(readOnly, readable);
+    fs::permissions(fifo, perms::all);
+    fs::permissions(fifo + "/settings.db", perms::all);
+    struct Case {
+        std::string path, logged;
+    } cases[] = {
+        {readOnly + "/settings.db", "settings: cannot open " + readOnly + "/settings.db (unable to open database file: Permission denied)"},
+        {fifo + "/settings.db", "settings: cannot open " + fifo + "/settings.db (a FIFO, not a file)"},
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setresgid(65534, 65534, 65534) != 0) _exit(3);
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+        int failed = 0;
+        for (const Case& c : cases) {
+            Settings s;
+            bool opened = s.open(c.path);
+            s.writeInt("coins", 5);
+            if (opened || !logged(c.logged) || s.readInt("coins") != 5) {
+                std::fprintf(stderr, "%s: not logged as \"%s\"; the log:\n", c.path.c_str(), c.logged.c_str());
+                for (const auto* ev : engine::Trace::get().find("log"))
+                    std::fprintf(stderr, "  %s\n", ev->field("text").c_str());
+                failed = 1;
+            }
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 // A disk that fills up and is freed again: a small tmpfs of the test's own (in a mount namespace of

@@ -67,10 +67,10 @@ TEST_F(Bridge, EnvelopesAreCompactAndAsciiEscaped) {
         {"savePhoto",
          {{"who", "Zo\xc3\xab \xf0\x9f\x91\xb6"}},
          R"({"calling_method_name":"savePhoto","calling_method_params":{"who":"Zo\u00EB \uD83D\uDC76"}})"},
-        // Bytes that are not UTF-8 cannot travel as JSON text.
+        // Bytes that are not UTF-8 cannot travel as JSON text: they travel as the text \xNN.
         {"savePhoto",
-         {{"who", "a\xff"}},
-         R"({"calling_method_name":"savePhoto","calling_method_params":{"who":"a?"}})"},
+         {{"who", "a\xff\xc3\xab"}},
+         R"({"calling_method_name":"savePhoto","calling_method_params":{"who":"a\\xff\u00EB"}})"},
     };
     size_t mark = run.trace().size();
     for (const Case& c : cases) JavaBridge::sendMessage(c.name, c.params);

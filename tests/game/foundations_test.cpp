@@ -282,7 +282,10 @@ TEST_F(Banner, AReportedHeightThatIsNoSaneHeightIsIgnored) {
         {R"("100")", true},
         {R"("0")", true},
         {"250", true},
-        {R"("1919")", true},
+        {R"("480")", true},  // a quarter of the screen: the most a banner may take
+        {R"("481")", false},
+        {R"("959")", false},
+        {R"("1919")", false},
         {R"("-5")", false},
         {"-5", false},
         {R"("abc")", false},
@@ -311,7 +314,7 @@ TEST_F(Banner, AReportedHeightThatIsNoSaneHeightIsIgnored) {
         EXPECT_EQ(run.settings()->readInt("adData", 0) != 7, c.taken);
         EXPECT_EQ(sent(mark).size(), c.taken ? 1u : 0u);  // "hideAd"
         screen->setSceneScale(screen);
-        EXPECT_GT(screen->getScaleY(), 0.0f);
+        EXPECT_GE(screen->getScaleY(), 0.75f) << "the story keeps three quarters of the screen";
         screen->setScaleY(1);
     }
 }

@@ -1,6 +1,9 @@
 // The game binary under a hostile tester: a long session, a file-size limit, the driver's quoting.
 // Each run is a real process (the game as a user starts it), measured by this test's process.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +131,47 @@ TEST_F(GameProcess, AFileSizeLimitNeitherKillsTheGameNorLocksTheMenu) {
         EXPECT_EQ(e.status, 0) << e.err;
         EXPECT_NE(e.err.find(c.logged), std::string::npos) << e.err;
     }
+}
+
+// A relative content root is the same pack as its absolute path: every picture a particle file
+// names beside itself is found (--strict fails the run on anything missing).
+TEST_F(GameProcess, ARelativeContentRootFindsEveryPicture) {
+    std::string relative = fs::relative(QB_CONTENT_DIR, fs::current_path()).string();
+    ASSERT_NE(relative.front(), '/');
+    Ended e = play("wait-for scene MainMenu 20\n", {"--strict", "--content", relative});
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.err.find("strict:"), std::string::npos) << e.err;
+}
+
+// A trace file that cannot be written (a full disk) is said on stderr once, with the reason, and
+// the scripted run that should have recorded it fails at its end; every command still runs.
+TEST_F(GameProcess, ATraceThatCannotBeWrittenFailsTheScriptedRun) {
+    Ended e = play("wait-for scene MainMenu 20\ntap play\n", {"--trace", "/dev/full"});
+    EXPECT_EQ(e.status, 1) << e.err;
+    const std::string said = "trace: cannot write /dev/full (No space left on device)";
+    size_t at = e.err.find(said);
+    EXPECT_NE(at, std::string::npos) << e.err;
+    EXPECT_EQ(e.err.find(said, at + 1), std::string::npos) << "said more than once:\n" << e.err;
+    EXPECT_EQ(e.err.find("script failed"), std::string::npos) << e.err;
+}
+
+// The splash's cut-off drops the promotion requests a silent server never answered, and says so.
+TEST_F(GameProcess, TheSplashCutOffLogsEveryRequestItDrops) {
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(listen(server, 8), 0);  // connections are taken by the system and never answered
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::string host = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    Ended e = play("wait-for scene MainMenu 20\n", {"--promo-host", host});
+    close(server);
+    EXPECT_EQ(e.status, 0) << e.err;
+    for (const char* file : {"/lumora_extra/universal/back_exit.xml", "/lumora_extra/universal/start_universal_portrait.txt"})
+        EXPECT_NE(e.err.find("http: dropped the unfinished request for " + host + file), std::string::npos)
+            << file << "\n" << e.err;
 }
 
 }  // namespace

@@ -80,22 +80,29 @@ TEST_F(CaptureTest, FailuresCallBackFalseAndLeaveNoFile) {
     std::filesystem::create_directory(dir + "taken.png");  // a folder in the way of the rename
     struct Case {
         const char* filename;
-        std::string path;  // what the callback gets
+        std::string path;    // what the callback gets
+        const char* reason;  // the system's, in the log line that names the path
     };
     const std::vector<Case> cases = {
-        {"../outside.png", ""},
-        {"/tmp/absolute.png", ""},
-        {"", ""},
-        {"no-such-folder/a.png", dir + "no-such-folder/a.png"},
-        {"taken.png", dir + "taken.png"},
+        {"../outside.png", "", ""},
+        {"/tmp/absolute.png", "", ""},
+        {"", "", ""},
+        {"no-such-folder/a.png", dir + "no-such-folder/a.png", "No such file or directory"},
+        {"taken.png", dir + "taken.png", "Is a directory"},
     };
     for (const Case& c : cases) {
         Result r;
+        size_t mark = Trace::get().size();
         captureFrame(into(r), c.filename);
         rt.frames(1);
         ASSERT_EQ(r.calls, 1) << c.filename;
         EXPECT_FALSE(r.ok) << c.filename;
         EXPECT_EQ(r.path, c.path) << c.filename;
+        if (*c.reason) {
+            EXPECT_EQ(Trace::get().count("log", {{"text", "canvas: cannot write " + c.path + ": " + c.reason}}, mark),
+                      1u)
+                << c.filename;
+        }
     }
     EXPECT_EQ(Trace::get().count("capture", {{"ok", "false"}}), cases.size());
     std::vector<std::string> left;
@@ -104,6 +111,16 @@ TEST_F(CaptureTest, FailuresCallBackFalseAndLeaveNoFile) {
     EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_FALSE(std::filesystem::exists(dir + "../outside.png"));
     EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.png"));
+}
+
+TEST_F(CaptureTest, ANameThatIsNotUtf8KeepsItsBytesInTheTrace) {
+    Result r;
+    captureFrame(into(r), "caf\xe9.png");  // Latin-1, as a name from outside may be
+    rt.frames(1);
+    ASSERT_TRUE(r.ok);
+    const TraceEvent* e = Trace::get().last("capture");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->field("path"), Files::instance()->dataFolder() + "caf\\xe9.png");
 }
 
 TEST_F(CaptureTest, WithoutACanvasTheCaptureFailsOnTheNextFrame) {

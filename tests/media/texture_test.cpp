@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <libdeflate.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -127,6 +128,49 @@ TEST_F(TextureTest, PreloadCachesGoodPicturesAndLeavesBadOnesToTheLoad) {
         EXPECT_TRUE(cache->loadPicture(bad)->isPlaceholder()) << bad;
         EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", bad}}, from), 1u) << bad;
     }
+}
+
+// A content picture past the limits of a downloaded one (2048 a side, 4 Mi pixels; an 8192-pixel
+// square took 833 MB) or a file past the picture file limit (a sparse 30 GB file, which read whole
+// ended the game) is a placeholder, decoded ahead or not; the largest picture within them is taken.
+TEST_F(TextureTest, PicturesPastTheLimitsArePlaceholdersWithTheReason) {
+    TextureStore* cache = TextureStore::instance();
+    std::string dir = Files::instance()->dataFolder();
+    auto grey = [](int, int) { return Rgba{90, 90, 90, 255}; };
+    std::vector<uint8_t> png, rgba(4 * 4 * 4, 255);
+    ASSERT_TRUE(encodePng(4, 4, rgba, png));
+    png[16] = 0x80;  // a width of 2^31 and more: no negative size either
+    Files::instance()->writeFileAtomic(dir + "beyond-int.png", png.data(), png.size());
+    std::ofstream(dir + "huge.png").put('x');
+    std::filesystem::resize_file(dir + "huge.png", 30LL << 30);
+    struct Case {
+        std::string path;
+        std::string logged;  // "" when the picture is taken
+    } cases[] = {
+        {picture("edge.png", kMaxPictureSide, 1, grey), ""},
+        {picture("wide.png", kMaxPictureSide + 1, 1, grey), "is too large (2049x1)"},
+        {picture("tall.png", 1, kMaxPictureSide + 1, grey), "is too large (1x2049)"},
+        {dir + "beyond-int.png", "is too large (2147483647x4)"},
+        {dir + "huge.png", "is too large a file (32212254720 bytes, at most " + std::to_string(kMaxPictureFile) + ")"},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.path);
+    size_t from = Trace::get().size();
+    cache->preload(names);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Texture* t = cache->loadPicture(c.path);
+        EXPECT_EQ(t->isPlaceholder(), !c.logged.empty());
+        EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", c.path}}, from), c.logged.empty() ? 0u : 1u);
+        if (!c.logged.empty()) {
+            EXPECT_EQ(Trace::get().count("log", {{"text", "texture cache: " + c.path + " " + c.logged + ", drawing a placeholder"}}, from), 1u);
+        }
+    }
+    // A sprite sheet's index past the property-list limit is not read either.
+    std::ofstream(dir + "huge.plist").put('<');
+    std::filesystem::resize_file(dir + "huge.plist", kMaxPropertyList + 1);
+    EXPECT_FALSE(SpriteSheets::instance()->loadSheet(dir + "huge.plist", ""));
+    EXPECT_EQ(Trace::get().count("log", {{"text", "plist: cannot read " + dir + "huge.plist (too large: " + std::to_string(kMaxPropertyList + 1) + " bytes, at most " + std::to_string(kMaxPropertyList) + ")"}}, from), 1u);
 }
 
 namespace {

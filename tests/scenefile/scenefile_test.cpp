@@ -133,15 +133,20 @@ TEST_F(SceneFileTest, BadFilesGiveAnEmptyNodeAndAMissingEvent) {
     struct Case {
         const char* text;  // null: no file at all
         const char* logged;
+        size_t size = 0;  // else a file of this many zero bytes (sparse: nothing is written)
     };
+    const std::string tooLarge = "too large: " + std::to_string(kMaxSceneFile + 1) + " bytes, at most " +
+                                 std::to_string(kMaxSceneFile);
     const Case cases[] = {{nullptr, "not found"},
                           {"{\"root\": {\"name\": ", "not valid JSON"},
                           {"[1, 2]", "no 'root'"},
-                          {"{\"root\": 3}", "no 'root'"}};
+                          {"{\"root\": 3}", "no 'root'"},
+                          {"", tooLarge.c_str(), kMaxSceneFile + 1}};  // refused unread
     int n = 0;
     for (const Case& c : cases) {
         std::string name = "bad" + std::to_string(n++) + ".csb";
         std::string file = c.text ? write(name, c.text) : name;
+        if (c.size) std::filesystem::resize_file(file, c.size);
         SCOPED_TRACE(file);
         size_t mark = Trace::get().size();
         Node* root = SceneFile::loadNode(file);
