@@ -146,8 +146,8 @@ void StoryScene::addEyeLens(Node* skeleton, const BoneChain& chain) {
 }
 
 void StoryScene::praise(Praise what) {
-    if (what != Praise::Burst) playEffect("completion.mp3", false);
     if (what != Praise::Sound) burstParticle->restart();
+    if (what != Praise::Burst) playEffect("completion.mp3", false);
 }
 
 std::function<void()> StoryScene::say(std::string file) {

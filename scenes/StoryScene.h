@@ -134,7 +134,7 @@ protected:
     // Records the eye lens at the end of the chain below the skeleton node, and its rest position
     // (its position now); the base moves it toward the finger and puts it back when the finger lifts.
     void addEyeLens(engine::Node* skeleton, const BoneChain& chain);
-    // The praise of a step done: "completion.mp3" and the burst restarted, or only one of them.
+    // The praise of a step done: the burst restarted and "completion.mp3", or only one of them.
     enum class Praise { SoundAndBurst, Burst, Sound };
     void praise(Praise what = Praise::SoundAndBurst);
     // A row that says the line: the sound file played once.
