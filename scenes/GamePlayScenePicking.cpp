@@ -173,13 +173,13 @@ void GamePlayScenePicking::campingOpening() {
         .after(0.5, [this] { sceneTimeline->play("campWindopAppear", false); })
         .visit(2, mother, {400, 300}, {-400, 300}, say("expr/exp10.mp3"))
         .after(2, [this] { offerCampItem(); })
-        .after(0.5, [this] { armDrag(tentOn, campItems[0], designBox(campPlaces[0])); })
+        .after(0.5, [this] { armDrag(tentOn, campItems[0], campPlaces[0]->getBoundingBox()); })
         .run();
 }
 
 // Camping item campIndex, at the offer point, is armed to be dragged to its place.
 void GamePlayScenePicking::armCampItem() {
-    armDrag(campOn[campIndex], campItems[campIndex], designBox(campPlaces[campIndex]));
+    armDrag(campOn[campIndex], campItems[campIndex], campPlaces[campIndex]->getBoundingBox());
 }
 
 // Camping item campIndex pops and comes to the offer point.

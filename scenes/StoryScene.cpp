@@ -18,11 +18,6 @@
 
 using namespace engine;
 
-Rect designBox(const Node* n) {
-    const Node* parent = n->getParent();
-    return parent ? parent->toWorldTransform().applyToRect(n->getBoundingBox()) : n->getBoundingBox();
-}
-
 StoryScene::StoryScene(const StoryRow& r) : row(r) {}
 
 StoryScene::~StoryScene() = default;
@@ -253,6 +248,10 @@ void StoryScene::armTap(bool& on, Node* node) {
     arm(on, {.node = node, .gesture = Gesture::Tap});
 }
 
+void StoryScene::armTap(bool& on, Node* node, Rect box) {
+    arm(on, {.node = node, .gesture = Gesture::Tap, .box = box, .ownBox = true});
+}
+
 void StoryScene::armDrag(bool& on, Node* node, Rect place) {
     arm(on, {.node = node, .gesture = Gesture::Drag, .place = place});
 }
@@ -267,7 +266,7 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
         if (a.node == target.node && a.gesture == target.gesture && a.place == target.place &&
-            a.area == target.area && a.moves == target.moves)
+            a.area == target.area && a.moves == target.moves && (!target.ownBox || a.box == target.box))
             return;
         disarm(on);
         on = true;
@@ -275,10 +274,11 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     }
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
+    if (!a.ownBox) a.box = a.node->getBoundingBox();
     json_t* fields = json_object();
     json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
     json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
-    json_object_set_new(fields, "box", rectJson(designBox(a.node)));
+    json_object_set_new(fields, "box", rectJson(a.box));
     if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
     if (a.gesture == Gesture::Rub) {
         json_object_set_new(fields, "area", rectJson(a.area));
@@ -304,13 +304,13 @@ void StoryScene::disarmAll() {
     armed.clear();
 }
 
-bool StoryScene::tapped(bool& on, Vec2 p) {
+bool StoryScene::tapped(bool& on, Vec2 p, bool staysArmed) {
     if (!on) return false;
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
-        if (!hit(a.node, p)) return false;
+        if (!(a.ownBox ? a.box.containsPoint(p) : hit(a.node, p))) return false;
         const ArmedTarget took = a;
-        disarm(on);
+        if (!staysArmed) disarm(on);
         onTargetTook(took);
         return true;
     }
