@@ -13,10 +13,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBabyFirstDay.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = "GamePlayScenceBabySpa",
-    .level = 3,
     .burst = "expo.plist",
     .openingAtLoad = true,
 };
@@ -26,7 +23,7 @@ const Vec2 kBinBottom{541.26f, 115.38f};
 
 }  // namespace
 
-GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene(kRow) {}
+GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene("GamePlayScenceBabyFirstDay", kRow) {}
 
 Scene* GamePlayScenceBabyFirstDay::createScene() {
     return storyScene<GamePlayScenceBabyFirstDay>();

@@ -14,10 +14,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneKG.csb",
     .startPrompt = "first-day-in-school/speaking/start.mp3",
-    .nextScene = "GamePlayScenceZoo",
-    .level = 7,
 };
 
 // The colouring steps: which crayon (and its button and home), which area, which arrow, and how
@@ -38,7 +35,7 @@ const char* const kDressSound = "first-day-in-school/selection-dresses.mp3";
 
 }  // namespace
 
-GamePlayScenceKindergarden::GamePlayScenceKindergarden() : StoryScene(kRow) {}
+GamePlayScenceKindergarden::GamePlayScenceKindergarden() : StoryScene("GamePlayScenceKindergarden", kRow) {}
 
 Scene* GamePlayScenceKindergarden::createScene() {
     return storyScene<GamePlayScenceKindergarden>();

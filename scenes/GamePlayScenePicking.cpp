@@ -13,15 +13,12 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneVecation.csb",
     .startPrompt = "vacations-on-mountain/speaking/start-packing.mp3",
-    .nextScene = "GamePlaySceneBirthday",
-    .level = 9,
 };
 
 }  // namespace
 
-GamePlayScenePicking::GamePlayScenePicking() : StoryScene(kRow) {}
+GamePlayScenePicking::GamePlayScenePicking() : StoryScene("GamePlayScenePicking", kRow) {}
 
 Scene* GamePlayScenePicking::createScene() {
     return storyScene<GamePlayScenePicking>();

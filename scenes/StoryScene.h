@@ -1,13 +1,13 @@
 #pragma once
-// The frame every story scene is built on: a layer on a scene with a physics world, with the exit
+// The story base every story scene is built on: a layer on a scene with a physics world, with the exit
 // dialog, the home, next and sound buttons, the burst particle, the touch sparkle that follows the
 // finger, eyes that follow the finger, the ambience loop, the black band above the design area and
 // the finish with the level-up overlay.
 //
-// A story class states its row (StoryRow) and its story (the hooks below) and nothing of the frame
-// again:
+// A story class states its StoryRow and its story (the hooks below) and nothing of the base again;
+// its scene file, next screen and level come from the story table (Stories.h):
 //
-//   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
+//   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene("GamePlayScenceZoo", kRow) {}
 //   engine::Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
 #include <array>
 #include <functional>
@@ -28,6 +28,7 @@ struct Acceleration;
 }  // namespace engine
 class exitMenu;
 class LevelUp;
+struct StoryEntry;
 
 // What the child is expected to do with an armed target.
 enum class Gesture { Tap, Drag, Rub };
@@ -53,13 +54,11 @@ inline constexpr BoneChain kFatherEye{"main_bone", "head_bone", "eye_bone", "len
 inline constexpr BoneChain kBabyEye{"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"};
 inline constexpr BoneChain kCallingGirlEye{"MainCenterBone", "faceBone", "eyelensBone", "eyelens"};
 
-// What a story scene says about itself; every other part of the frame is the same in all scenes.
+// What a story scene says about itself; every other part of the story base is the same in all scenes.
+// Its scene file, its next button's screen and its level come from the story table (Stories.h).
 struct StoryRow {
-    const char* sceneFile = "";
     const char* startPrompt = "";  // played when the entry transition has finished
     double promptDelay = 0;        // ... this long after it (0: at once)
-    const char* nextScene = "";    // where the next button leads (a screen name)
-    int level = 0;                 // the level-up overlay's number at the finish (0: no overlay)
     const char* burst = "particles/explosion.plist";
     const char* ambience = "ex_";  // every 10 s: ambience + 1..ambienceCount + ".mp3"; null: none
     int ambienceCount = 10;
@@ -75,7 +74,8 @@ struct StoryRow {
 
 class StoryScene : public loadAd {
 public:
-    explicit StoryScene(const StoryRow& row);
+    // The story of that class in the story table, with the class's row.
+    StoryScene(const char* className, const StoryRow& row);
     ~StoryScene() override;
 
     // The initialisation: listeners, the scene file, the story's nodes, the ambience, the buttons
@@ -203,6 +203,7 @@ private:
     // they are: no touch reaches it any more), and nothing is armed from now on.
     void disarmAll();
 
+    const StoryEntry& story;
     StoryRow row;
     std::vector<ArmedTarget> armed;
     bool left = false;

@@ -126,7 +126,6 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     EXPECT_EQ(opacity("faceSoap"), 101);
     // Let go early: the soap is taken back on the release, its button armed when it comes back.
     s.expectRows(released, {event("disarmed", 0).with("node", "item1")}, first, "released", StoryPlay::Once);
-    
     EXPECT_EQ(s.effects("spa-scene/soap.mp3", first), 3u);
     EXPECT_ON_FRAME(stopAll(s, first), released, 0);
     // The soap glides home and is put away 0.29 s after the release; its button comes back then and
@@ -135,7 +134,8 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     EXPECT_TRUE(s.shown("item1"));
     EXPECT_FALSE(s.shown("btn1"));
     s.waitToFrame(released, 0.29);
-    s.expectRows(released, {event("armed", 0.29).with("node", "btn1")}, first, "offered again", StoryPlay::Once);
+    s.expectRows(released, {event("armed", 0.29).with("node", "btn1")}, first, "offered again",
+                 StoryPlay::Once);
     EXPECT_FALSE(s.shown("item1"));
     EXPECT_TRUE(s.shown("btn1"));
     EXPECT_EQ(opacity("faceSoap"), 101);

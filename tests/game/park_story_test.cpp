@@ -46,7 +46,7 @@ void playToTheDecorations(StoryPlay& s) {
 TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run("wait-for event anim name=bookAnimate 20"));
-    // The opening; the frame's row plays the start prompt once, at 0.2 s.
+    // The opening; the story base plays the start prompt once, at 0.2 s (the row's delay).
     s.expectRows(
         s.ready,
         {effect("invitation-card/speaking/start.mp3", 0.2), anim("characterAnim", 0.2), anim("momAnim", 1.3),
