@@ -100,7 +100,7 @@ TEST(BabysCheckup, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
     b.armed(0);
     double tapped = b.tapTool(0);
     waitUntil(b, tapped, 2);
-    ASSERT_FALSE(checkup::seen("baby"));
+    ASSERT_FALSE(visible("baby"));
     ASSERT_TRUE(b.run.run("press 600,700"));
     EXPECT_GT(lens->getPosition().x, rest.x);
     EXPECT_GT(lens->getPosition().y, rest.y);

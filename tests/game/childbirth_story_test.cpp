@@ -80,9 +80,9 @@ TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFin
     mark = m.mark();
     tapped = m.tapTool(1);
     waitUntil(m, tapped, 8.4);
-    EXPECT_FALSE(checkup::seen("momy/childBone"));
+    EXPECT_FALSE(visible("momy/childBone"));
     waitUntil(m, tapped, 8.5);
-    EXPECT_TRUE(checkup::seen("momy/childBone"));
+    EXPECT_TRUE(visible("momy/childBone"));
     ASSERT_TRUE(m.run.run("wait-for scene GamePlayScenceChildBirth1 13"));
     m.expectRows(tapped, kStethoscope, mark, "stethoscope");
     // "completion.mp3" and the stop of every effect are one row, in that order: the looping

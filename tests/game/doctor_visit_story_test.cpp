@@ -81,7 +81,7 @@ TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     // The weighing sound loops until the weighing stops every effect.
     EXPECT_EQ(s.run.trace().count("effect", {{"file", "first-visit-to-doctor/weight.mp3"}, {"loop", "true"}}),
               1u);
-    EXPECT_NE(levelPicture().find("levelupNumebrs/6.png"), std::string::npos) << levelPicture();
+    EXPECT_TRUE(showsLevel(6));
     EXPECT_EQ(s.screen(), kScene);
     s.expectStrictClean();
 }

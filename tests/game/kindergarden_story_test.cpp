@@ -181,10 +181,7 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
             EXPECT_EQ(s.particles("burst", m), 2u) << "the last step's and the finish's";
         }
     }
-    auto* number = dynamic_cast<engine::Sprite*>(node("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - std::string("levelupNumebrs/7.png").size()), "levelupNumebrs/7.png");
+    EXPECT_TRUE(showsLevel(7));
     s.expectStrictClean();
 }
 }  // namespace

@@ -52,8 +52,8 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
             rows.push_back(effect("expr/exp10.mp3", 4.3));
         }
         s.expectRows(t, rows, m, "packing", StoryPlay::Once);
-        EXPECT_FALSE(s.shown(n("item", i)));
-        EXPECT_TRUE(s.shown(n("bagOpen/bItem", i)));
+        EXPECT_FALSE(visible(n("item", i)));
+        EXPECT_TRUE(visible(n("bagOpen/bItem", i)));
     }
     // The mother walks in and out, absolute moves of 0.8 s: in place on the frame the walk out
     // starts, off to the left on the frame it ends.
@@ -90,9 +90,9 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
         EXPECT_TRUE(s.run.run("move " + spot + "\nrelease " + spot));
         double placed = s.run.timeOf("touch", {{"phase", "moved"}}, from);
         s.waitToFrame(placed, 0.1 - kFrameSeconds);
-        EXPECT_TRUE(s.shown(item)) << "hidden before its frame";
+        EXPECT_TRUE(visible(item)) << "hidden before its frame";
         s.waitToFrame(placed, 0.1);
-        EXPECT_FALSE(s.shown(item));
+        EXPECT_FALSE(visible(item));
         EXPECT_EQ(Driver::findPath(spot)->getOpacity(), 255);
         return placed;
     };
@@ -159,7 +159,7 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
             rows.push_back(anim(n("hand", i + 1, "Anim"), 1.2, "cleaning"));
         } else {
             EXPECT_EQ(s.effects("completion.mp3", m), 0u) << "no burst after the last";
-            EXPECT_FALSE(s.shown("cleaning"));
+            EXPECT_FALSE(visible("cleaning"));
             rows.push_back(anim("hand1Anim", 4.1, "fishing"));
             rows.push_back(effect("vacations-on-mountain/speaking/fish-picking.mp3", 4.1));
         }
@@ -199,10 +199,7 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
     // The finish: a last burst, then the level-up overlay with level 9.
     EXPECT_EQ(s.effects("completion.mp3", m), 2u);
     s.expectRows(t, {effect("completion.mp3", 2.5), effect("congradulation.mp3", 2.6)}, m, "finish");
-    auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string& key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - 20), "levelupNumebrs/9.png");
+    EXPECT_TRUE(showsLevel(9));
     s.expectStrictClean();
 }
 

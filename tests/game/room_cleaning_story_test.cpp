@@ -158,7 +158,7 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
         {anim("bedItem3Move", 0.5), effect("room-cleaning/join-pieces.wav", 1.3), anim("bedMove", 2.0),
          effect("completion.mp3", 2.8), burst(2.8), effect("congradulation.mp3", 3.6)},
         m, "last bed piece");
-    EXPECT_NE(levelPicture().find("levelupNumebrs/3.png"), std::string::npos) << levelPicture();
+    EXPECT_TRUE(showsLevel(3));
     EXPECT_EQ(s.screen(), kScene);
     s.expectStrictClean();
 }

@@ -13,7 +13,7 @@
 #include "scenes/GamePlayScenceBabySpa.h"
 #include "scenes/GamePlayScenceShoping.h"
 #include "scenes/Stories.h"
-#include "tests/game/game_harness.h"
+#include "tests/game/story_timing.h"
 
 namespace {
 
@@ -123,32 +123,22 @@ const std::vector<Story>& framed() {
     return all;
 }
 
-// One story scene on its own, effects on (as every launch leaves them).
-class StoryRun {
+// One story scene on its own (the story harness without the launch), with the base's parts.
+class StoryRun : public StoryPlay {
 public:
-    explicit StoryRun(const Story& s, long seed = 1) : story(s), run({.launch = false, .seed = seed}) {
-        engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(s.make());
-        EXPECT_TRUE(run.run(std::string("wait-for scene ") + s.name + " 5"));
-        ready = run.timeOf("scene", {{"name", s.name}, {"phase", "ready"}});
-    }
-    StoryScene* layer() {
-        for (auto& c : run.stage()->runningScene()->getChildren())
-            if (auto* l = dynamic_cast<StoryScene*>(c.get())) return l;
-        return nullptr;
-    }
-    std::string screen() { return run.stage()->runningScene()->screenName(); }
+    explicit StoryRun(const Story& s, long seed = 1)
+        : StoryPlay(s.name, {.launch = false, .seed = seed}), row(s) {}
+    StoryScene* layer() { return story(); }
     engine::ParticleSystem* sparkle() {
         return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
     }
     std::vector<engine::Node*> lenses() {
         std::vector<engine::Node*> out;
-        for (auto& p : story.lenses) out.push_back(Driver::findPath(p));
+        for (auto& p : row.lenses) out.push_back(Driver::findPath(p));
         return out;
     }
     // Effects recorded from trace index `from` on whose file starts with the prefix.
-    std::vector<const engine::TraceEvent*> effects(const std::string& prefix, size_t from = 0) {
+    std::vector<const engine::TraceEvent*> effectsStartingWith(const std::string& prefix, size_t from = 0) {
         std::vector<const engine::TraceEvent*> out;
         for (auto* e : run.trace().find("effect", {}, from))
             if (e->field("file").rfind(prefix, 0) == 0) out.push_back(e);
@@ -156,9 +146,7 @@ public:
     }
     std::string at(Vec2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
-    const Story& story;
-    GameRun run;
-    double ready = -1;
+    const Story& row;
 };
 
 TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
@@ -329,11 +317,7 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
         EXPECT_TRUE(drawn(files[1], "sounds/success_", '2')) << files[1];
         EXPECT_TRUE(drawn(files[2], "sounds/mu_", '3')) << files[2];
         EXPECT_EQ(files[3], "congratulation.mp3");
-        auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-        ASSERT_NE(number, nullptr);
-        std::string picture = "levelupNumebrs/" + std::to_string(s.level) + ".png";
-        EXPECT_EQ(number->getTexture()->key().substr(number->getTexture()->key().size() - picture.size()),
-                  picture);
+        EXPECT_TRUE(showsLevel(s.level));
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
 }
@@ -343,7 +327,7 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 31"));
-        auto ex = r.effects("ex_"), expr = r.effects("expr/exp");
+        auto ex = r.effectsStartingWith("ex_"), expr = r.effectsStartingWith("expr/exp");
         std::vector<const engine::TraceEvent*> played = std::strcmp(s.ambience, "ex_") == 0 ? ex : expr;
         if (!*s.ambience) {
             EXPECT_TRUE(ex.empty());
@@ -379,7 +363,7 @@ TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 600"));
         std::vector<int> seen(s.ambienceCount + 2, 0);
-        for (auto* e : r.effects(s.ambience)) {
+        for (auto* e : r.effectsStartingWith(s.ambience)) {
             int n = std::stoi(e->field("file").substr(std::strlen(s.ambience)));
             ASSERT_TRUE(n >= 1 && n <= s.ambienceCount) << e->field("file");
             ++seen[n];
@@ -408,13 +392,10 @@ protected:
     }
 };
 
+// A story's scene on its own with the probe in its place.
 template <class T>
-Probe<T>* startProbe(GameRun& run) {
-    run.stage()->startWith(Probe<T>::createScene());
-    EXPECT_TRUE(run.run("wait-for event scene phase=ready 5"));
-    for (auto& c : run.stage()->runningScene()->getChildren())
-        if (auto* p = dynamic_cast<Probe<T>*>(c.get())) return p;
-    return nullptr;
+Probe<T>* startProbe(StoryPlay& s) {
+    return dynamic_cast<Probe<T>*>(s.story());
 }
 
 // The hook hears each tap taken and each drag placed once, after the target has left the list, and
@@ -422,8 +403,9 @@ Probe<T>* startProbe(GameRun& run) {
 // after the step is done, the moves toward the trolley).
 TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
     {
-        GameRun run({.launch = false});
-        auto* spa = startProbe<GamePlayScenceBabySpa>(run);
+        StoryPlay s("GamePlayScenceBabySpa", {.launch = false}, Probe<GamePlayScenceBabySpa>::createScene);
+        GameRun& run = s.run;
+        auto* spa = startProbe<GamePlayScenceBabySpa>(s);
         ASSERT_NE(spa, nullptr);
         ASSERT_TRUE(run.run("wait-for event armed node=btn1 3\ntap btn1"));
         ASSERT_EQ(spa->took.size(), 1u);
@@ -439,8 +421,9 @@ TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
         }
     }
     {
-        GameRun run({.launch = false});
-        auto* cooking = startProbe<GamePlayScenceShoping>(run);
+        StoryPlay s("GamePlayScenceShoping", {.launch = false}, Probe<GamePlayScenceShoping>::createScene);
+        GameRun& run = s.run;
+        auto* cooking = startProbe<GamePlayScenceShoping>(s);
         ASSERT_NE(cooking, nullptr);
         ASSERT_TRUE(run.run("wait-for event armed node=item1 10\ndrag item1 troly 20"));
         ASSERT_EQ(cooking->took.size(), 1u);

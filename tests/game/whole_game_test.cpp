@@ -17,6 +17,7 @@
 #include "engine/media/texture.h"
 #include "engine/platform/application.h"
 #include "scenes/Stories.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ std::string bytesOf(const fs::path& file) {
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillon-whole-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = enginetest::tempFolder("quillon-whole");
+        ASSERT_FALSE(dir.empty());
         // The script's screenshots land in the folder it runs from.
         home = fs::current_path();
         fs::current_path(dir);

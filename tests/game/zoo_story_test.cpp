@@ -102,10 +102,7 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
         armedFrom = m;
     }
     EXPECT_TRUE(s.armedNames().empty());
-    auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - std::string("levelupNumebrs/8.png").size()), "levelupNumebrs/8.png");
+    EXPECT_TRUE(showsLevel(8));
     s.expectStrictClean();
 }
 
