@@ -1,6 +1,6 @@
 #pragma once
 // Play-through tests of the story scenes: one story played headless as a player's session reaches
-// it, held against the scene's timing tables.
+// it, held against the times of its steps.
 //
 // StoryPlay s("GamePlayScenceZoo") launches the game (policy, splash, menu) with `--scene`, so the
 // story replaces the menu once it is ready, and waits for the story's "ready"; s.ready is that time

@@ -12,7 +12,7 @@ using engine::Driver;
 
 const char* const kScene = "GamePlayScenceCallingFriend";
 
-TEST(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
+TEST(GamePlayScenceCallingFriendTest, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
     StoryPlay s(kScene);
     ASSERT_TRUE(s.run.run("wait-for event anim name=PhoneButtonAni 12"));
     s.expectRows(s.ready,
@@ -65,7 +65,7 @@ TEST(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
     s.expectStrictClean();
 }
 
-TEST(CallingFriendStory, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
+TEST(GamePlayScenceCallingFriendTest, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
     StoryPlay s(kScene);
     const double entered = s.run.trace().at(s.begin).t;
     ASSERT_TRUE(s.run.run("wait 36"));
@@ -80,7 +80,7 @@ TEST(CallingFriendStory, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
               3u);  // 1.5, 18.5, 35.5
 }
 
-TEST(CallingFriendStory, TapsOutOfTurnDoNothing) {
+TEST(GamePlayScenceCallingFriendTest, TapsOutOfTurnDoNothing) {
     struct Case {
         const char* what;
         const char* before;  // what is played before the tap

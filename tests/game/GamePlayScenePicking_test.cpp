@@ -1,5 +1,5 @@
 // The mountain vacation played through the driver from its entry to the level-up overlay: packing,
-// the camp, the litter and the fish at the times of the story's tables, each target touched on the
+// the camp, the litter and the fish at the times of the story's steps, each target touched on the
 // very frame it is armed and each walk and fly-in seen where it is on its exact frames; then the taps
 // out of turn, twice, too early and home during a pending step.
 #include <string>
@@ -26,7 +26,7 @@ Vec2 where(const std::string& path) {
     return node ? node->getPosition() : Vec2{-9999, -9999};
 }
 
-TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
+TEST(GamePlayScenePickingTest, PlaysFromTheEntryToTheLevelUpAtItsStepsTimes) {
     StoryPlay s(kScene);
 
     // The opening: the bubble, then the first item pulses and answers 4.9 s after the entry.
@@ -204,7 +204,7 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
 }
 
 // Taps at the first packing item's moments; what must and must not follow.
-TEST(PickingStory, APackingTapCountsOnlyInTurnOnceAndUntilHome) {
+TEST(GamePlayScenePickingTest, APackingTapCountsOnlyInTurnOnceAndUntilHome) {
     struct Case {
         const char* what;
         const char* script;  // from the moment the first item is armed

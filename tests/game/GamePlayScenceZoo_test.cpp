@@ -76,7 +76,7 @@ std::vector<Tap> theTrip() {
     return taps;
 }
 
-TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
+TEST(GamePlayScenceZooTest, PlaysFromTheEntryToTheLevelUpAtLevel8) {
     StoryPlay s = zooTrip();
     s.waitToFrame(s.ready, 2.3);  // the mother is armed: the first tap comes on that frame
     s.expectRows(s.ready,
@@ -112,7 +112,7 @@ namespace {
 
 // Taps on nodes whose turn it is not do nothing: before the entry has armed the mother, while the
 // popup shows, stamp buttons and tickets out of order, and zoo taps faster than the steps.
-TEST(ZooStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
+TEST(GamePlayScenceZooTest, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
     StoryPlay s = zooTrip();
     s.waitToFrame(s.ready, 2.3 - kFrameSeconds);  // the frame before the entry arms the mother
     struct Case {
@@ -136,7 +136,7 @@ TEST(ZooStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
     }
 }
 
-TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
+TEST(GamePlayScenceZooTest, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
     StoryPlay s = zooTrip();
     ASSERT_TRUE(s.run.run("wait-for event anim name=handPoint1\nwait 0.3"));
     for (const Tap& tap : theTrip()) {
@@ -155,7 +155,7 @@ TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
 }
 
 // A target armed when the scene is left is disarmed on the frame of the tap that leaves.
-TEST(ZooStory, LeavingDisarmsTheArmedTarget) {
+TEST(GamePlayScenceZooTest, LeavingDisarmsTheArmedTarget) {
     StoryPlay s = zooTrip();
     s.waitToFrame(s.ready, 2.3);
     ASSERT_EQ(s.armedNames(), std::vector<std::string>{"mommy"});

@@ -51,7 +51,7 @@ const Step kSteps[] = {
     {"btn4", "item4", "title", 301, "spa-scene/dryer.mp3", 3, 0, 0},
 };
 
-TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
+TEST(GamePlayScenceBabySpaTest, PlaysFromTheEntryToTheLevelUpOverlay) {
     StoryPlay s(kScene);
     ASSERT_TRUE(s.run.run(kSoapPrompt));
     s.expectRows(s.ready, {effect("spa-scene/speaking/soap.mp3", 1.9)}, s.begin, "opening", StoryPlay::Once);
@@ -114,7 +114,7 @@ const engine::Vec2 kSoapHome{95.02f, 117.95f};
 
 // Soap rubbed for a while and let go: the soap goes home, its button is offered again, and the foam
 // and the count of moves stay, so the step finishes after the moves it still lacked.
-TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
+TEST(GamePlayScenceBabySpaTest, ProgressStaysAcrossAnEarlyRelease) {
     StoryPlay s(kScene);
     ASSERT_TRUE(s.run.run(std::string(kSoapPrompt) + "tap btn1"));
     size_t first = s.mark();
@@ -154,7 +154,7 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
 
 // The tap that brings a tool out leaves it out, though the tool lay under the finger and so is
 // marked grabbed; with that mark set, a later drag moves the tool from wherever it begins.
-TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
+TEST(GamePlayScenceBabySpaTest, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
     struct Case {
         const char* name;
         const char* before;  // what the child did before tapping the button
@@ -189,7 +189,7 @@ TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
 
 // Touches that are not the step's: a button before its turn, a tool rubbed away from its target, a
 // tool whose button was not tapped. None makes progress or a sound of the work.
-TEST(BabySpaStory, TouchesOutOfTurnOrOffTheTargetDoNothing) {
+TEST(GamePlayScenceBabySpaTest, TouchesOutOfTurnOrOffTheTargetDoNothing) {
     struct Case {
         const char* name;
         std::string script;
@@ -215,7 +215,7 @@ TEST(BabySpaStory, TouchesOutOfTurnOrOffTheTargetDoNothing) {
 }
 
 // Home while a finished step waits for its burst: nothing of the scene follows.
-TEST(BabySpaStory, HomeDuringAFinishedStepCancelsWhatFollows) {
+TEST(GamePlayScenceBabySpaTest, HomeDuringAFinishedStepCancelsWhatFollows) {
     StoryPlay s(kScene);
     ASSERT_TRUE(
         s.run.run(std::string(kSoapPrompt) + "tap btn1\nrub item1 faceSoap 240"));  // the last move finishes

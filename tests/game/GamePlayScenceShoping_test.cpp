@@ -40,7 +40,7 @@ struct Tap {
     std::vector<Expect> rows;
 };
 
-TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
+TEST(GamePlayScenceShopingTest, PlaysFromTheEntryToTheLevelUpOverlay) {
     StoryPlay s(kScene);
     toTheShelf(s);
     s.expectRows(s.ready,
@@ -169,7 +169,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
 }
 
 // Touches at targets whose turn has not come (or has gone): nothing of their step happens.
-TEST(ShopingStory, TargetsOutOfTurnDoNothing) {
+TEST(GamePlayScenceShopingTest, TargetsOutOfTurnDoNothing) {
     enum Stage { Opening, Shelf, Stove };
     struct Case {
         const char* name;
@@ -204,7 +204,7 @@ TEST(ShopingStory, TargetsOutOfTurnDoNothing) {
 
 // A grocery let go outside the trolley glides back to its place on the shelf and is still the one
 // to take: the next drag puts it in.
-TEST(ShopingStory, AGroceryReleasedOutsideTheTrolleyGoesBack) {
+TEST(GamePlayScenceShopingTest, AGroceryReleasedOutsideTheTrolleyGoesBack) {
     StoryPlay s(kScene);
     toTheShelf(s);
     size_t from = s.mark();
@@ -219,7 +219,7 @@ TEST(ShopingStory, AGroceryReleasedOutsideTheTrolleyGoesBack) {
 }
 
 // Home while the second plate's long follow-up is pending: none of its later rows runs.
-TEST(ShopingStory, HomeDuringTheLastPlateCancelsTheRestOfTheCooking) {
+TEST(GamePlayScenceShopingTest, HomeDuringTheLastPlateCancelsTheRestOfTheCooking) {
     StoryPlay s(kScene);
     toTheStove(s);
     ASSERT_TRUE(

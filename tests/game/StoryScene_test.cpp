@@ -149,7 +149,7 @@ public:
     const Story& row;
 };
 
-TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
+TEST(StorySceneTest, ATouchWhileTheGateIsClosedIsNotClaimed) {
     // The eyes: the shift along an axis is the reach times the share of the way from the eye to the
     // design area's edge that the finger has gone, so a finger on the right edge shifts every lens
     // 3 units to the right, and one at the top right corner 3 up as well.
@@ -213,7 +213,7 @@ size_t interstitials(engine::Trace& t, double from, double to) {
     return n;
 }
 
-TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
+TEST(StorySceneTest, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     for (const Story& s : framed()) {
         if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
         SCOPED_TRACE(s.name);
@@ -246,7 +246,7 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     }
 }
 
-TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
+TEST(StorySceneTest, CallingAFriendsHomeOnlyClosesTheGate) {
     StoryRun r(framed().back());
     ASSERT_TRUE(r.run.run("wait 1"));
     // Its camera picture lies beneath the next and home buttons.
@@ -267,7 +267,7 @@ TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
     EXPECT_FALSE(r.run.stage()->isFading());
 }
 
-TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
+TEST(StorySceneTest, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
     for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -286,7 +286,7 @@ TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade)
     }
 }
 
-TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
+TEST(StorySceneTest, AfterTheFinishHasStartedHomeAndNextDoNothing) {
     for (const Story& s : framed()) {
         if (s.level == 0) continue;
         SCOPED_TRACE(s.name);
@@ -322,7 +322,7 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
     }
 }
 
-TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
+TEST(StorySceneTest, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
     for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -356,7 +356,7 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
 }
 
 // Over many rounds every number of the series comes up, and none outside it.
-TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
+TEST(StorySceneTest, TheAmbienceDrawsTheWholeSeries) {
     for (int which : {0, 1}) {
         const Story& s = framed()[which];  // "ex_" 1..10, then "expr/exp" 1..9
         SCOPED_TRACE(s.name);
@@ -401,7 +401,7 @@ Probe<T>* startProbe(StoryPlay& s) {
 // The hook hears each tap taken and each drag placed once, after the target has left the list, and
 // each counted move of a rub while the rub is still armed; nothing else (the tool's grab, the moves
 // after the step is done, the moves toward the trolley).
-TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
+TEST(StorySceneTest, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
     {
         StoryPlay s("GamePlayScenceBabySpa", {.launch = false}, Probe<GamePlayScenceBabySpa>::createScene);
         GameRun& run = s.run;

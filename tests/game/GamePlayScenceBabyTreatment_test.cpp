@@ -33,7 +33,7 @@ void untilButtonLit(StoryPlay& s, int n) {
     }
 }
 
-TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
+TEST(GamePlayScenceBabyTreatmentTest, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     StoryPlay s = doctorVisit();
     EXPECT_FALSE(Driver::findPath("pop")->isVisible());
     ASSERT_TRUE(s.run.run(lit(1)));
@@ -86,7 +86,7 @@ TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     s.expectStrictClean();
 }
 
-TEST(DoctorVisit, AButtonOutOfTurnOrUsedOrDuringTheWeighingDoesNothingButTheSparkle) {
+TEST(GamePlayScenceBabyTreatmentTest, AButtonOutOfTurnOrUsedOrDuringTheWeighingDoesNothingButTheSparkle) {
     struct Case {
         const char* name;
         std::function<void(StoryPlay&)> until;
@@ -121,7 +121,7 @@ TEST(DoctorVisit, AButtonOutOfTurnOrUsedOrDuringTheWeighingDoesNothingButTheSpar
     }
 }
 
-TEST(DoctorVisit, HomeDuringTheWeighingCancelsEveryLaterRow) {
+TEST(GamePlayScenceBabyTreatmentTest, HomeDuringTheWeighingCancelsEveryLaterRow) {
     StoryPlay s = doctorVisit();
     untilButtonLit(s, 4);
     size_t m = s.mark();

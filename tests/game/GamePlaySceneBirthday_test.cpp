@@ -1,5 +1,5 @@
 // The birthday party played through the driver from its entry to the snapshot screen: foods, cake,
-// oven, decorations and the photo at the times of the story's tables; a failed capture that the
+// oven, decorations and the photo at the times of the story's steps; a failed capture that the
 // child can try again; the camera's place before the camera is there; taps out of turn, twice,
 // home during a pending step and the hidden next button.
 #include <filesystem>
@@ -28,7 +28,7 @@ Expect touchState(const char* value, double at) {
     return event("setting", at).with("key", "touchState").with("value", value);
 }
 
-class BirthdayStory : public ::testing::Test {
+class GamePlaySceneBirthdayTest : public ::testing::Test {
 protected:
     StoryPlay s{kScene};
     double lastTap = -1;  // the tap on the last decoration
@@ -132,7 +132,7 @@ protected:
     std::string photoPath() { return s.run.dataDir() + "/GalleryImageName.png"; }
 };
 
-TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
+TEST_F(GamePlaySceneBirthdayTest, PlaysFromTheEntryToThePhotoAtItsStepsTimes) {
     playToTheCamera(true);
     s.expectRows(lastTap,
                  {effect("birthday-scene/speaking/lets-celebrate.mp3", 0.8), anim("pop5Anim", 1.8, "popup")},
@@ -168,7 +168,7 @@ TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
 // A capture that cannot be written (a folder stands where the photo goes) leaves the party as it
 // was before the tap: the gate open, home and the camera shown, the scene answering; the next tap
 // on the camera takes the photo. The last two decorations come quickly; the family comes once.
-TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
+TEST_F(GamePlaySceneBirthdayTest, AFailedCaptureCanBeTriedAgain) {
     playToTheCamera(false, true);
     std::filesystem::create_directories(photoPath());
     size_t m = s.mark();
@@ -189,7 +189,7 @@ TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
 }
 
 // Taps at the first food's moments and at the camera's place; what must and must not follow.
-TEST(BirthdayStoryTaps, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFamily) {
+TEST(GamePlaySceneBirthdayTapsTest, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFamily) {
     struct Case {
         const char* what;
         const char* script;  // from the moment the first food is armed

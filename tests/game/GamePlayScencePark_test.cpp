@@ -1,5 +1,5 @@
 // The invitation card played as a child plays it: the opening, the book, the restaurant and its
-// tick, the writing, the decorations and the photo, against the story's timing tables; then the
+// tick, the writing, the decorations and the photo, against the story's steps and their delays; then the
 // taps out of turn, home during a pending step, the hidden grid and the photo's own rules.
 #include <filesystem>
 #include <string>
@@ -43,7 +43,7 @@ void playToTheDecorations(StoryPlay& s) {
                   "tap card/btn3\nwait-for event effect file=completion.mp3 10"));
 }
 
-TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
+TEST(GamePlayScenceParkTest, PlaysFromTheOpeningToThePhotoAtItsStepsTimes) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run("wait-for event anim name=bookAnimate 20"));
     // The opening; the story base plays the start prompt once, at 0.2 s (the row's delay).
@@ -160,7 +160,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
 
 // Home right after the photo stops the scene's pending steps, but not the photo's way to the
 // gallery: it is sent as the scene leaves, once.
-TEST(ParkStory, HomeRightAfterThePhotoStillSavesIt) {
+TEST(GamePlayScenceParkTest, HomeRightAfterThePhotoStillSavesIt) {
     StoryPlay s = park();
     playToTheDecorations(s);
     ASSERT_TRUE(s.run.run("tap card/btn0\ntap camera\nwait-for event capture ok=true 1\nwait 0.5"));
@@ -174,7 +174,7 @@ TEST(ParkStory, HomeRightAfterThePhotoStillSavesIt) {
 namespace {
 
 // Taps out of turn, and a step that cannot run twice: nothing but the sparkle.
-TEST(ParkStory, TargetsOutOfTurnDoNothing) {
+TEST(GamePlayScenceParkTest, TargetsOutOfTurnDoNothing) {
     struct Case {
         const char* what;
         const char* waitFor;  // the moment of the tap
@@ -203,7 +203,7 @@ TEST(ParkStory, TargetsOutOfTurnDoNothing) {
     EXPECT_EQ(s.anims("bookBtnBack", mark), 0u);
 }
 
-TEST(ParkStory, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
+TEST(GamePlayScenceParkTest, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run(
         "wait-for event anim name=bookAnimate 20\ntap book/book\nwait-for event anim name=arowPointer 3\n"
@@ -217,7 +217,7 @@ TEST(ParkStory, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
 }
 
 // The grid's pictures are hidden until a category opens: a tap at their places dresses nothing.
-TEST(ParkStory, TheHiddenGridTakesNoTaps) {
+TEST(GamePlayScenceParkTest, TheHiddenGridTakesNoTaps) {
     StoryPlay s = park();
     playToTheDecorations(s);
     for (auto& c : Driver::findPath("card/grid2")->getChildren()) EXPECT_FALSE(c->isVisible());
@@ -229,7 +229,7 @@ TEST(ParkStory, TheHiddenGridTakesNoTaps) {
 
 // The camera's place takes the photo even before the camera is shown; the photo hides the card's
 // buttons and brings back each one that was shown (the writing button too, when not yet used).
-TEST(ParkStory, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
+TEST(GamePlayScenceParkTest, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run("wait 3"));
     ASSERT_FALSE(visible("camera"));
@@ -244,7 +244,7 @@ TEST(ParkStory, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
 
 // A capture that cannot be written (a folder stands where the photo goes): everything comes back as
 // after a photo, except the photo itself, with one log line.
-TEST(ParkStory, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
+TEST(GamePlayScenceParkTest, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
     StoryPlay s = park();
     std::string photo = s.run.dataDir() + "/GalleryImageName.png";
     std::filesystem::create_directories(photo);
