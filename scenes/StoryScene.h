@@ -162,7 +162,13 @@ protected:
     void armTap(bool& on, engine::Node* node);
     void armTap(bool& on, engine::Node* node, engine::Rect box);  // tested against that box
     void armDrag(bool& on, engine::Node* node, engine::Rect place);
+    void armDrag(bool& on, engine::Node* node, const engine::Node* place) {
+        armDrag(on, node, place->getBoundingBox());
+    }
     void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
+    void armRub(bool& on, engine::Node* node, const engine::Node* area, int moves) {
+        armRub(on, node, area->getBoundingBox(), moves);
+    }
     // Takes the target of that flag back (nothing when it is not armed).
     void disarm(bool& on);
     // The armed tap target of that flag takes a tap at p: when it lies in the node's box, the target
