@@ -1,5 +1,5 @@
-// The story-scene frame, for every story class: the touch gate, the eyes and the touch sparkle,
-// the home and next buttons, the finish, the ambience loop, and each frame's content.
+// The story base, for every story class: the touch gate, the eyes and the touch sparkle, the home
+// and next buttons, the finish, the ambience loop, each story's content, and the arming's hook.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -20,8 +20,8 @@ namespace {
 using engine::Driver;
 using engine::Vec2;
 
-// What each story's row says, by class, held against the frame; the class, its factory, its next
-// screen and its level come from the story table.
+// What each story's StoryRow says, by class, held against the story base; the class, its factory,
+// its next screen and its level come from the story table.
 struct Row {
     const char* prompt;
     Vec2 nextPlace;
