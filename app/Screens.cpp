@@ -1,18 +1,10 @@
-// The table of the game's screens by class name: the one place that names every screen, above
-// all of them; the application object gives it to the screen switch (shell/Screens.h).
+// The table of the game's screens by class name, above all of them: the shell's screens here, the
+// stories from the story table; the application object gives it to the screen switch (shell/Screens.h).
+#include <iterator>
+#include <vector>
+
 #include "app/App.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
-#include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceCallingFriend.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceChildBirth1.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
-#include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
+#include "scenes/Stories.h"
 #include "shell/GamePlaySceneSelection.h"
 #include "shell/GamePlaySceneSnapShot.h"
 #include "shell/MainMenu.h"
@@ -22,28 +14,22 @@
 
 namespace {
 
-const ScreenEntry kScreens[] = {
+// The screens of the shell; the stories follow from the story table.
+const ScreenEntry kShellScreens[] = {
     {"Policy", &Policy::createScene},
     {"Splash", &Splash::createScene},
     {"MainMenu", &MainMenu::createScene},
     {"GamePlaySceneSelection", &GamePlaySceneSelection::createScene},
     {"GamePlaySceneSnapShot", &GamePlaySceneSnapShot::createScene},
-    {"GamePlayScencePark", &GamePlayScencePark::createScene},
-    {"GamePlayScenceChildBirth", &GamePlayScenceChildBirth::createScene},
-    {"GamePlayScenceChildBirth1", &GamePlayScenceChildBirth1::createScene},
-    {"GamePlayScenceBabyFirstDay", &GamePlayScenceBabyFirstDay::createScene},
-    {"GamePlayScenceBabySpa", &GamePlayScenceBabySpa::createScene},
-    {"GamePlayScenceShoping", &GamePlayScenceShoping::createScene},
-    {"GamePlayScenceBabyTreatment", &GamePlayScenceBabyTreatment::createScene},
-    {"GamePlayScenceKindergarden", &GamePlayScenceKindergarden::createScene},
-    {"GamePlayScenceZoo", &GamePlayScenceZoo::createScene},
-    {"GamePlayScenePicking", &GamePlayScenePicking::createScene},
-    {"GamePlaySceneBirthday", &GamePlaySceneBirthday::createScene},
-    {"GamePlayScenceCallingFriend", &GamePlayScenceCallingFriend::createScene},
 };
 
 }  // namespace
 
 void installScreenTable() {
-    setScreenTable(kScreens);
+    static const std::vector<ScreenEntry> screens = [] {
+        std::vector<ScreenEntry> all(std::begin(kShellScreens), std::end(kShellScreens));
+        for (const StoryEntry& s : stories()) all.push_back({s.className, s.make, s.mapPlace});
+        return all;
+    }();
+    setScreenTable(screens);
 }

@@ -12,16 +12,14 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBabyTreatment.csb",
     .startPrompt = "first-visit-to-doctor/speaking/start.mp3",
-    .nextScene = "GamePlayScenceKindergarden",
-    .level = 6,
     .nextSound = true,
 };
 
 }  // namespace
 
-GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment() : StoryScene(kRow) {}
+GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment()
+    : StoryScene("GamePlayScenceBabyTreatment", kRow) {}
 
 Scene* GamePlayScenceBabyTreatment::createScene() {
     return storyScene<GamePlayScenceBabyTreatment>();
@@ -30,7 +28,7 @@ Scene* GamePlayScenceBabyTreatment::createScene() {
 void GamePlayScenceBabyTreatment::build() {
     baby = seek(sceneRoot, "baby");
     babyTimeline = playTimeline(baby, "Skel_ChildTreatment.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     machinw = seek(sceneRoot, "machinw");
     machineTimeline = playTimeline(machinw, "S7_WMLayer_0.csb");
     pop = seek(sceneRoot, "pop");
@@ -54,9 +52,8 @@ void GamePlayScenceBabyTreatment::opening() {
 
 bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
     for (int n = 0; n < 4; ++n) {
-        if (!btnArmed[n] || !btn[n]->getBoundingBox().containsPoint(p)) continue;
+        if (!tapped(btnArmed[n], p)) continue;
         playEffect("selection.mp3", false);
-        btnArmed[n] = false;
         switch (n) {
             case 0:
                 treatment1();
@@ -77,19 +74,12 @@ bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
 
 void GamePlayScenceBabyTreatment::arm(int n) {
     sceneTimeline->play("btn" + std::to_string(n + 1) + "Anim", true);
-    btnArmed[n] = true;
+    armTap(btnArmed[n], btn[n]);
 }
 
 void GamePlayScenceBabyTreatment::treatment1() {
     sceneTimeline->play("btnClickAnim1", false);
-    Steps(this)
-        .after(3.2,
-               [this] {
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
-               })
-        .after(0.2, [this] { arm(1); })
-        .run();
+    Steps(this).after(3.2, [this] { praise(); }).after(0.2, [this] { arm(1); }).run();
 }
 
 // The breathing stops while the doctor looks.
@@ -101,8 +91,7 @@ void GamePlayScenceBabyTreatment::treatment2() {
         .after(3.2,
                [this] {
                    babyTimeline->play("babyBreathAnim", true);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(0.2, [this] { arm(2); })
         .run();
@@ -121,9 +110,8 @@ void GamePlayScenceBabyTreatment::treatment3() {
     Steps(this)
         .after(3.2,
                [this] {
-                   burstParticle->restart();
                    babyTimeline->play("babyBreathAnim", true);
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(0.2, [this] { sceneTimeline->play("btn4Move", false); })
         .after(1.1, [this] { arm(3); })
@@ -144,8 +132,7 @@ void GamePlayScenceBabyTreatment::treatment4() {
                [this] {
                    stopAllEffect();
                    baby->setVisible(true);
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                })
         .after(1.1, [this] { finish(); })
         .run();

@@ -1,5 +1,5 @@
 #pragma once
-// First visit to the doctor: four treatments ending with the weighing. Router number 6.
+// First visit to the doctor: four treatments ending with the weighing.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceBabyTreatment : public StoryScene {
@@ -17,7 +17,7 @@ private:
     void treatment2();
     void treatment3();
     void treatment4();
-    // Button n (0..3) pulses and a tap on it is accepted.
+    // Button n (0..3) pulses and is armed for a tap.
     void arm(int n);
 
     engine::Node* baby = nullptr;

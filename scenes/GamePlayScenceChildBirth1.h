@@ -14,15 +14,17 @@ protected:
     bool storyTouchBegan(engine::Vec2 p) override;
 
 private:
-    // Whether p taps tool i while it answers; if so the tool answers once: its flag cleared, the
-    // tap sound, its button sliding back.
-    bool tapped(int i, engine::Vec2 p);
+    // Whether armed tool i takes the tap at p; if so: the tap sound, its button sliding back.
+    bool toolTaken(int i, engine::Vec2 p);
     void stethoscope();
     void weightMachine();
     void heightScale();
     // Tool i's measuring: the baby hidden, the tool's layer shown playing its animation, its
     // measuring sound looping.
     void measure(int i);
+    // The weight machine's or the height scale's measuring ends: the sounds stop, its layer goes,
+    // and its line is said.
+    void measured(int i);
 
     engine::Node* baby = nullptr;
     engine::Timeline* bubble = nullptr;

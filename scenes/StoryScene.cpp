@@ -8,17 +8,33 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
+#include "engine/core/trace.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
+#include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
 #include "scenes/LevelUp.h"
+#include "scenes/Stories.h"
 #include "shell/Screens.h"
 
 using namespace engine;
 
-StoryScene::StoryScene(const StoryRow& r) : row(r) {}
+namespace {
+
+// What a class the story table lacks gets: no scene file (reported missing), no next, no finish.
+const StoryEntry kNoStory{"", "", 0, 0, 0, "", "", nullptr};
+
+const StoryEntry& storyOf(const char* className) {
+    if (const StoryEntry* s = storyNamed(className)) return *s;
+    log("story table: no story of class %s", className);
+    return kNoStory;
+}
+
+}  // namespace
+
+StoryScene::StoryScene(const char* className, const StoryRow& r) : story(storyOf(className)), row(r) {}
 
 StoryScene::~StoryScene() = default;
 
@@ -46,11 +62,11 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher->addForNode(touches, this);
 
-    sceneRoot = SceneFile::loadNode(row.sceneFile);
+    sceneRoot = SceneFile::loadNode(story.sceneFile);
     sceneRoot->setPosition(320, 480);
     sceneRoot->setAnchorPoint({0.5f, 0.5f});
     addChild(sceneRoot, 0);
-    sceneTimeline = SceneFile::loadTimeline(row.sceneFile);
+    sceneTimeline = SceneFile::loadTimeline(story.sceneFile);
     sceneRoot->runAction(sceneTimeline);
     sceneTimeline->holdAt(0);
 
@@ -131,6 +147,7 @@ void StoryScene::onLeaving() {
 
 void StoryScene::onExit() {
     if (photoUnsent) sendPhoto(photoUnsent);
+    disarmAll();
     stopOwnLoops();
     loadAd::onExit();
 }
@@ -148,8 +165,18 @@ Vec2 StoryScene::touchPoint(Touch* touch) const {
     return worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
 }
 
-void StoryScene::addEyeLens(Node* lens) {
+void StoryScene::addEyeLens(Node* skeleton, const BoneChain& chain) {
+    Node* lens = seekPath(skeleton, chain);
     eyeLenses.push_back({lens, lens->getPosition()});
+}
+
+void StoryScene::praise(Praise what) {
+    if (what != Praise::Sound) burstParticle->restart();
+    if (what != Praise::Burst) playEffect("completion.mp3", false);
+}
+
+std::function<void()> StoryScene::say(std::string file) {
+    return [this, file = std::move(file)] { playEffect(file, false); };
 }
 
 void StoryScene::sparkleAt(Vec2 p) {
@@ -160,7 +187,10 @@ void StoryScene::sparkleAt(Vec2 p) {
 void StoryScene::leaveTo(const char* screen) {
     // During a fade the switch is dropped and the listeners are the incoming screen's: removing them
     // would leave that screen deaf to every touch and key.
-    if (!Stage::instance()->isFading()) Stage::instance()->inputRouter()->removeAllListeners();
+    if (!Stage::instance()->isFading()) {
+        Stage::instance()->inputRouter()->removeAllListeners();
+        disarmAll();
+    }
     showScreen(screen);
 }
 
@@ -170,7 +200,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     for (EyeLens& lens : eyeLenses) iMover(3, lens.node, lens.rest, p);
 
     // A tap that leaves the scene ends here: it starts nothing more in the scene being left.
-    if (homeButton->getBoundingBox().containsPoint(p)) {
+    if (hit(homeButton, p)) {
         disableSceneTouch();
         if (row.homeLeaves) {
             stopAllActions();
@@ -180,10 +210,10 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
             return true;
         }
     }
-    if (nextButton->getBoundingBox().containsPoint(p)) {
+    if (hit(nextButton, p)) {
         if (row.nextSound) playEffect("selection.mp3", false);
         disableSceneTouch();
-        leaveTo(row.nextScene);
+        leaveTo(story.next);
         return true;
     }
 
@@ -208,12 +238,12 @@ void StoryScene::onTouchEnded(Touch* touch, Event*) {
 }
 
 void StoryScene::finish() {
-    if (row.level == 0) {
-        log("finish refused: %s has no level-up overlay", row.sceneFile);
+    if (story.level == 0) {
+        log("finish refused: %s has no level-up overlay", story.sceneFile);
         return;
     }
     playEffect("congradulation.mp3", false);
-    levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
+    levelUp = LevelUp::createLevelUp(nullptr, this, story.level);
     addChild(levelUp, 20);
     nextButton->setScale(0);
     homeButton->setScale(0);
@@ -257,14 +287,17 @@ void StoryScene::takePhoto(std::initializer_list<Node*> alsoHidden) {
 }
 
 void StoryScene::photoCaptured(bool succeeded, const std::string& path) {
+    // The banner shrink before and after what was hidden comes back: each sends its message to the
+    // Java side.
     setSceneScale(this);
     for (Hidden& h : hiddenForPhoto) h.node->setVisible(h.shown);
     hiddenForPhoto.clear();
+    setSceneScale(this);
     enableSceneTouch();
     if (succeeded)
         ++photosTaken;
     else
-        log("%s: the photo could not be written to %s; the camera waits for another tap", row.sceneFile,
+        log("%s: the photo could not be written to %s; the camera waits for another tap", story.sceneFile,
             path.c_str());
     photoTaken(succeeded);
 }
@@ -281,4 +314,112 @@ void StoryScene::sendPhoto(int n) {
     if (n == 0 || n != photoUnsent) return;
     photoUnsent = 0;
     JavaBridge::sendMessage("savePhoto");
+}
+
+namespace {
+
+json_t* rectJson(Rect r) {
+    return json_pack("[ffff]", r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+
+const char* gestureName(Gesture g) {
+    switch (g) {
+        case Gesture::Drag:
+            return "drag";
+        case Gesture::Rub:
+            return "rub";
+        default:
+            return "tap";
+    }
+}
+
+}  // namespace
+
+void StoryScene::armTap(bool& on, Node* node) {
+    arm(on, {.node = node, .gesture = Gesture::Tap});
+}
+
+void StoryScene::armTap(bool& on, Node* node, Rect box) {
+    arm(on, {.node = node, .gesture = Gesture::Tap, .box = box, .ownBox = true});
+}
+
+void StoryScene::armDrag(bool& on, Node* node, Rect place) {
+    arm(on, {.node = node, .gesture = Gesture::Drag, .place = place});
+}
+
+void StoryScene::armRub(bool& on, Node* node, Rect area, int moves) {
+    arm(on, {.node = node, .gesture = Gesture::Rub, .area = area, .moves = moves});
+}
+
+void StoryScene::arm(bool& on, const ArmedTarget& target) {
+    on = true;
+    if (left || !target.node) return;
+    for (const ArmedTarget& a : armed) {
+        if (a.on != &on) continue;
+        if (a.node == target.node && a.gesture == target.gesture && a.place == target.place &&
+            a.area == target.area && a.moves == target.moves && (!target.ownBox || a.box == target.box))
+            return;
+        disarm(on);
+        on = true;
+        break;
+    }
+    ArmedTarget& a = armed.emplace_back(target);
+    a.on = &on;
+    if (!a.ownBox) a.box = a.node->getBoundingBox();
+    json_t* fields = json_object();
+    json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
+    json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
+    json_object_set_new(fields, "box", rectJson(a.box));
+    if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
+    if (a.gesture == Gesture::Rub) {
+        json_object_set_new(fields, "area", rectJson(a.area));
+        json_object_set_new(fields, "moves", json_integer(a.moves));
+    }
+    Trace::get().record("armed", fields);
+}
+
+void StoryScene::disarm(bool& on) {
+    on = false;
+    for (auto it = armed.begin(); it != armed.end(); ++it) {
+        if (it->on != &on) continue;
+        Trace::get().record("disarmed", {{"node", json_string(it->node->getName().c_str())}});
+        armed.erase(it);
+        return;
+    }
+}
+
+void StoryScene::disarmAll() {
+    left = true;
+    for (const ArmedTarget& a : armed)
+        Trace::get().record("disarmed", {{"node", json_string(a.node->getName().c_str())}});
+    armed.clear();
+}
+
+bool StoryScene::tapped(bool& on, Vec2 p, bool staysArmed) {
+    if (!on) return false;
+    for (const ArmedTarget& a : armed) {
+        if (a.on != &on) continue;
+        if (!(a.ownBox ? a.box.containsPoint(p) : hit(a.node, p))) return false;
+        const ArmedTarget took = a;
+        if (!staysArmed) disarm(on);
+        onTargetTook(took);
+        return true;
+    }
+    return false;
+}
+
+void StoryScene::placed(bool& on) {
+    for (const ArmedTarget& a : armed) {
+        if (a.on != &on) continue;
+        const ArmedTarget took = a;
+        disarm(on);
+        onTargetTook(took);
+        return;
+    }
+    on = false;
+}
+
+void StoryScene::rubbed(bool& on) {
+    for (const ArmedTarget& a : armed)
+        if (a.on == &on) return onTargetTook(a);
 }

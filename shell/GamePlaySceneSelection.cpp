@@ -18,16 +18,6 @@ namespace {
 
 constexpr const char* kMapFile = "SelectionScene.csb";
 
-// The story scene of each place, by index ("btnClick" + n is index n - 1). The map's own order:
-// the last three places differ from the level numbers of the router.
-const char* const kPlaceScenes[] = {
-    "GamePlayScencePark",         "GamePlayScenceChildBirth",    "GamePlayScenceBabyFirstDay",
-    "GamePlayScenceBabySpa",      "GamePlayScenceShoping",       "GamePlayScenceBabyTreatment",
-    "GamePlayScenceKindergarden", "GamePlaySceneBirthday",       "GamePlayScenePicking",
-    "GamePlayScenceZoo",
-};
-constexpr int kPlaces = int(std::size(kPlaceScenes));
-
 }  // namespace
 
 Scene* GamePlaySceneSelection::createScene() {
@@ -62,10 +52,12 @@ bool GamePlaySceneSelection::init() {
     boatTimeline->play("boatAnim", true);
     for (int k = 1; k <= 3; ++k)
         playTimeline(seek(birds, "Bird" + std::to_string(k)),
-                ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0", true);
+                     ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0", true);
 
-    // A place the map lacks cannot be picked; the others still work.
-    for (int n = 1; n <= kPlaces; ++n) {
+    // The places of the map, "btnClick" + n, each with its story (the story table's map places,
+    // through the table of screens; the last three differ from the router's numbers). A place the map lacks cannot be picked; the others
+    // still work.
+    for (int n = 1; screenAtMapPlace(n); ++n) {
         std::string name = "btnClick" + std::to_string(n);
         auto* area = dynamic_cast<TouchArea*>(map->childNamed(name));
         if (!area) {
@@ -89,7 +81,7 @@ void GamePlaySceneSelection::onPlaceTouched(int index) {
     Stage::instance()->inputRouter()->removeAllListeners();
     runAction(Call::create([this] {
         playEffect("selection.mp3", false);
-        showScreen(kPlaceScenes[selectedIndex]);
+        if (const ScreenEntry* story = screenAtMapPlace(selectedIndex + 1)) showScreen(story->name);
     }));
 }
 

@@ -23,6 +23,13 @@ Scene* makeScreen(const std::string& name) {
     return nullptr;
 }
 
+const ScreenEntry* screenAtMapPlace(int place) {
+    if (place <= 0) return nullptr;
+    for (const ScreenEntry& s : g_screens)
+        if (s.mapPlace == place) return &s;
+    return nullptr;
+}
+
 const std::vector<std::string>& screenNames() {
     return g_names;
 }

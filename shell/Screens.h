@@ -15,6 +15,7 @@ class Scene;
 struct ScreenEntry {
     const char* name;
     engine::Scene* (*make)();
+    int mapPlace = 0;  // a story's place on the map, "btnClick" + n (0: not on the map)
 };
 // The table make and show look names up in (it stays the caller's).
 void setScreenTable(std::span<const ScreenEntry> table);
@@ -22,6 +23,8 @@ void setScreenTable(std::span<const ScreenEntry> table);
 // A new scene of the named screen, made by the screen's own factory; null (and a log line) for a
 // name the table does not hold.
 engine::Scene* makeScreen(const std::string& name);
+// The screen at that place on the map; null when none is.
+const ScreenEntry* screenAtMapPlace(int place);
 // The names the table holds, in the table's order.
 const std::vector<std::string>& screenNames();
 // Replaces the running screen with a new one of the named screen through a fade of `fade` seconds.
