@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "ads/JavaBridge.h"
+#include "engine/audio/audio.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -52,10 +53,14 @@ void App::startScreenWhenMenuReady(const std::string& name) {
     });
 }
 
+// In the background the frame loop stops and the sounds hold (a phone's engine pauses its audio
+// with its activity); an activity shown over the game (the interstitial) sends the same notices.
 void App::onBackground() {
     Stage::instance()->freeze();
+    Audio::instance()->pauseAll();
 }
 
 void App::onForeground() {
+    Audio::instance()->resumeAll();
     Stage::instance()->unfreeze();
 }

@@ -204,7 +204,7 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
             Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;
             while (!d->isEnding() && d->getGameTime() < until - 1e-9) {
-                if (!d->isLive()) break;
+                if (!d->isLive() && !d->hasBackgroundWork()) break;
                 host.step();
             }
         } else {

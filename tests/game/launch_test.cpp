@@ -77,7 +77,9 @@ TEST(Launch, BackgroundOnlyStopsTheFrameLoop) {
     EXPECT_FALSE(run.stage()->isLive());
     size_t from = run.trace().size();
     ASSERT_TRUE(run.run("wait 5\nforeground"));
-    EXPECT_EQ(run.trace().size(), from);
+    // Nothing happened in the background; the sounds held since the notice go on.
+    ASSERT_EQ(run.trace().size(), from + 1);
+    EXPECT_EQ(run.trace().count("audio", {{"state", "resumed"}}, from), 1u);
     EXPECT_TRUE(run.stage()->isLive());
     ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
     // 0.4 s on the policy screen, then the splash's 5.0 s and 1.0 s.
