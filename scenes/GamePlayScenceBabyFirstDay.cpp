@@ -43,8 +43,8 @@ void GamePlayScenceBabyFirstDay::build() {
     playTimeline(dady, "Skel_dady.csb", "dadyAnim", true);
     girl = seek(sceneRoot, "Girl");
     playTimeline(girl, "Skel_MomyChild_3.csb", "momAnim", true);
-    addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(dady, {"main_bone", "head_bone", "eye_bone", "lenz"}));
+    addEyeLens(girl, kMotherEye);
+    addEyeLens(dady, kFatherEye);
     dmgBasket = seek(sceneRoot, "dmgBasket");
     Node* bedBack = seek(bed, "bg");
     for (int n = 1; n <= 3; ++n) {

@@ -54,7 +54,7 @@ Scene* GamePlayScenceBabySpa::createScene() {
 void GamePlayScenceBabySpa::build() {
     Node* baby = seek(sceneRoot, "baby");
     playTimeline(baby, "Skel_ChildSpa.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     playTimeline(seek(sceneRoot, "duck"), "S5_duckLayer.csb", "duckAnim", true);
     playTimeline(seek(sceneRoot, "water1"), "S5_WaterLayer.csb", "waterAnim", true);
     foam = seek(sceneRoot, "faceSoap");

@@ -30,7 +30,7 @@ Scene* GamePlayScenceBabyTreatment::createScene() {
 void GamePlayScenceBabyTreatment::build() {
     baby = seek(sceneRoot, "baby");
     babyTimeline = playTimeline(baby, "Skel_ChildTreatment.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     machinw = seek(sceneRoot, "machinw");
     machineTimeline = playTimeline(machinw, "S7_WMLayer_0.csb");
     pop = seek(sceneRoot, "pop");
@@ -54,9 +54,8 @@ void GamePlayScenceBabyTreatment::opening() {
 
 bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
     for (int n = 0; n < 4; ++n) {
-        if (!btnArmed[n] || !btn[n]->getBoundingBox().containsPoint(p)) continue;
+        if (!tapped(btnArmed[n], p)) continue;
         playEffect("selection.mp3", false);
-        btnArmed[n] = false;
         switch (n) {
             case 0:
                 treatment1();
@@ -77,17 +76,13 @@ bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
 
 void GamePlayScenceBabyTreatment::arm(int n) {
     sceneTimeline->play("btn" + std::to_string(n + 1) + "Anim", true);
-    btnArmed[n] = true;
+    armTap(btnArmed[n], btn[n]);
 }
 
 void GamePlayScenceBabyTreatment::treatment1() {
     sceneTimeline->play("btnClickAnim1", false);
     Steps(this)
-        .after(3.2,
-               [this] {
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
-               })
+        .after(3.2, [this] { praise(); })
         .after(0.2, [this] { arm(1); })
         .run();
 }
@@ -101,8 +96,7 @@ void GamePlayScenceBabyTreatment::treatment2() {
         .after(3.2,
                [this] {
                    babyTimeline->play("babyBreathAnim", true);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(0.2, [this] { arm(2); })
         .run();
@@ -121,9 +115,8 @@ void GamePlayScenceBabyTreatment::treatment3() {
     Steps(this)
         .after(3.2,
                [this] {
-                   burstParticle->restart();
                    babyTimeline->play("babyBreathAnim", true);
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(0.2, [this] { sceneTimeline->play("btn4Move", false); })
         .after(1.1, [this] { arm(3); })
@@ -144,8 +137,7 @@ void GamePlayScenceBabyTreatment::treatment4() {
                [this] {
                    stopAllEffect();
                    baby->setVisible(true);
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                })
         .after(1.1, [this] { finish(); })
         .run();

@@ -41,7 +41,7 @@ Scene* GamePlayScenceChildBirth1::createScene() {
 void GamePlayScenceChildBirth1::build() {
     baby = seek(sceneRoot, "baby");
     playTimeline(baby, "Skel_Child.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     playTimeline(seekPath(sceneRoot, {"stelescop", "stelescop", "heat"}), "S3_heartLayer.csb", "heartAnim",
                  true);
     bubble = playTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
@@ -64,20 +64,19 @@ void GamePlayScenceChildBirth1::opening() {
                })
         .after(4.5, [this] { buttons->play("btn1Move", false); })
         .after(1.5, [this] { buttons->play("btn1Anim", true); })
-        .after(0.8, [this] { toolOn[0] = true; })
+        .after(0.8, [this] { armTap(toolOn[0], toolButton[0]); })
         .run();
 }
 
 bool GamePlayScenceChildBirth1::storyTouchBegan(Vec2 p) {
-    if (tapped(0, p)) stethoscope();
-    if (tapped(1, p)) weightMachine();
-    if (tapped(2, p)) heightScale();
+    if (toolTaken(0, p)) stethoscope();
+    if (toolTaken(1, p)) weightMachine();
+    if (toolTaken(2, p)) heightScale();
     return true;
 }
 
-bool GamePlayScenceChildBirth1::tapped(int i, Vec2 p) {
-    if (!toolOn[i] || !toolButton[i]->getBoundingBox().containsPoint(p)) return false;
-    toolOn[i] = false;
+bool GamePlayScenceChildBirth1::toolTaken(int i, Vec2 p) {
+    if (!tapped(toolOn[i], p)) return false;
     if (i == 2) playEffect("mommy-treatment-scene/speaking/baby-height.mp3", false);
     playEffect("selection.mp3", false);
     buttons->play(numbered("btn", i + 1, "MoveBack"), false);
@@ -99,16 +98,10 @@ void GamePlayScenceChildBirth1::stethoscope() {
                    stopAllEffect();
                    baby->setVisible(true);
                    toolLayer[0]->setVisible(false);
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                })
-        .after(1.2,
-               [this] {
-                   bubble->play("popupAnim4", false);
-                   Steps(this)
-                       .after(0.2, [this] { playEffect("mommy-treatment-scene/speaking/pop4.mp3", false); })
-                       .run();
-               })
+        .after(1.2, [this] { bubble->play("popupAnim4", false); })
+        .alongside(0.2, say("mommy-treatment-scene/speaking/pop4.mp3"))
         .after(4.2,
                [this] {
                    buttons->play("btn2Move", false);
@@ -118,31 +111,25 @@ void GamePlayScenceChildBirth1::stethoscope() {
         .after(0.5,
                [this] {
                    currentTool = 1;
-                   toolOn[1] = true;
+                   armTap(toolOn[1], toolButton[1]);
                })
         .run();
 }
 
 void GamePlayScenceChildBirth1::weightMachine() {
     Steps(this)
-        .after(1,
-               [this] {
-                   measure(1);
-                   Steps(this)
-                       .after(4,
-                              [this] {
-                                  stopAllEffect();
-                                  toolLayer[1]->setVisible(false);
-                                  playEffect("mommy-treatment-scene/speaking/baby-weight.mp3", false);
-                              })
-                       .run();
-               })
+        .after(1, [this] { measure(1); })
+        .alongside(4,
+                   [this] {
+                       stopAllEffect();
+                       toolLayer[1]->setVisible(false);
+                       playEffect("mommy-treatment-scene/speaking/baby-weight.mp3", false);
+                   })
         .after(5.1,
                [this] {
                    baby->setVisible(true);
                    playEffect("ex_11.mp3", false);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(1,
                [this] {
@@ -154,30 +141,24 @@ void GamePlayScenceChildBirth1::weightMachine() {
         .after(0.5,
                [this] {
                    currentTool = 2;
-                   toolOn[2] = true;
+                   armTap(toolOn[2], toolButton[2]);
                })
         .run();
 }
 
 void GamePlayScenceChildBirth1::heightScale() {
     Steps(this)
-        .after(1,
-               [this] {
-                   measure(2);
-                   Steps(this)
-                       .after(4,
-                              [this] {
-                                  stopAllEffect();
-                                  toolLayer[2]->setVisible(false);
-                                  playEffect("ex_6.mp3", false);
-                              })
-                       .run();
-               })
+        .after(1, [this] { measure(2); })
+        .alongside(4,
+                   [this] {
+                       stopAllEffect();
+                       toolLayer[2]->setVisible(false);
+                       playEffect("ex_6.mp3", false);
+                   })
         .after(5.2,
                [this] {
                    baby->setVisible(true);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(1, [this] { finish(); })
         .run();

@@ -73,9 +73,9 @@ void GamePlayScenceShoping::build() {
     popupTimeline = playTimeline(seek(sceneRoot, "pop"), "S6_popup.csb");
     stove = seek(kitchen, "stove");
 
-    addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(kitchenGirl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(girl, kMotherEye);
+    addEyeLens(kitchenGirl, kMotherEye);
+    addEyeLens(baby, kBabyEye);
     for (int n = 1; n <= 5; ++n) {
         grocery[n - 1] = seek(sceneRoot, numbered("item", n));
         food[n - 1] = seek(eating, numbered("item", n));

@@ -38,10 +38,10 @@ void GamePlayScenceZoo::build() {
     playTimeline(seek(zoo, "girl"), "Skel_MomyChild.csb")->play("mommyAnim", true);
     playTimeline(seek(zoo, "dady"), "Skel_dady.csb")->play("dadyAnim", true);
 
-    addEyeLens(seekPath(mommy, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(dad, {"main_bone", "head_bone", "eye_bone", "lenz"}));
-    addEyeLens(seekPath(zoo, {"girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(zoo, {"dady", "main_bone", "head_bone", "eye_bone", "lenz"}));
+    addEyeLens(mommy, kMotherEye);
+    addEyeLens(dad, kFatherEye);
+    addEyeLens(seek(zoo, "girl"), kMotherEye);
+    addEyeLens(seek(zoo, "dady"), kFatherEye);
 
     Node* animals = seek(zoo, "bg");
     playTimeline(seek(animals, "animal3"), "S12_loinLayer.csb")->play("lionAnim", true);
@@ -65,25 +65,21 @@ void GamePlayScenceZoo::opening() {
                    dadTimeline->play("dadyAnim", true);
                    sceneTimeline->play("handPoint1", true);
                })
-        .after(0.2, [this] { motherTap1On = true; })
+        .after(0.2, [this] { armTap(motherTap1On, mommy); })
         .run();
 }
 
 bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
-    auto accepts = [&](bool& on, Node* node) {
-        if (!on || !node->getBoundingBox().containsPoint(p)) return false;
+    auto accepts = [&](bool& on) {
+        if (!tapped(on, p)) return false;
         playEffect("selection.mp3", false);
-        on = false;
         return true;
     };
-    auto done = [this] {
-        burstParticle->restart();
-        playEffect("completion.mp3", false);
-    };
+    auto done = [this] { praise(); };
     const int i = ticketIndex;
 
     // 1. The mother, first time: the ticket popup.
-    if (accepts(motherTap1On, mommy)) {
+    if (accepts(motherTap1On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -91,33 +87,28 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                        playEffect("trip-to-zoo/speaking/popup.mp3", false);
                    })
             .after(3.4,
-                   [this, done] {
-                       done();
-                       counterTapOn = true;
+                   [this] {
+                       praise();
+                       armTap(counterTapOn, counter);
                        sceneTimeline->play("handPoint2", true);
                    })
             .run();
     }
     // 2. The ticket counter: the ticket window.
-    if (accepts(counterTapOn, counter)) {
+    if (accepts(counterTapOn)) {
         Steps(this)
-            .after(0.1,
-                   [this] {
-                       sceneTimeline->play("SplashShown", false);
-                       Steps(this)
-                           .after(0.6, [this] { playEffect("trip-to-zoo/speaking/buy-tickets.mp3", false); })
-                           .run();
-                   })
+            .after(0.1, [this] { sceneTimeline->play("SplashShown", false); })
+            .alongside(0.6, say("trip-to-zoo/speaking/buy-tickets.mp3"))
             .after(1.1,
-                   [this, done] {
-                       done();
-                       stampOn[0] = true;
+                   [this] {
+                       praise();
+                       armTap(stampOn[0], stampButtons[0]);
                        sceneTimeline->play("tickBtnBlink1", true);
                    })
             .run();
     }
     // 3. The stamp button whose turn it is.
-    if (accepts(stampOn[i], stampButtons[i])) {
+    if (accepts(stampOn[i])) {
         Steps(this)
             .after(0.1,
                    [this, i] {
@@ -127,19 +118,19 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(1.6,
                    [this, i] {
                        sceneTimeline->play(numbered("tickBlink", i + 1), true);
-                       ticketOn[i] = true;
+                       armTap(ticketOn[i], tickets[i]);
                    })
             .run();
     }
     // 4. The stamped ticket.
-    if (accepts(ticketOn[i], tickets[i])) {
+    if (accepts(ticketOn[i])) {
         Steps(this)
             .after(0.1, [this, i] { sceneTimeline->play(numbered("tickMoveBack", i + 1), false); })
             .after(0.6, [this] { ticketCompletion(); })
             .run();
     }
     // 5. The mother, second time: into the zoo.
-    if (accepts(motherTap2On, mommy)) {
+    if (accepts(motherTap2On)) {
         Steps(this)
             .after(0.1, [this] { sceneTimeline->play("animation0", false); })
             .after(3.4, done)
@@ -148,12 +139,12 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    [this] {
                        playEffect("trip-to-zoo/speaking/in middle-of-zoo.mp3", false);
                        zooTimeline->play("handAnim", true);
-                       zooTap1On = true;
+                       armTap(zooTap1On, zoo);
                    })
             .run();
     }
     // 6 to 9. The four taps in the zoo.
-    if (accepts(zooTap1On, zoo)) {
+    if (accepts(zooTap1On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -164,11 +155,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(0.5,
                    [this] {
                        zooTimeline->play("handAnim2", true);
-                       zooTap2On = true;
+                       armTap(zooTap2On, zoo);
                    })
             .run();
     }
-    if (accepts(zooTap2On, zoo)) {
+    if (accepts(zooTap2On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -180,11 +171,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    [this] {
                        zooTimeline->play("handAnim3", true);
                        playEffect("trip-to-zoo/speaking/give-food-to-tiger.mp3", false);
-                       zooTap3On = true;
+                       armTap(zooTap3On, zoo);
                    })
             .run();
     }
-    if (accepts(zooTap3On, zoo)) {
+    if (accepts(zooTap3On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -195,11 +186,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(0.5,
                    [this] {
                        zooTimeline->play("handAnim4", true);
-                       zooTap4On = true;
+                       armTap(zooTap4On, zoo);
                    })
             .run();
     }
-    if (accepts(zooTap4On, zoo)) {
+    if (accepts(zooTap4On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -209,7 +200,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(2.2, done)
             .after(0.5,
                    [this] {
-                       playEffect("completion.mp3", false);
+                       praise(Praise::Sound);
                        finish();
                    })
             .run();
@@ -220,20 +211,18 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
 // 0.7 s after a ticket tap: the next stamp button, or after the third the way into the zoo.
 void GamePlayScenceZoo::ticketCompletion() {
     if (ticketIndex < 2) {
-        burstParticle->restart();
-        playEffect("completion.mp3", false);
+        praise();
         ++ticketIndex;
         sceneTimeline->play(numbered("tickBtnBlink", ticketIndex + 1), true);
-        stampOn[ticketIndex] = true;
+        armTap(stampOn[ticketIndex], stampButtons[ticketIndex]);
         return;
     }
     Steps(this)
         .after(1.2,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    sceneTimeline->play("splashMoveBack", true);
                })
-        .after(0.2, [this] { motherTap2On = true; })
+        .after(0.2, [this] { armTap(motherTap2On, mommy); })
         .run();
 }
