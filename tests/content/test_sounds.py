@@ -90,6 +90,7 @@ class Recipes(unittest.TestCase):
             "mommy-treatment-scene/stethoscope.wav": "heartbeat", "ex_3.mp3": "sparkle",
             "ex_11.mp3": "sparkle", "expr/exp10.mp3": "sparkle", "allPubSounds/lumora.mp3": "jingle",
             "sounds/mu_2.mp3": "fanfare", "sounds/startSP.mp3": "start",
+            "congradulation.mp3": "jingle", "congratulation.mp3": "sparkle",
             "mommy-treatment-scene/WeightMear.mp3": "beeps", "first-day-in-school/3.mp3": "munch",
             "trip-to-zoo/taking-step.mp3": "footsteps", "trip-to-zoo/stamp-apply.mp3": "stamp",
             "vacations-on-mountain/put-in-basket.mp3": "plop", "a-new-scene/whatever.mp3": "pop",

@@ -5,15 +5,19 @@
 #include <jansson.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/App.h"
+#include "engine/audio/audio.h"
 #include "engine/media/texture.h"
 #include "engine/platform/application.h"
 
@@ -199,6 +203,77 @@ TEST_F(WholeGame, TheStoryScriptPlaysEveryStoryInTheRoutersOrderToTheSavedPhotoA
         EXPECT_GE(differ, samples * 8 / 10)
             << "the snapshot screen's button at " << cx << "," << cy << " is in the saved photo";
     }
+}
+
+// The pack's voices: full path -> length in seconds, from the pack's list of its sounds.
+std::map<std::string, double> packVoices() {
+    std::map<std::string, double> voices;
+    std::ifstream in(std::string(QB_CONTENT_DIR) + "/sounds.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos || line.compare(0, tab, "speech") != 0)
+            continue;
+        std::string path = std::string(QB_CONTENT_DIR) + "/" + line.substr(tab + 1);
+        voices[path] = engine::Audio::lengthOf(path);
+    }
+    return voices;
+}
+
+// A sound name as the game finds it: through the search folders, then the content root.
+std::string resolved(const std::string& name) {
+    for (const char* folder : {"Armatures", "misc", "scenes", "sounds", "starsPop"}) {
+        std::string p = std::string(QB_CONTENT_DIR) + "/" + folder + "/" + name;
+        if (fs::is_regular_file(p)) return p;
+    }
+    return std::string(QB_CONTENT_DIR) + "/" + name;
+}
+
+// One voice at a time: over the whole game, no spoken sound starts while another is still
+// sounding (each lasts its length in the pack, or until it is stopped).
+TEST_F(WholeGame, NoTwoVoicesSoundAtOnce) {
+    ASSERT_EQ(play(), 0) << err.substr(err.size() > 400 ? err.size() - 400 : 0);
+    const std::map<std::string, double> voices = packVoices();
+    ASSERT_GT(voices.size(), 40u);
+    struct Spoken {
+        std::string file;
+        double from, to;
+        long id;
+    };
+    std::vector<Spoken> spoken;
+    std::ifstream in(dir + "/trace.jsonl");
+    std::string line;
+    while (std::getline(in, line)) {
+        json_error_t e;
+        json_t* o = json_loads(line.c_str(), 0, &e);
+        if (!o) continue;
+        std::string ev = json_string_value(json_object_get(o, "ev"));
+        double t = json_number_value(json_object_get(o, "t"));
+        if (ev == "effect") {
+            std::string file = json_string_value(json_object_get(o, "file"));
+            auto v = voices.find(resolved(file));
+            if (v != voices.end())
+                spoken.push_back({file, t, t + v->second, long(json_integer_value(json_object_get(o, "id")))});
+        } else if (ev == "effect-stop") {
+            long id = long(json_integer_value(json_object_get(o, "id")));
+            for (Spoken& s : spoken)
+                if (s.id == id) s.to = std::min(s.to, t);
+        } else if (ev == "effect-stop-all") {
+            json_t* before = json_object_get(o, "before");
+            for (Spoken& s : spoken)
+                if (!before || s.from < json_number_value(before)) s.to = std::min(s.to, t);
+        }
+        json_decref(o);
+    }
+    ASSERT_GT(spoken.size(), 50u);
+    std::ostringstream overlaps;
+    for (size_t i = 1; i < spoken.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (spoken[j].to > spoken[i].from + 1e-6)
+                overlaps << "  \"" << spoken[i].file << "\" at " << spoken[i].from << " s starts "
+                         << spoken[j].to - spoken[i].from << " s before \"" << spoken[j].file << "\" (from "
+                         << spoken[j].from << " s) ends\n";
+    EXPECT_TRUE(overlaps.str().empty()) << "voices over each other:\n" << overlaps.str();
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ from concurrent.futures import ThreadPoolExecutor
 
 RATE = 22050  # what every sound of the pack is written at (mono, 16 bit)
 OUTPUT = ["-r", str(RATE), "-c", "1", "-b", "16"]
-VOICE = ["-v", "en-us+f4", "-s", "135", "-p", "62", "-a", "160"]  # a warm, unhurried voice
+VOICE = ["-v", "en-us+f4", "-s", "160", "-p", "62", "-a", "160"]  # a warm voice, brisk and clear
 MP3 = ["--quiet", "-m", "m", "-b", "48"]
+# The synthesiser's silence before and after the words, cut (a prompt must end before the next)
+TRIM = ["silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse"]
 EFFECT_SECONDS = (0.05, 2.9)  # what an entry's "seconds" may ask of an effect (MP3 adds a frame or two)
 WORKERS = min(6, os.cpu_count() or 1)  # the machine is shared: a few tool calls at a time
 
@@ -118,6 +120,8 @@ EFFECTS = [  # (pattern, recipe): the first pattern found wins; one with a "/" i
     (r"(^|/)expr/exp\d+\.", "sparkle"),
     (r"(^|/)allpubsounds/|lumora", "jingle"),
     (r"^mu_\d+\.", "fanfare"),
+    (r"^congradulation\.", "jingle"),  # the finish: its words are the praise
+    (r"^congratulation\.", "sparkle"),
     (r"startsp", "start"),
     (r"altrasound|ultrasound", "sonar"),
     (r"weight|height|mear", "beeps"),
@@ -209,8 +213,7 @@ class Sound:
         self.mp3 = name.lower().endswith(".mp3")
         if kind == "speech":
             self.steps = [["espeak-ng"] + VOICE + ["-w", "{raw}", detail],
-                          ["sox", "-V1", "{raw}"] + OUTPUT + ["{wav}",
-                           "pad", "0.1", "0.15", "norm", "-2"]]
+                          ["sox", "-V1", "{raw}"] + OUTPUT + ["{wav}"] + TRIM + ["pad", "0.05", "0.1", "norm", "-2"]]
         else:
             head, effects = tune(None) if kind == "music" else effect_args(name, detail, seconds)
             # synthesised at 44.1 kHz (pluck needs it), written at RATE
