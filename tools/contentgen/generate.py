@@ -6,8 +6,8 @@ Usage: generate.py CONTENT_DIR OUTPUT_DIR [CACHE_DIR]
 Every description file lists what one screen needs: its scene files (node trees and timelines),
 pictures, sounds, particle files, sprite sheets and fonts. The pack is laid out under the search
 folders the game adds to the content root (Armatures, misc, scenes, sounds, starsPop); each entry
-names its file as the game asks for it and may pick its folder. Pictures are coloured boxes with
-their name written on them. Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
+names its file as the game asks for it and may pick its folder. Pictures are painted by Pillow
+(pictures.py): rounded boxes with their name written on them, faces for the people's heads. Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
 and short synthesised effects, MP3 or WAV by the name's ending (sounds.py); they are kept in
 CACHE_DIR (default: OUTPUT_DIR's sibling "sound-cache") and made again only when what shapes them
 changes. The whole format is described in docs/SCENE_FORMAT.md.
@@ -21,7 +21,8 @@ from xml.sax.saxutils import escape
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import Canvas, box, colour_for, dot, parse_colour  # noqa: E402
+import pictures  # noqa: E402
+from pictures import colour_for, dot, parse_colour  # noqa: E402
 from scenes import DescriptionError, SceneBuilder, check_keys  # noqa: E402
 import sounds  # noqa: E402
 
@@ -84,6 +85,7 @@ class Pack:
     def __init__(self):
         self.files = {}  # path -> (bytes or a function making them, recipe, origin)
         self.left_out = set()  # names that could not be made here (no system font)
+        self.problems = []  # labels that do not fit their boxes, reported together
         self.sounds = {}  # path -> sounds.Sound, made before the pack is written
         self.prompts = {}  # sound name -> sentence
         self.maker = None  # sounds.Maker, or None when the sound tools are missing (plain tones)
@@ -100,10 +102,17 @@ class Pack:
         self.files[path] = (make, recipe, origin)
 
     def picture(self, folder, name, recipe, origin):
-        w, h, fill, label = recipe
+        """recipe: (w, h, fill, label[, scale]) for a box, or (painter, w, h, ...) for another of
+        pictures.py's painters (face, pair)."""
+        painter, args = (recipe[0], recipe[1:]) if isinstance(recipe[0], str) else ("box", recipe)
+        w, h = args[0], args[1]
         if w <= 0 or h <= 0:
             raise DescriptionError(f"{origin}: picture {name} needs a size above 0")
-        self.add(folder, name, lambda: box(w, h, fill, label), recipe, origin)
+        if painter == "box" and args[3]:
+            problem = pictures.label_problem(*args)
+            if problem:
+                self.problems.append(f"{origin}: picture {name}: {problem}")
+        self.add(folder, name, lambda: getattr(pictures, painter)(*args), (painter, *args), origin)
 
     def sound(self, folder, name, kind, detail, seconds, origin):
         s = sounds.Sound(name, kind, detail, seconds)
@@ -207,13 +216,16 @@ def describe(pack, desc, origin, references):
                                   "sourceColorRect": f"{{{{0,0}},{{{w},{h}}}}}", "sourceSize": f"{{{w},{h}}}"}
             fill = parse_colour(fr["fill"]) if "fill" in fr else colour_for(fr["name"])
             parts.append((x, w, h, fill, fr.get("label", stem(fr["name"]))))
+            problem = parts[-1][4] and pictures.label_problem(w, h, fill, parts[-1][4])
+            if problem:
+                pack.problems.append(f"{origin}: sheet {e['file']} frame {fr['name']}: {problem}")
             x, height = x + w + 2, max(height, h)
         if not frames:
             raise DescriptionError(f"{origin}: sheet {e['file']} has no frames")
         index = {"frames": frames,
                  "metadata": {"format": 2, "textureFileName": picture.rsplit("/", 1)[-1], "size": f"{{{x},{height}}}"}}
         pack.add(folder, e["file"], plist_file(index), index, origin)
-        pack.add(folder, picture, lambda p=parts, w=x, h=height: sheet_picture(p, w, h), (parts, x, height), origin)
+        pack.add(folder, picture, lambda p=parts, w=x, h=height: pictures.sheet(p, w, h), (parts, x, height), origin)
 
     for e in desc.get("fonts", []):
         e = entry(e, set(), f"{origin}: font {e}")
@@ -224,19 +236,6 @@ def describe(pack, desc, origin, references):
             pack.left_out.add(e["file"])
 
 
-def sheet_picture(parts, w, h):
-    """The frames side by side on a transparent picture, each a box with its name."""
-    sheet = Canvas(w, h, (0, 0, 0), alpha=0)
-    for x, fw, fh, fill, label in parts:
-        frame = Canvas(fw, fh, fill)
-        frame.text(label, (250, 250, 250), int(fw * 0.86), int(fh * 0.5))
-        for row in range(fh):
-            src = frame.px[row * fw * 4:(row + 1) * fw * 4]
-            off = (row * w + x) * 4
-            sheet.px[off:off + len(src)] = src
-    return sheet.png()
-
-
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -244,6 +243,10 @@ def main(argv):
     content, out = argv[1], argv[2]
     cache = argv[3] if len(argv) == 4 else os.path.join(os.path.dirname(os.path.abspath(out)), "sound-cache")
     pack, references = Pack(), []
+    if not pictures.available():
+        print(f"generate.py: Pillow (python3-pil) or the font {pictures.FONT} is not installed "
+              f"(tools/setup.sh installs them; run the generator with the Debian python3)", file=sys.stderr)
+        return 1
     try:
         pack.prompts = sounds.load_prompts(os.path.join(content, "prompts.txt"))
         pack.maker = sounds.Maker(cache)
@@ -264,6 +267,9 @@ def main(argv):
             except json.JSONDecodeError as err:
                 raise DescriptionError(f"{origin}: not valid JSON: {err}")
             describe(pack, desc, origin, references)
+        if pack.problems:
+            raise DescriptionError("labels that do not fit their boxes at their size:\n  " +
+                                   "\n  ".join(pack.problems))
         for what, name in references:
             if not pack.resolves(name):
                 raise DescriptionError(f"{what} {name} is not in the pack (describe it, or give the node a size)")
