@@ -74,6 +74,9 @@ public:
     void closeOutput();
     // Game time source (the stage's clock).
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // A reader that sees each event the moment it is recorded, held or not (a content check that
+    // looks at the screen when something happens); kept through clear(), null removes it.
+    void setWatcher(std::function<void(const TraceEvent&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
     void dropBefore(size_t from);
@@ -83,6 +86,7 @@ private:
     bool holding_ = true;
     std::FILE* out_ = nullptr;
     std::function<double()> clock_;
+    std::function<void(const TraceEvent&)> watcher_;
 };
 
 }  // namespace engine

@@ -12,7 +12,7 @@ the pupil of one eye and the face paints the other, mirrored across the face.
 import copy
 import re
 
-from pictures import colour_for, parse_colour
+from pictures import CAPITALS, MIN_CAPITALS, colour_for, parse_colour
 
 DESIGN = (640, 960)
 KINDS = {"node", "layer", "sprite", "label", "particle", "toucharea", "skeleton", "bone"}
@@ -132,6 +132,10 @@ class SceneBuilder:
                 self.references.append((f"{what}: picture", picture))
         elif kind == "label":
             out.setdefault("font", DEFAULT_FONT)
+            capitals = out.get("fontSize", 24) * scale * CAPITALS
+            if capitals < MIN_CAPITALS:
+                self.pack.problems.append(f"{what}: its capitals are {capitals:.1f} design px high "
+                                          f"(at least {MIN_CAPITALS}: a bigger fontSize)")
             self.references.append((f"{what}: font", out["font"]))
         elif kind == "particle":
             if "file" not in d:
