@@ -165,11 +165,13 @@ def describe(pack, desc, origin, references):
         references += b.references
 
     for e in desc.get("pictures", []):
-        e = entry(e, {"size", "fill", "label"}, f"{origin}: picture {e}")
+        e = entry(e, {"size", "fill", "label", "look"}, f"{origin}: picture {e}")
         size = e.get("size", [100, 100])
         fill = parse_colour(e["fill"]) if "fill" in e else colour_for(e["file"])
-        pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"]))),
-                     origin)
+        if e.get("look", "box") not in pictures.LOOKS:
+            raise DescriptionError(f"{origin}: picture {e['file']}: look {e['look']!r} is not one of {', '.join(pictures.LOOKS)}")
+        pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"])),
+                                                         1.0, e.get("look", "box")), origin)
 
     for e in desc.get("sounds", []):
         e = entry(e, {"seconds", "effect"}, f"{origin}: sound {e}")

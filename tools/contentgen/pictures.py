@@ -134,7 +134,7 @@ def upright(w, h, label, px):
     return h <= w or layout(label, frame(w, h)[2], px) is not None
 
 
-def label_problem(w, h, fill, label, scale=1.0):
+def label_problem(w, h, fill, label, scale=1.0, look="box"):
     """Why the label cannot be written on a w x h box shown at `scale`, or None."""
     px = text_size(w, h, scale, label)
     area = frame(w, h)[2] if upright(w, h, label, px) else frame(h, w)[2]
@@ -158,22 +158,59 @@ def write(draw, label, area, px, ink):
         y += step
 
 
-def box(w, h, fill, label, scale=1.0):
-    """A rounded box of the fill colour with a darker border and the label on it; a plain fill
-    without a label (backgrounds, bands, flat shapes)."""
-    if not label:
+LOOKS = ("box", "scenery", "text", "bubble", "place")
+
+
+def box(w, h, fill, label, scale=1.0, look="box"):
+    """A picture of w x h with the label on it, by its look:
+
+    - box: a rounded box of the fill colour with a darker border, as a thing the child can touch;
+    - scenery: a rounded flat shape without a border, a thing that is only there to be seen;
+    - text: the lettering alone (ink for the fill colour it is written over);
+    - bubble: a speech bubble, white with a tail;
+    - place: a faint dashed outline of the fill colour, where something is to be put or rubbed.
+
+    Without a label: a plain fill (backgrounds, bands, flat shapes; a place's outline)."""
+    if not label and look != "place":
         return _png(Image.new("RGBA", (w, h), (*fill, 255)))
     image = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     draw = ImageDraw.Draw(image)
     t, radius, area = frame(w, h)
-    draw.rounded_rectangle((0, 0, w - 1, h - 1), radius, fill=(*fill, 255), outline=(*edge_of(fill), 255),
-                           width=t)
+    ink = ink_for(fill)
+    if look == "box":
+        draw.rounded_rectangle((0, 0, w - 1, h - 1), radius, fill=(*fill, 255), outline=(*edge_of(fill), 255),
+                               width=t)
+    elif look == "scenery":
+        draw.rounded_rectangle((0, 0, w - 1, h - 1), radius, fill=(*fill, 255))
+    elif look == "bubble":
+        tail = min(h // 4, 18)
+        draw.rounded_rectangle((0, 0, w - 1, h - 1 - tail), radius * 2, fill=(255, 255, 255, 255),
+                               outline=(150, 150, 160, 255), width=2)
+        draw.polygon([(w * 0.18, h - 2 - tail), (w * 0.3, h - 2 - tail), (w * 0.14, h - 1)], fill=(255, 255, 255, 255),
+                     outline=(150, 150, 160, 255))
+        draw.line([(w * 0.18 + 1, h - 2 - tail), (w * 0.3 - 1, h - 2 - tail)], fill=(255, 255, 255, 255), width=3)
+        area, ink = (area[0], area[1], area[2], area[3] - tail), (40, 40, 50)
+    elif look == "place":
+        draw.rounded_rectangle((0, 0, w - 1, h - 1), radius, fill=(*fill, 60))
+        dash, gap = 10, 7
+        edge = (*edge_of(fill), 200)
+        for x0, y0, x1, y1 in ((0, 0, w - 1, 0), (0, h - 1, w - 1, h - 1), (0, 0, 0, h - 1), (w - 1, 0, w - 1, h - 1)):
+            length = max(x1 - x0, y1 - y0)
+            for a in range(0, length, dash + gap):
+                b = min(length, a + dash)
+                if x0 == x1:
+                    draw.line([(x0, y0 + a), (x0, y0 + b)], fill=edge, width=t)
+                else:
+                    draw.line([(x0 + a, y0), (x0 + b, y0)], fill=edge, width=t)
+        ink = (*edge_of(fill),)
+    if not label:
+        return _png(image)
     px = text_size(w, h, scale, label)
     if upright(w, h, label, px):
-        write(draw, label, area, px, ink_for(fill))
+        write(draw, label, area, px, ink)
         return _png(image)
     text = Image.new("RGBA", (h, w), (0, 0, 0, 0))
-    write(ImageDraw.Draw(text), label, frame(h, w)[2], px, ink_for(fill))
+    write(ImageDraw.Draw(text), label, frame(h, w)[2], px, ink)
     image.alpha_composite(text.rotate(90, expand=True))
     return _png(image)
 

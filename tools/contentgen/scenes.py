@@ -12,13 +12,13 @@ the pupil of one eye and the face paints the other, mirrored across the face.
 import copy
 import re
 
-from pictures import CAPITALS, MIN_CAPITALS, colour_for, parse_colour
+from pictures import CAPITALS, LOOKS, MIN_CAPITALS, colour_for, parse_colour
 
 DESIGN = (640, 960)
 KINDS = {"node", "layer", "sprite", "label", "particle", "toucharea", "skeleton", "bone"}
 FILE_KEYS = {"kind", "name", "position", "anchor", "size", "scale", "rotation", "visible", "opacity",
              "color", "z", "tag", "picture", "text", "font", "fontSize", "file", "children"}
-NODE_KEYS = FILE_KEYS | {"fill", "label", "note"}
+NODE_KEYS = FILE_KEYS | {"fill", "label", "look", "note"}
 SCENE_KEYS = {"file", "folder", "root", "nodes", "fps", "animations", "note"}
 SHAPES = ("slide", "fade", "blink", "pulse", "turn", "hold")
 ANIM_KEYS = {"name", "frames", "keys", "note", *SHAPES}
@@ -126,7 +126,10 @@ class SceneBuilder:
             if "size" in d:
                 w, h = (int(round(v)) for v in d["size"])
                 fill = parse_colour(d["fill"]) if "fill" in d else colour_for(name)
-                recipe = (part[1], w, h, fill, *part[2:]) if part else (w, h, fill, d.get("label", name), scale)
+                look = d.get("look", "bubble" if re.search(r"bubble", name, re.I) else "box")
+                if look not in LOOKS:
+                    raise DescriptionError(f"{what}: look {look!r} is not one of {', '.join(LOOKS)}")
+                recipe = (part[1], w, h, fill, *part[2:]) if part else (w, h, fill, d.get("label", name), scale, look)
                 self.pack.picture(self.folder, picture, recipe, what)
             else:
                 self.references.append((f"{what}: picture", picture))
