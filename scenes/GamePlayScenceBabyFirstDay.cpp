@@ -13,10 +13,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBabyFirstDay.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = "GamePlayScenceBabySpa",
-    .level = 3,
     .burst = "expo.plist",
     .openingAtLoad = true,
 };
@@ -26,7 +23,7 @@ const Vec2 kBinBottom{541.26f, 115.38f};
 
 }  // namespace
 
-GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene(kRow) {}
+GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene("GamePlayScenceBabyFirstDay", kRow) {}
 
 Scene* GamePlayScenceBabyFirstDay::createScene() {
     return storyScene<GamePlayScenceBabyFirstDay>();
@@ -75,7 +72,7 @@ void GamePlayScenceBabyFirstDay::opening() {
         .after(1.2,
                [this] {
                    for (int i = 0; i < 3; ++i) {
-                       itemOn[i] = true;
+                       armDrag(itemOn[i], item[i], dmgBasket->getBoundingBox());
                        scaleUpDown(item[i], 0.1f, 1.0f, 1.2f);
                    }
                })
@@ -87,11 +84,11 @@ bool GamePlayScenceBabyFirstDay::storyTouchBegan(Vec2 p) {
     for (int i = 0; i < 3; ++i)
         if (itemOn[i] && hit(item[i], p)) grabItem(i);
     for (int j = 0; j < 2; ++j)
-        if (placeOn[j] && hit(pItem[j], p)) putBack(j);
+        if (tapped(placeOn[j], p)) putBack(j);
     for (int t = 0; t < 3; ++t)
-        if (toolOn[t] && hit(btn[t], p)) takeTool(t);
+        if (tapped(toolOn[t], p)) takeTool(t);
     for (int b = 0; b < 3; ++b)
-        if (bedItemOn[b] && hit(sItem[b], p)) joinBedPiece(b);
+        if (tapped(bedItemOn[b], p)) joinBedPiece(b);
     return true;
 }
 
@@ -99,7 +96,7 @@ void GamePlayScenceBabyFirstDay::storyTouchMoved(Vec2 p) {
     int i = selectedItem;
     if (!itemOn[i] || !itemGrabbed[i]) return;
     item[i]->setPosition(p);
-    if (item[i]->getBoundingBox().intersectsRect(dmgBasket->getBoundingBox())) dropInBin(i);
+    if (meets(item[i], dmgBasket)) dropInBin(i);
 }
 
 void GamePlayScenceBabyFirstDay::storyTouchEnded(Vec2) {
@@ -119,7 +116,8 @@ void GamePlayScenceBabyFirstDay::grabItem(int i) {
 
 // Taken the moment its box meets the bin's, before the finger lifts.
 void GamePlayScenceBabyFirstDay::dropInBin(int i) {
-    itemOn[i] = itemGrabbed[i] = false;
+    placed(itemOn[i]);
+    itemGrabbed[i] = false;
     item[i]->stopAllActions();
     item[i]->setPosition(kBinTop);
     playEffect("vacations-on-mountain/put-in-basket.mp3", false);
@@ -140,14 +138,13 @@ void GamePlayScenceBabyFirstDay::dropInBin(int i) {
         steps
             .after(0.2,
                    [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        popupTimeline->play("bMoveBack", false);
                    })
             .after(1.8, [this] {
                 enableSceneTouch();
                 for (int j = 0; j < 2; ++j) {
-                    placeOn[j] = true;
+                    armTap(placeOn[j], pItem[j]);
                     scaleUpDown(pItem[j], 0.3f, 1.1f, 1.0f);
                 }
             });
@@ -160,7 +157,6 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
     selectedPlaceItem = j;
     pItemShadow[j]->setVisible(false);
     pItem[j]->stopAllActions();
-    placeOn[j] = false;
     // Decided now, so that two things put back close together start the tools once.
     const bool last = !placeOn[0] && !placeOn[1];
     Steps(this)
@@ -172,8 +168,7 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
         .after(0.5,
                [this, last] {
                    if (!last) return;
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    fatherWalks();
                })
         .run();
@@ -181,14 +176,7 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
 
 void GamePlayScenceBabyFirstDay::fatherWalks() {
     Steps(this)
-        .after(0.5,
-               [this] {
-                   dady->runAction(MoveTo::create(0.8, {180, 350}));
-               })
-        .after(3,
-               [this] {
-                   dady->runAction(MoveTo::create(0.8, {-400, 350}));
-               })
+        .visit(0.5, dady, {180, 350}, {-400, 350})
         .after(0.9, [this] { toolTimeline->play("btn1Move", false); })
         .after(0.8, [this] { offerTool(0); })
         .run();
@@ -196,7 +184,6 @@ void GamePlayScenceBabyFirstDay::fatherWalks() {
 
 void GamePlayScenceBabyFirstDay::takeTool(int t) {
     playEffect("selection.mp3", false);
-    toolOn[t] = false;
     toolTimeline->play(numbered("btn", t + 1, "MoveBack"), false);
     switch (t) {
         case 0:  // the cleaner against the spider webs
@@ -216,17 +203,10 @@ void GamePlayScenceBabyFirstDay::takeTool(int t) {
                 .after(6,
                        [this] {
                            cleaned();
-                           playEffect("completion.mp3", false);
+                           praise(Praise::Sound);
                        })
-                .after(0.5,
-                       [this] {
-                           girl->runAction(MoveTo::create(0.8, {400, 147.49f}));
-                       })
-                .after(3,
-                       [this] {
-                           girl->runAction(MoveTo::create(0.8, {-400, 147.49f}));
-                           toolTimeline->play("btn3Move", false);
-                       })
+                .visit(0.5, girl, {400, 147.49f}, {-400, 147.49f})
+                .then([this] { toolTimeline->play("btn3Move", false); })
                 .after(1,
                        [this] {
                            playEffect("room-cleaning/speaking/mirrors-clean.mp3", false);
@@ -242,7 +222,7 @@ void GamePlayScenceBabyFirstDay::takeTool(int t) {
                 .after(1, [this] { bedTimeline->play("bedItem1Anim", true); })
                 .after(0.4,
                        [this] {
-                           bedItemOn[0] = true;
+                           armTap(bedItemOn[0], sItem[0]);
                            playEffect("room-cleaning/speaking/arrange-bed.mp3", false);
                        })
                 .run();
@@ -257,35 +237,27 @@ void GamePlayScenceBabyFirstDay::clean(const char* anim, const char* loopSound) 
 
 void GamePlayScenceBabyFirstDay::cleaned() {
     stopAllEffect();
-    playEffect("completion.mp3", false);
-    burstParticle->restart();
+    praise();
 }
 
 void GamePlayScenceBabyFirstDay::offerTool(int t) {
     toolTimeline->play(numbered("btn", t + 1, "Anim"), true);
-    toolOn[t] = true;
+    armTap(toolOn[t], btn[t]);
 }
 
 void GamePlayScenceBabyFirstDay::joinBedPiece(int b) {
     playEffect("selection.mp3", false);
-    bedItemOn[b] = false;
     Steps steps(this);
-    steps.after(0.5, [this, b] {
-        bedTimeline->play(numbered("bedItem", b + 1, "Move"), false);
-        Steps(this).after(0.8, [this] { playEffect("room-cleaning/join-pieces.wav", false); }).run();
-    });
+    steps.after(0.5, [this, b] { bedTimeline->play(numbered("bedItem", b + 1, "Move"), false); })
+        .alongside(0.8, say("room-cleaning/join-pieces.wav"));
     if (b < 2) {
         steps.after(1.2, [this, b] {
             bedTimeline->play(numbered("bedItem", b + 2, "Anim"), true);
-            bedItemOn[b + 1] = true;
+            armTap(bedItemOn[b + 1], sItem[b + 1]);
         });
     } else {
         steps.after(1.5, [this] { sceneTimeline->play("bedMove", false); })
-            .after(0.8,
-                   [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
-                   })
+            .after(0.8, [this] { praise(); })
             .after(0.8, [this] { finish(); });
     }
     steps.run();

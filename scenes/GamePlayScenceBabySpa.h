@@ -1,5 +1,5 @@
 #pragma once
-// Baby spa: soap, shower, towel and dryer rubbed over the baby. Router number 4.
+// Baby spa: soap, shower, towel and dryer rubbed over the baby.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceBabySpa : public StoryScene {
@@ -19,8 +19,12 @@ protected:
     void storyTouchEnded(engine::Vec2 p) override;
 
 private:
-    void offerButton();  // the current step's button pulses and takes a tap
-    void stepDone();     // the tool goes home, the burst, then the next step or the finish
+    void offerButton();     // the current step's button pulses and takes a tap
+    void stepDone();        // the tool goes home, the burst, then the next step or the finish
+    int movesLeft() const;  // the counted moves the current step still needs
+
+    struct Tool;
+    static const Tool kTools[4];
 
     engine::Node* foam = nullptr;
     engine::Node* drops = nullptr;

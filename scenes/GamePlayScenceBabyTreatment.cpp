@@ -12,16 +12,14 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBabyTreatment.csb",
     .startPrompt = "first-visit-to-doctor/speaking/start.mp3",
-    .nextScene = "GamePlayScenceKindergarden",
-    .level = 6,
     .nextSound = true,
 };
 
 }  // namespace
 
-GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment() : StoryScene(kRow) {}
+GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment()
+    : StoryScene("GamePlayScenceBabyTreatment", kRow) {}
 
 Scene* GamePlayScenceBabyTreatment::createScene() {
     return storyScene<GamePlayScenceBabyTreatment>();
@@ -81,10 +79,7 @@ void GamePlayScenceBabyTreatment::arm(int n) {
 
 void GamePlayScenceBabyTreatment::treatment1() {
     sceneTimeline->play("btnClickAnim1", false);
-    Steps(this)
-        .after(3.2, [this] { praise(); })
-        .after(0.2, [this] { arm(1); })
-        .run();
+    Steps(this).after(3.2, [this] { praise(); }).after(0.2, [this] { arm(1); }).run();
 }
 
 // The breathing stops while the doctor looks.

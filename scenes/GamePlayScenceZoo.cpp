@@ -12,15 +12,12 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneZoo.csb",
     .startPrompt = "trip-to-zoo/speaking/start.mp3",
-    .nextScene = "GamePlayScenePicking",
-    .level = 8,
 };
 
 }  // namespace
 
-GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
+GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene("GamePlayScenceZoo", kRow) {}
 
 Scene* GamePlayScenceZoo::createScene() {
     return storyScene<GamePlayScenceZoo>();

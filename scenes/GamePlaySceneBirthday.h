@@ -1,6 +1,6 @@
 #pragma once
 // Birthday party: food, cake, oven, decorations and the family photo, which opens the snapshot
-// screen. Router number 10.
+// screen.
 #include <string>
 
 #include "scenes/StoryScene.h"
@@ -23,6 +23,9 @@ private:
     void foodStepEnd();
     void decorationCheck();
     void takePhoto();
+
+    struct CakeStep;
+    static const CakeStep kCake[4];
 
     engine::Node* firstRoom = nullptr;
     engine::Node* kitchen = nullptr;
@@ -52,4 +55,5 @@ private:
     bool ovenStopOn = false;
     int decoIndex = 0;
     bool decoOn[10] = {};
+    bool cameraOn = false;  // the family is in: the camera takes the photo
 };

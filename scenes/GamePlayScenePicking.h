@@ -1,5 +1,5 @@
 #pragma once
-// Mountain vacation: packing, camping, litter picking and fishing. Router number 9.
+// Mountain vacation: packing, camping, litter picking and fishing.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenePicking : public StoryScene {
@@ -21,11 +21,11 @@ private:
     void hammering();
     void itemPlaced();
     void offerCampItem();
+    void armCampItem();
     void cleaningOpening();
     void cleaningStepEnd();
     void cast();
     void catchFish();
-    void burst();
 
     engine::Node* baby = nullptr;
     engine::Node* camping = nullptr;

@@ -5,25 +5,34 @@
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
-#include "engine/core/trace.h"
 #include "engine/core/stage.h"
+#include "engine/core/trace.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
+#include "scenes/Stories.h"
 #include "shell/LevelUp.h"
 #include "shell/Screens.h"
 
 using namespace engine;
 
-Rect designBox(const Node* n) {
-    const Node* parent = n->getParent();
-    return parent ? parent->toWorldTransform().applyToRect(n->getBoundingBox()) : n->getBoundingBox();
+namespace {
+
+// What a class the story table lacks gets: no scene file (reported missing), no next, no finish.
+const StoryEntry kNoStory{"", "", 0, 0, 0, "", "", nullptr};
+
+const StoryEntry& storyOf(const char* className) {
+    if (const StoryEntry* s = storyNamed(className)) return *s;
+    log("story table: no story of class %s", className);
+    return kNoStory;
 }
 
-StoryScene::StoryScene(const StoryRow& r) : row(r) {}
+}  // namespace
+
+StoryScene::StoryScene(const char* className, const StoryRow& r) : story(storyOf(className)), row(r) {}
 
 StoryScene::~StoryScene() = default;
 
@@ -51,11 +60,11 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher->addForNode(touches, this);
 
-    sceneRoot = SceneFile::loadNode(row.sceneFile);
+    sceneRoot = SceneFile::loadNode(story.sceneFile);
     sceneRoot->setPosition(320, 480);
     sceneRoot->setAnchorPoint({0.5f, 0.5f});
     addChild(sceneRoot, 0);
-    sceneTimeline = SceneFile::loadTimeline(row.sceneFile);
+    sceneTimeline = SceneFile::loadTimeline(story.sceneFile);
     sceneRoot->runAction(sceneTimeline);
     sceneTimeline->holdAt(0);
 
@@ -146,8 +155,8 @@ void StoryScene::addEyeLens(Node* skeleton, const BoneChain& chain) {
 }
 
 void StoryScene::praise(Praise what) {
-    if (what != Praise::Burst) playEffect("completion.mp3", false);
     if (what != Praise::Sound) burstParticle->restart();
+    if (what != Praise::Burst) playEffect("completion.mp3", false);
 }
 
 std::function<void()> StoryScene::say(std::string file) {
@@ -188,7 +197,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     if (hit(nextButton, p)) {
         if (row.nextSound) playEffect("selection.mp3", false);
         disableSceneTouch();
-        leaveTo(row.nextScene);
+        leaveTo(story.next);
         return true;
     }
 
@@ -213,12 +222,12 @@ void StoryScene::onTouchEnded(Touch* touch, Event*) {
 }
 
 void StoryScene::finish() {
-    if (row.level == 0) {
-        log("finish refused: %s has no level-up overlay", row.sceneFile);
+    if (story.level == 0) {
+        log("finish refused: %s has no level-up overlay", story.sceneFile);
         return;
     }
     playEffect("congradulation.mp3", false);
-    levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
+    levelUp = LevelUp::createLevelUp(nullptr, this, story.level);
     addChild(levelUp, 20);
     nextButton->setScale(0);
     homeButton->setScale(0);
@@ -253,6 +262,10 @@ void StoryScene::armTap(bool& on, Node* node) {
     arm(on, {.node = node, .gesture = Gesture::Tap});
 }
 
+void StoryScene::armTap(bool& on, Node* node, Rect box) {
+    arm(on, {.node = node, .gesture = Gesture::Tap, .box = box, .ownBox = true});
+}
+
 void StoryScene::armDrag(bool& on, Node* node, Rect place) {
     arm(on, {.node = node, .gesture = Gesture::Drag, .place = place});
 }
@@ -267,7 +280,7 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
         if (a.node == target.node && a.gesture == target.gesture && a.place == target.place &&
-            a.area == target.area && a.moves == target.moves)
+            a.area == target.area && a.moves == target.moves && (!target.ownBox || a.box == target.box))
             return;
         disarm(on);
         on = true;
@@ -275,10 +288,11 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     }
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
+    if (!a.ownBox) a.box = a.node->getBoundingBox();
     json_t* fields = json_object();
     json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
     json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
-    json_object_set_new(fields, "box", rectJson(designBox(a.node)));
+    json_object_set_new(fields, "box", rectJson(a.box));
     if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
     if (a.gesture == Gesture::Rub) {
         json_object_set_new(fields, "area", rectJson(a.area));
@@ -304,13 +318,13 @@ void StoryScene::disarmAll() {
     armed.clear();
 }
 
-bool StoryScene::tapped(bool& on, Vec2 p) {
+bool StoryScene::tapped(bool& on, Vec2 p, bool staysArmed) {
     if (!on) return false;
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
-        if (!hit(a.node, p)) return false;
+        if (!(a.ownBox ? a.box.containsPoint(p) : hit(a.node, p))) return false;
         const ArmedTarget took = a;
-        disarm(on);
+        if (!staysArmed) disarm(on);
         onTargetTook(took);
         return true;
     }

@@ -1,13 +1,13 @@
 #pragma once
-// The frame every story scene is built on: a layer on a scene with a physics world, with the exit
+// The story base every story scene is built on: a layer on a scene with a physics world, with the exit
 // dialog, the home, next and sound buttons, the burst particle, the touch sparkle that follows the
 // finger, eyes that follow the finger, the ambience loop, the black band above the design area and
 // the finish with the level-up overlay.
 //
-// A story class states its row (StoryRow) and its story (the hooks below) and nothing of the frame
-// again:
+// A story class states its StoryRow and its story (the hooks below) and nothing of the base again;
+// its scene file, next screen and level come from the story table (Stories.h):
 //
-//   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
+//   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene("GamePlayScenceZoo", kRow) {}
 //   engine::Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
 #include <array>
 #include <functional>
@@ -28,6 +28,7 @@ struct Acceleration;
 }  // namespace engine
 class exitMenu;
 class LevelUp;
+struct StoryEntry;
 
 // What the child is expected to do with an armed target.
 enum class Gesture { Tap, Drag, Rub };
@@ -39,6 +40,10 @@ struct ArmedTarget {
     engine::Rect place;  // Drag: where the item goes (the layer's = design coordinates)
     engine::Rect area;   // Rub: the area where rubbing counts (design coordinates)
     int moves = 0;       // Rub: the counted moves the step needs
+    // The hit box at the moment of arming (design coordinates). A target armed with a box of its
+    // own (ownBox) is tested against that box; any other against its node's box at the touch.
+    engine::Rect box;
+    bool ownBox = false;
     bool* on = nullptr;  // the scene's own flag for the target, set exactly while it is armed
 };
 
@@ -49,13 +54,11 @@ inline constexpr BoneChain kFatherEye{"main_bone", "head_bone", "eye_bone", "len
 inline constexpr BoneChain kBabyEye{"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"};
 inline constexpr BoneChain kCallingGirlEye{"MainCenterBone", "faceBone", "eyelensBone", "eyelens"};
 
-// What a story scene says about itself; every other part of the frame is the same in all scenes.
+// What a story scene says about itself; every other part of the story base is the same in all scenes.
+// Its scene file, its next button's screen and its level come from the story table (Stories.h).
 struct StoryRow {
-    const char* sceneFile = "";
     const char* startPrompt = "";  // played when the entry transition has finished
     double promptDelay = 0;        // ... this long after it (0: at once)
-    const char* nextScene = "";    // where the next button leads (a screen name)
-    int level = 0;                 // the level-up overlay's number at the finish (0: no overlay)
     const char* burst = "particles/explosion.plist";
     const char* ambience = "ex_";  // every 10 s: ambience + 1..ambienceCount + ".mp3"; null: none
     int ambienceCount = 10;
@@ -71,7 +74,8 @@ struct StoryRow {
 
 class StoryScene : public loadAd {
 public:
-    explicit StoryScene(const StoryRow& row);
+    // The story of that class in the story table, with the class's row.
+    StoryScene(const char* className, const StoryRow& row);
     ~StoryScene() override;
 
     // The initialisation: listeners, the scene file, the story's nodes, the ambience, the buttons
@@ -134,7 +138,7 @@ protected:
     // Records the eye lens at the end of the chain below the skeleton node, and its rest position
     // (its position now); the base moves it toward the finger and puts it back when the finger lifts.
     void addEyeLens(engine::Node* skeleton, const BoneChain& chain);
-    // The praise of a step done: "completion.mp3" and the burst restarted, or only one of them.
+    // The praise of a step done: the burst restarted and "completion.mp3", or only one of them.
     enum class Praise { SoundAndBurst, Burst, Sound };
     void praise(Praise what = Praise::SoundAndBurst);
     // A row that says the line: the sound file played once.
@@ -151,18 +155,20 @@ protected:
 
     // Arming: every target the story offers the child goes through these calls, which set and clear
     // the scene's own flag for it (`toolOn[i]`, `groceryArmed`, ...) and record it in the trace:
-    // "armed" {node, gesture, box (the node's hit box in design coordinates now), place (drag) or
-    // area and moves (rub)} on the frame it starts to answer, "disarmed" {node} on the frame it
+    // "armed" {node, gesture, box (its hit box now), place (drag) or area and moves (rub)}, all in
+    // design coordinates (the layer's), on the frame it starts to answer, "disarmed" {node} on the frame it
     // stops (taken, withdrawn, or the scene left). Arming a flag that is armed already changes
     // nothing when the target is the same; for another target it takes the old one back first.
     void armTap(bool& on, engine::Node* node);
+    void armTap(bool& on, engine::Node* node, engine::Rect box);  // tested against that box
     void armDrag(bool& on, engine::Node* node, engine::Rect place);
     void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
     // Takes the target of that flag back (nothing when it is not armed).
     void disarm(bool& on);
     // The armed tap target of that flag takes a tap at p: when it lies in the node's box, the target
-    // is disarmed, onTargetTook is told, and the answer is true (once).
-    bool tapped(bool& on, engine::Vec2 p);
+    // is disarmed (unless it stays armed: a button that answers any number of times), onTargetTook
+    // is told, and the answer is true.
+    bool tapped(bool& on, engine::Vec2 p, bool staysArmed = false);
     // A drag target put in its place: disarmed, and onTargetTook told.
     void placed(bool& on);
     // A rub target counted a move: onTargetTook told; it stays armed until the step takes it back.
@@ -197,6 +203,7 @@ private:
     // they are: no touch reaches it any more), and nothing is armed from now on.
     void disarmAll();
 
+    const StoryEntry& story;
     StoryRow row;
     std::vector<ArmedTarget> armed;
     bool left = false;
@@ -215,8 +222,6 @@ inline std::string numbered(const char* word, int n, const char* suffix = "") {
 inline bool hit(const engine::Node* node, engine::Vec2 p) {
     return node->getBoundingBox().containsPoint(p);
 }
-// The node's box in design coordinates (the layer's).
-engine::Rect designBox(const engine::Node* node);
 // Whether the boxes of two nodes meet (an item dragged onto its place).
 inline bool meets(const engine::Node* a, const engine::Node* b) {
     return a->getBoundingBox().intersectsRect(b->getBoundingBox());

@@ -46,7 +46,7 @@ void playToTheDecorations(StoryPlay& s) {
 TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run("wait-for event anim name=bookAnimate 20"));
-    // The opening; the frame's row plays the start prompt once, at 0.2 s.
+    // The opening; the story base plays the start prompt once, at 0.2 s (the row's delay).
     s.expectRows(
         s.ready,
         {effect("invitation-card/speaking/start.mp3", 0.2), anim("characterAnim", 0.2), anim("momAnim", 1.3),
@@ -144,6 +144,9 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
         // after the tap.
         double captured = s.run.timeOf("capture", {{"ok", "true"}}, mark);
         EXPECT_ON_FRAME(captured, t, kFrameSeconds);
+        // The banner shrink twice, as at the birthday: each asks the Java side for the banner (no
+        // banner has been reported).
+        EXPECT_EQ(s.bridgeOutsRightAfter("capture", mark), 2u);
         s.expectRows(captured,
                      {event("bridge-out", 2.2).with("json", kSavePhoto), effect("congradulation.mp3", 3.2)},
                      mark, "photo", StoryPlay::Once);

@@ -2,6 +2,7 @@
 // the home and next buttons, the finish, the ambience loop, and each frame's content.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,18 +10,9 @@
 #include "engine/core/log.h"
 #include "engine/media/widgets.h"
 #include "engine/platform/driver.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
 #include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceCallingFriend.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceChildBirth1.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
 #include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
+#include "scenes/Stories.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -28,9 +20,16 @@ namespace {
 using engine::Driver;
 using engine::Vec2;
 
-const char* const kMother = "body_Bone/head_Bone/eye_Bone/lenz";
-const char* const kFather = "main_bone/head_bone/eye_bone/lenz";
-const char* const kBaby = "babyBody_Bone/babyHead_Bone/BabyLenz_Bone/babyLenz";
+// What each story's row says, by class, held against the frame; the class, its factory, its next
+// screen and its level come from the story table.
+struct Row {
+    const char* prompt;
+    Vec2 nextPlace;
+    bool nextSound;        // the next button plays "selection.mp3"
+    const char* ambience;  // "" for none
+    int ambienceCount;
+    std::vector<std::string> lenses;  // driver paths
+};
 
 struct Story {
     const char* name;
@@ -38,142 +37,89 @@ struct Story {
     const char* prompt;
     const char* next;  // the screen the next button leads to
     Vec2 nextPlace;
-    bool nextSound;        // the next button plays "selection.mp3"
-    const char* ambience;  // "" for none
+    bool nextSound;
+    const char* ambience;
     int ambienceCount;
-    int level;                        // of the level-up overlay; 0 for none
-    std::vector<std::string> lenses;  // driver paths
+    int level;  // of the level-up overlay; 0 for none
+    std::vector<std::string> lenses;
 };
 
-std::string lens(const char* owner, const char* chain) {
-    return std::string(owner) + "/" + chain;
+// The driver path of the eye lens below the skeleton node `owner`.
+std::string lens(const char* owner, const BoneChain& chain) {
+    std::string path = owner;
+    for (const char* bone : chain) path += std::string("/") + bone;
+    return path;
 }
 
-const std::vector<Story>& stories() {
-    static const std::vector<Story> all = {
-        {"GamePlayScencePark",
-         GamePlayScencePark::createScene,
-         "invitation-card/speaking/start.mp3",
-         "GamePlayScenceChildBirth",
-         {300, 900},
-         false,
-         "ex_",
-         10,
-         0,
-         {}},
-        {"GamePlayScenceChildBirth",
-         GamePlayScenceChildBirth::createScene,
-         "mommy-treatment-scene/speaking/start.mp3",
-         "GamePlayScenceBabyFirstDay",
-         {210, 900},
-         false,
-         "expr/exp",
-         9,
-         0,
-         {lens("momy", kMother)}},
-        {"GamePlayScenceChildBirth1",
-         GamePlayScenceChildBirth1::createScene,
-         "sounds/startSP.mp3",
-         "GamePlayScenceBabyFirstDay",
-         {210, 900},
-         true,
-         "ex_",
-         10,
-         2,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceBabyFirstDay",
-         GamePlayScenceBabyFirstDay::createScene,
-         "sounds/startSP.mp3",
-         "GamePlayScenceBabySpa",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         3,
-         {lens("Girl", kMother), lens("dady", kFather)}},
-        {"GamePlayScenceBabySpa",
-         GamePlayScenceBabySpa::createScene,
-         "spa-scene/speaking/start.mp3",
-         "GamePlayScenceShoping",
-         {210, 900},
-         true,
-         "ex_",
-         10,
-         4,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceShoping",
-         GamePlayScenceShoping::createScene,
-         "eating-scene/speaking/start.mp3",
-         "GamePlayScenceBabyTreatment",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         5,
-         {lens("girl", kMother), lens("kitchenL/bg/girl", kMother), lens("eatingL/bg/Baby", kBaby)}},
-        {"GamePlayScenceBabyTreatment",
-         GamePlayScenceBabyTreatment::createScene,
-         "first-visit-to-doctor/speaking/start.mp3",
-         "GamePlayScenceKindergarden",
-         {210, 900},
-         true,
-         "ex_",
-         10,
-         6,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceKindergarden",
-         GamePlayScenceKindergarden::createScene,
-         "first-day-in-school/speaking/start.mp3",
-         "GamePlayScenceZoo",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         7,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceZoo",
-         GamePlayScenceZoo::createScene,
-         "trip-to-zoo/speaking/start.mp3",
-         "GamePlayScenePicking",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         8,
-         {lens("mommy", kMother), lens("dad", kFather), lens("zoo/girl", kMother),
-          lens("zoo/dady", kFather)}},
-        {"GamePlayScenePicking",
-         GamePlayScenePicking::createScene,
-         "vacations-on-mountain/speaking/start-packing.mp3",
-         "GamePlaySceneBirthday",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         9,
-         {lens("child", kBaby), lens("mommy", kMother), lens("dady", kFather)}},
-        {"GamePlaySceneBirthday",
-         GamePlaySceneBirthday::createScene,
-         "birthday-scene/speaking/start.mp3",
-         "GamePlaySceneBirthday",
-         {500, 900},
-         false,
-         "ex_",
-         10,
-         0,
-         {lens("bg/girl", kMother), lens("deco/mommy", kMother), lens("deco/dady", kFather),
-          lens("deco/baby", kBaby)}},
-        {"GamePlayScenceCallingFriend",
-         GamePlayScenceCallingFriend::createScene,
-         "sounds/startSP.mp3",
-         "GamePlayScenceCallingFriend",
-         {210, 900},
-         false,
-         "",
-         0,
-         0,
-         {lens("girl", "MainCenterBone/faceBone/eyelensBone/eyelens")}},
-    };
+const std::vector<Story>& framed() {
+    static const std::vector<Story> all = [] {
+        const Vec2 next{210, 900};
+        const std::map<std::string, Row> rows = {
+            {"GamePlayScencePark", {"invitation-card/speaking/start.mp3", {300, 900}, false, "ex_", 10, {}}},
+            {"GamePlayScenceChildBirth",
+             {"mommy-treatment-scene/speaking/start.mp3",
+              next,
+              false,
+              "expr/exp",
+              9,
+              {lens("momy", kMotherEye)}}},
+            {"GamePlayScenceChildBirth1",
+             {"sounds/startSP.mp3", next, true, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceBabyFirstDay",
+             {"sounds/startSP.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("Girl", kMotherEye), lens("dady", kFatherEye)}}},
+            {"GamePlayScenceBabySpa",
+             {"spa-scene/speaking/start.mp3", next, true, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceShoping",
+             {"eating-scene/speaking/start.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("girl", kMotherEye), lens("kitchenL/bg/girl", kMotherEye),
+               lens("eatingL/bg/Baby", kBabyEye)}}},
+            {"GamePlayScenceBabyTreatment",
+             {"first-visit-to-doctor/speaking/start.mp3", next, true, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceKindergarden",
+             {"first-day-in-school/speaking/start.mp3", next, false, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceZoo",
+             {"trip-to-zoo/speaking/start.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("mommy", kMotherEye), lens("dad", kFatherEye), lens("zoo/girl", kMotherEye),
+               lens("zoo/dady", kFatherEye)}}},
+            {"GamePlayScenePicking",
+             {"vacations-on-mountain/speaking/start-packing.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("child", kBabyEye), lens("mommy", kMotherEye), lens("dady", kFatherEye)}}},
+            {"GamePlaySceneBirthday",
+             {"birthday-scene/speaking/start.mp3",
+              {500, 900},
+              false,
+              "ex_",
+              10,
+              {lens("bg/girl", kMotherEye), lens("deco/mommy", kMotherEye), lens("deco/dady", kFatherEye),
+               lens("deco/baby", kBabyEye)}}},
+            {"GamePlayScenceCallingFriend",
+             {"sounds/startSP.mp3", next, false, "", 0, {lens("girl", kCallingGirlEye)}}},
+        };
+        std::vector<Story> out;
+        for (const StoryEntry& e : stories()) {
+            const Row& r = rows.at(e.className);
+            out.push_back({e.className, e.make, r.prompt, e.next, r.nextPlace, r.nextSound, r.ambience,
+                           r.ambienceCount, e.level, r.lenses});
+        }
+        return out;
+    }();
     return all;
 }
 
@@ -221,7 +167,7 @@ TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
     // 3 units to the right, and one at the top right corner 3 up as well.
     const Vec2 pressAt{640, 960}, moveTo{640, 600}, parked{100, 100};
     const float reach = 3;
-    for (const Story& s : stories()) {
+    for (const Story& s : framed()) {
         for (bool gateOpen : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (gateOpen ? " gate open" : " gate closed"));
             StoryRun r(s);
@@ -280,7 +226,7 @@ size_t interstitials(engine::Trace& t, double from, double to) {
 }
 
 TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
-    for (const Story& s : stories()) {
+    for (const Story& s : framed()) {
         if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -313,7 +259,7 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
 }
 
 TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
-    StoryRun r(stories().back());
+    StoryRun r(framed().back());
     ASSERT_TRUE(r.run.run("wait 1"));
     // Its camera picture lies beneath the next and home buttons.
     std::vector<std::string> order;
@@ -334,7 +280,7 @@ TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
 }
 
 TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
-    for (const Story& s : stories()) {
+    for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 1.8"));
@@ -353,7 +299,7 @@ TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade)
 }
 
 TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
-    for (const Story& s : stories()) {
+    for (const Story& s : framed()) {
         if (s.level == 0) continue;
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -393,7 +339,7 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
 }
 
 TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
-    for (const Story& s : stories()) {
+    for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 31"));
@@ -428,7 +374,7 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
 // Over many rounds every number of the series comes up, and none outside it.
 TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
     for (int which : {0, 1}) {
-        const Story& s = stories()[which];  // "ex_" 1..10, then "expr/exp" 1..9
+        const Story& s = framed()[which];  // "ex_" 1..10, then "expr/exp" 1..9
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 600"));
@@ -439,6 +385,68 @@ TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
             ++seen[n];
         }
         for (int n = 1; n <= s.ambienceCount; ++n) EXPECT_GT(seen[n], 0) << n;
+    }
+}
+
+// A story that records what its armed targets took: the story base's hook.
+template <class T>
+class Probe : public T {
+public:
+    static engine::Scene* createScene() { return StoryScene::storyScene<Probe>(); }
+    struct Took {
+        std::string node;
+        Gesture gesture;
+        bool stillArmed;  // in the base's list when the hook ran
+    };
+    std::vector<Took> took;
+
+protected:
+    void onTargetTook(const ArmedTarget& t) override {
+        bool listed = false;
+        for (const ArmedTarget& a : this->armedTargets()) listed = listed || a.node == t.node;
+        took.push_back({t.node->getName(), t.gesture, listed});
+    }
+};
+
+template <class T>
+Probe<T>* startProbe(GameRun& run) {
+    run.stage()->startWith(Probe<T>::createScene());
+    EXPECT_TRUE(run.run("wait-for event scene phase=ready 5"));
+    for (auto& c : run.stage()->runningScene()->getChildren())
+        if (auto* p = dynamic_cast<Probe<T>*>(c.get())) return p;
+    return nullptr;
+}
+
+// The hook hears each tap taken and each drag placed once, after the target has left the list, and
+// each counted move of a rub while the rub is still armed; nothing else (the tool's grab, the moves
+// after the step is done, the moves toward the trolley).
+TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
+    {
+        GameRun run({.launch = false});
+        auto* spa = startProbe<GamePlayScenceBabySpa>(run);
+        ASSERT_NE(spa, nullptr);
+        ASSERT_TRUE(run.run("wait-for event armed node=btn1 3\ntap btn1"));
+        ASSERT_EQ(spa->took.size(), 1u);
+        EXPECT_EQ(spa->took[0].node, "btn1");
+        EXPECT_EQ(spa->took[0].gesture, Gesture::Tap);
+        EXPECT_FALSE(spa->took[0].stillArmed);
+        ASSERT_TRUE(run.run("rub item1 faceSoap 300"));  // 241 counted moves finish the soap
+        ASSERT_EQ(spa->took.size(), 1u + 241u);
+        for (size_t i = 1; i < spa->took.size(); ++i) {
+            EXPECT_EQ(spa->took[i].node, "item1");
+            EXPECT_EQ(spa->took[i].gesture, Gesture::Rub);
+            EXPECT_TRUE(spa->took[i].stillArmed);
+        }
+    }
+    {
+        GameRun run({.launch = false});
+        auto* cooking = startProbe<GamePlayScenceShoping>(run);
+        ASSERT_NE(cooking, nullptr);
+        ASSERT_TRUE(run.run("wait-for event armed node=item1 10\ndrag item1 troly 20"));
+        ASSERT_EQ(cooking->took.size(), 1u);
+        EXPECT_EQ(cooking->took[0].node, "item1");
+        EXPECT_EQ(cooking->took[0].gesture, Gesture::Drag);
+        EXPECT_FALSE(cooking->took[0].stillArmed);
     }
 }
 

@@ -23,6 +23,7 @@
 // level-up overlay's number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -135,6 +136,16 @@ public:
     }
 
     // Counts from trace index `from` on.
+    // The messages sent to the Java side right after the first event of kind `ev` from trace index
+    // `from` on, before any event of another kind.
+    size_t bridgeOutsRightAfter(const std::string& ev, size_t from) {
+        const engine::Trace& trace = run.trace();
+        size_t i = std::max(from, trace.firstHeld());
+        while (i < trace.size() && trace.at(i).ev != ev) ++i;
+        size_t n = 0;
+        while (++i < trace.size() && trace.at(i).ev == "bridge-out") ++n;
+        return n;
+    }
     size_t effects(const std::string& file, size_t from) {
         return run.trace().count("effect", {{"file", file}}, from);
     }
@@ -151,6 +162,13 @@ public:
         for (auto& c : run.stage()->runningScene()->getChildren())
             if (auto* s = dynamic_cast<StoryScene*>(c.get())) return s;
         return nullptr;
+    }
+    // A box field of a trace event ([x, y, w, h]); an empty box when it is absent.
+    static engine::Rect boxField(const engine::TraceEvent* e, const char* key) {
+        json_t* a = e ? json_object_get(e->fields, key) : nullptr;
+        if (!json_is_array(a) || json_array_size(a) != 4) return {};
+        auto at = [a](size_t i) { return float(json_number_value(json_array_get(a, i))); };
+        return {at(0), at(1), at(2), at(3)};
     }
     // The names of the story's armed targets now, in arming order.
     std::vector<std::string> armedNames() {

@@ -93,7 +93,8 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
         size_t m = s.mark();
         double t = s.play("tap " + tap.target);
         s.expectArmed(node, "tap", armedAt, t, armedFrom, tap.target);
-        EXPECT_EQ(s.run.trace().count("armed", {}, m), 0u) << tap.target << ": nothing armed by the tap itself";
+        EXPECT_EQ(s.run.trace().count("armed", {}, m), 0u)
+            << tap.target << ": nothing armed by the tap itself";
         s.waitToFrame(t, tap.armedAt);
         s.expectRows(t, tap.rows, m, tap.target);
         EXPECT_EQ(s.effects("selection.mp3", m), 1u) << tap.target;
