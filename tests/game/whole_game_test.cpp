@@ -341,16 +341,16 @@ TEST_F(WholeGame, EveryArmedTargetIsDrawnWithinItsHitBoxAndNothingCoversIt) {
         const std::string where = scene->screenName() + " " + a.name + " " + describe(box);
         std::vector<std::pair<engine::Node*, float>> order;
         drawOrder(scene, 1, order);
-        // The node of that name whose box is the hit box.
+        // The node of that name whose box is the hit box (a shown one where several are alike).
         engine::Node* target = nullptr;
         std::vector<engine::Node*> stack{scene};
-        while (!stack.empty() && !target) {
+        while (!stack.empty()) {
             engine::Node* n = stack.back();
             stack.pop_back();
             engine::Rect r = designBox(n);
             if (n->getName() == a.name && std::abs(r.origin.x - box.origin.x) < 1 &&
                 std::abs(r.origin.y - box.origin.y) < 1 && std::abs(r.size.width - box.size.width) < 1 &&
-                std::abs(r.size.height - box.size.height) < 1)
+                std::abs(r.size.height - box.size.height) < 1 && (!target || n->isVisibleInTree()))
                 target = n;
             for (auto& c : n->getChildren()) stack.push_back(c.get());
         }

@@ -68,10 +68,10 @@ def font(px):
     return _fonts[px]
 
 
-def text_size(w, h, scale=1.0, label=None):
+def text_size(w, h, scale=1.0, label=None, look="box"):
     """The font size (picture pixels) of a label on a box of w x h shown at `scale`: the scenery's
-    size on a big box where the label fits at it, else a thing's."""
-    if label and min(w, h) * scale >= SCENERY_SIDE:
+    size on a big box where the label fits at it across the middle, else a thing's."""
+    if label and look not in ("top", "bubble") and min(w, h) * scale >= SCENERY_SIDE:
         px = max(1, round(SCENERY_TEXT / scale))
         if layout(label, frame(w, h)[2], px):
             return px
@@ -128,17 +128,26 @@ def layout(label, area, px):
     return lines, step
 
 
-def upright(w, h, label, px):
-    """Whether the label is written across the box; on a tall narrow box where it does not fit
-    across, it is written up the box instead (turned a quarter to the left)."""
-    return h <= w or layout(label, frame(w, h)[2], px) is not None
+def text_area(w, h, px, look):
+    """Where a box of that look writes its label."""
+    x0, y0, x1, y1 = frame(w, h)[2]
+    if look == "top":
+        return x0, y0, x1, y0 + round(px * 1.3)
+    if look == "bubble":
+        return x0, y0, x1, y1 - min(h // 4, 18)
+    return x0, y0, x1, y1
 
 
 def label_problem(w, h, fill, label, scale=1.0, look="box"):
-    """Why the label cannot be written on a w x h box shown at `scale`, or None."""
-    px = text_size(w, h, scale, label)
-    area = frame(w, h)[2] if upright(w, h, label, px) else frame(h, w)[2]
-    if layout(label, area, px) is None:
+    """Why the label cannot be written on a w x h box of that look shown at `scale`, or None."""
+    if look == "dots":
+        return None
+    px = text_size(w, h, scale, label, look)
+    across = text_area(w, h, px, look)
+    fits = layout(label, across, px) is not None
+    if not fits and h > w and look in ("box", "scenery", "place"):
+        fits = layout(label, frame(h, w)[2], px) is not None
+    if not fits:
         return (f"{label!r} does not fit {w} x {h} at {px} px (capitals {px * CAPITALS * scale:.1f} design px; "
                 f"make the box bigger or the label shorter)")
     return None
@@ -158,26 +167,32 @@ def write(draw, label, area, px, ink):
         y += step
 
 
-LOOKS = ("box", "scenery", "text", "bubble", "place")
+LOOKS = ("box", "top", "scenery", "text", "bubble", "place", "dots")
 
 
 def box(w, h, fill, label, scale=1.0, look="box"):
     """A picture of w x h with the label on it, by its look:
 
     - box: a rounded box of the fill colour with a darker border, as a thing the child can touch;
+    - top: the same with its label along the top (a thing with parts drawn over its middle);
     - scenery: a rounded flat shape without a border, a thing that is only there to be seen;
     - text: the lettering alone (ink for the fill colour it is written over);
     - bubble: a speech bubble, white with a tail;
-    - place: a faint dashed outline of the fill colour, where something is to be put or rubbed.
+    - place: a faint dashed outline of the fill colour, where something is to be put or rubbed;
+    - dots: round dots of the fill colour scattered over the box (foam, drops), see-through between.
 
     Without a label: a plain fill (backgrounds, bands, flat shapes; a place's outline)."""
+    if look == "dots":
+        return _png(dots(w, h, fill))
     if not label and look != "place":
         return _png(Image.new("RGBA", (w, h), (*fill, 255)))
     image = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     draw = ImageDraw.Draw(image)
-    t, radius, area = frame(w, h)
+    t, radius, _ = frame(w, h)
+    px = text_size(w, h, scale, label, look)
+    area = text_area(w, h, px, look)
     ink = ink_for(fill)
-    if look == "box":
+    if look in ("box", "top"):
         draw.rounded_rectangle((0, 0, w - 1, h - 1), radius, fill=(*fill, 255), outline=(*edge_of(fill), 255),
                                width=t)
     elif look == "scenery":
@@ -189,7 +204,7 @@ def box(w, h, fill, label, scale=1.0, look="box"):
         draw.polygon([(w * 0.18, h - 2 - tail), (w * 0.3, h - 2 - tail), (w * 0.14, h - 1)], fill=(255, 255, 255, 255),
                      outline=(150, 150, 160, 255))
         draw.line([(w * 0.18 + 1, h - 2 - tail), (w * 0.3 - 1, h - 2 - tail)], fill=(255, 255, 255, 255), width=3)
-        area, ink = (area[0], area[1], area[2], area[3] - tail), (40, 40, 50)
+        ink = (40, 40, 50)
     elif look == "place":
         draw.rounded_rectangle((0, 0, w - 1, h - 1), radius, fill=(*fill, 60))
         dash, gap = 10, 7
@@ -202,17 +217,30 @@ def box(w, h, fill, label, scale=1.0, look="box"):
                     draw.line([(x0, y0 + a), (x0, y0 + b)], fill=edge, width=t)
                 else:
                     draw.line([(x0 + a, y0), (x0 + b, y0)], fill=edge, width=t)
-        ink = (*edge_of(fill),)
+        ink = edge_of(fill)
     if not label:
         return _png(image)
-    px = text_size(w, h, scale, label)
-    if upright(w, h, label, px):
+    if layout(label, area, px) is not None or not (h > w and look in ("box", "scenery", "place")):
         write(draw, label, area, px, ink)
         return _png(image)
     text = Image.new("RGBA", (h, w), (0, 0, 0, 0))
     write(ImageDraw.Draw(text), label, frame(h, w)[2], px, ink)
     image.alpha_composite(text.rotate(90, expand=True))
     return _png(image)
+
+
+def dots(w, h, fill):
+    """Dots of the fill colour, from small to big, in a fixed scatter over w x h."""
+    image = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    r = max(4, min(w, h) // 9)
+    for i in range(int(w * h / (r * r * 2.2))):
+        x = (i * 0.618034 % 1) * w
+        y = ((i * 0.7548776 + 0.31) % 1) * h
+        rr = r * (0.6 + 0.5 * ((i * 0.5698403) % 1))
+        x, y = min(max(x, rr), w - rr), min(max(y, rr), h - rr)
+        draw.ellipse((x - rr, y - rr, x + rr, y + rr), fill=(*fill, 215), outline=(*edge_of(fill), 120))
+    return image
 
 
 def face(w, h, fill, eyes, radius, pupils=(True, True), smile=True):
