@@ -29,6 +29,11 @@ bool App::onLaunched() {
     stage->setShowStats(false);
     stage->setFrameInterval(1.0 / 30);
     stage->surface()->setDesignSize(640, 960);
+    // The narrator's language: its spoken files lie under "lang/<code>/sounds/" and are found
+    // before the English ones of "sounds/" (a file it lacks is the English one).
+    const std::string& language = LaunchOptions::current().language;
+    log("language: %s", language.c_str());
+    if (language != "en") Files::instance()->addSearchPath("lang/" + language + "/sounds");
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
         Files::instance()->addSearchPath(path);
     stage->startWith(makeScreen("Policy"));

@@ -1,5 +1,6 @@
 #include "engine/platform/application.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,28 @@ std::function<void(const std::string&)> g_javaSide;
 const char* kUsage =
     "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
     "                        [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
-    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n";
+    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n"
+    "                        [--lang CODE]\n";
+
+}  // namespace
+
+// "de", "de_DE.UTF-8", "fr-FR" -> the language's two or three letters in lower case; "" for what
+// names none ("C", "POSIX", "").
+std::string languageOf(const std::string& code) {
+    std::string out;
+    for (char c : code) {
+        if (c == '_' || c == '-' || c == '.' || c == '@') break;
+        if (!std::isalpha(static_cast<unsigned char>(c))) return "";
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (out.size() < 2 || out.size() > 3) return "";
+    return out;
+}
+
+namespace {
 
 bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
+    std::string lang;  // --lang, else the locale's
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -94,6 +114,13 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
             o.bannerPx = int(px);
         } else if (a == "--scene") {
             if (!value(o.startScreen)) return false;
+        } else if (a == "--lang") {
+            if (!value(v)) return false;
+            lang = languageOf(v);
+            if (lang.empty()) {
+                err = "--lang wants a language code, for example de";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             err = "";
             return false;
@@ -104,6 +131,9 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     }
     if (o.promoHost.empty())
         if (const char* env = std::getenv("QUILLON_PROMO_HOST")) o.promoHost = env;
+    if (lang.empty())
+        if (const char* env = std::getenv("LANG")) lang = languageOf(env);
+    o.language = lang.empty() ? "en" : lang;
     return true;
 }
 }  // namespace

@@ -46,9 +46,13 @@ struct LaunchOptions {
     bool sizeGiven = false;
     bool quietLog = false;  // keep debug lines off stderr (tests)
     std::string startScreen;  // --scene: the screen that replaces the main menu once it is first ready
+    std::string language = "en";  // --lang, else the system locale's (LANG), else "en"
 
     static const LaunchOptions& current();
 };
+
+// The language a code names ("de", "de_DE.UTF-8" -> "de"), "" when it names none ("C", "POSIX").
+std::string languageOf(const std::string& code);
 
 // Parses the options, sets the engine up (window or headless), creates the application through
 // makeApp, runs it until the game quits or the script ends, and returns the process's exit status.

@@ -94,8 +94,10 @@ protected:
         fs::remove_all(dir);
     }
     // Runs the story script through the game binary's entry, with the game's own start-up.
-    int play() {
+    int play(const std::string& language = "en") {
         std::vector<std::string> args = {"quillonbergstead",
+                                         "--lang",
+                                         language,
                                          "--headless",
                                          "--strict",
                                          "--script",
@@ -113,6 +115,7 @@ protected:
         return status;
     }
     std::string data() const { return dir + "/data"; }
+    void noTwoVoicesAtOnce(const std::map<std::string, double>& voices, const std::string& language);
 
     std::string dir, err;
     fs::path home;
@@ -212,21 +215,32 @@ std::map<std::string, double> packVoices() {
     return voices;
 }
 
-// A sound name as the game finds it: through the search folders, then the content root.
-std::string resolved(const std::string& name) {
-    for (const char* folder : {"Armatures", "misc", "scenes", "sounds", "starsPop"}) {
+// A sound name as the game finds it in a language: through its language's folder, the search
+// folders, then the content root.
+std::string resolved(const std::string& name, const std::string& language) {
+    for (std::string folder : {"lang/" + language + "/sounds", std::string("Armatures"), std::string("misc"),
+                               std::string("scenes"), std::string("sounds"), std::string("starsPop")}) {
         std::string p = std::string(QB_CONTENT_DIR) + "/" + folder + "/" + name;
         if (fs::is_regular_file(p)) return p;
     }
     return std::string(QB_CONTENT_DIR) + "/" + name;
 }
 
-// One voice at a time: over the whole game, no spoken sound starts while another is still
-// sounding (each lasts its length in the pack, or until it is stopped).
-TEST_F(WholeGame, NoTwoVoicesSoundAtOnce) {
-    ASSERT_EQ(play(), 0) << err.substr(err.size() > 400 ? err.size() - 400 : 0);
+// One voice at a time: over the whole game, in each language, no spoken sound starts while another
+// is still sounding (each lasts its length in the pack, or until it is stopped).
+TEST_F(WholeGame, NoTwoVoicesSoundAtOnceInAnyLanguage) {
     const std::map<std::string, double> voices = packVoices();
-    ASSERT_GT(voices.size(), 40u);
+    ASSERT_GT(voices.size(), 4 * 60u);
+    for (const char* language : {"en", "de", "fr", "es"}) {
+        SCOPED_TRACE(language);
+        fs::remove_all(data());  // each language from a first launch
+        fs::remove(dir + "/trace.jsonl");
+        ASSERT_EQ(play(language), 0) << err.substr(err.size() > 400 ? err.size() - 400 : 0);
+        noTwoVoicesAtOnce(voices, language);
+    }
+}
+
+void WholeGame::noTwoVoicesAtOnce(const std::map<std::string, double>& voices, const std::string& language) {
     struct Spoken {
         std::string file;
         double from, to;
@@ -243,7 +257,7 @@ TEST_F(WholeGame, NoTwoVoicesSoundAtOnce) {
         double t = json_number_value(json_object_get(o, "t"));
         if (ev == "effect") {
             std::string file = json_string_value(json_object_get(o, "file"));
-            auto v = voices.find(resolved(file));
+            auto v = voices.find(resolved(file, language));
             if (v != voices.end())
                 spoken.push_back({file, t, t + v->second, long(json_integer_value(json_object_get(o, "id")))});
         } else if (ev == "effect-stop") {

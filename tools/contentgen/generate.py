@@ -7,7 +7,9 @@ Every description file lists what one screen needs: its scene files (node trees 
 pictures, sounds, particle files, sprite sheets and fonts. The pack is laid out under the search
 folders the game adds to the content root (Armatures, misc, scenes, sounds, starsPop); each entry
 names its file as the game asks for it and may pick its folder. Pictures are painted by Pillow
-(pictures.py): rounded boxes with their name written on them, faces for the people's heads. Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
+(pictures.py): rounded boxes with their name written on them, faces for the people's heads.
+Spoken prompts are made in each language of the prompt table: the English ones where the game asks
+for them, the others under "lang/<code>/" (the game searches its language's folder first). Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
 and short synthesised effects, MP3 or WAV by the name's ending (sounds.py); they are kept in
 CACHE_DIR (default: OUTPUT_DIR's sibling "sound-cache") and made again only when what shapes them
 changes. The whole format is described in docs/SCENE_FORMAT.md.
@@ -91,7 +93,8 @@ class Pack:
         self.maker = None  # sounds.Maker, or None when the sound tools are missing (plain tones)
 
     def add(self, folder, name, make, recipe, origin):
-        if folder not in SEARCH_FOLDERS:
+        if folder not in SEARCH_FOLDERS and not any(folder == f"lang/{lang}/{f}" for lang in sounds.LANGUAGES
+                                                    for f in SEARCH_FOLDERS):
             raise DescriptionError(f"{origin}: folder {folder!r} is not one of {', '.join(SEARCH_FOLDERS)}")
         path = f"{folder}/{name}"
         if path in self.files:
@@ -114,8 +117,15 @@ class Pack:
                 self.problems.append(f"{origin}: picture {name}: {problem}")
         self.add(folder, name, lambda: getattr(pictures, painter)(*args), (painter, *args), origin)
 
-    def sound(self, folder, name, kind, detail, seconds, origin):
-        s = sounds.Sound(name, kind, detail, seconds)
+    def speech(self, folder, name, sentences, origin):
+        """A spoken prompt in every language: the English one in its folder, each other one in
+        the same folder under lang/<code>/."""
+        for language, sentence in sentences.items():
+            where = folder if language == "en" else f"lang/{language}/{folder}"
+            self.sound(where, name, "speech", sentence, None, origin, language)
+
+    def sound(self, folder, name, kind, detail, seconds, origin, language="en"):
+        s = sounds.Sound(name, kind, detail, seconds, language)
         if self.maker is None:
             self.add(folder, name, lambda: sounds.tone(name, seconds or 0.18), s.recipe(), origin)
         else:
@@ -129,7 +139,7 @@ class Pack:
     def write(self, out):
         if self.maker:
             self.maker.make_all(self.sounds.values())
-        for folder in SEARCH_FOLDERS:  # what an earlier run made, and nothing else
+        for folder in SEARCH_FOLDERS + ("lang",):  # what an earlier run made, and nothing else
             shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
         for path, (make, _, _) in sorted(self.files.items()):
             full = os.path.join(out, path)
@@ -177,13 +187,13 @@ def describe(pack, desc, origin, references):
         e = entry(e, {"seconds", "effect"}, f"{origin}: sound {e}")
         name, seconds = e["file"], e.get("seconds")
         kind = sounds.kind_of(name, pack.prompts)
-        if kind == "speech":  # the sentence decides its length
-            pack.sound(e.get("folder", "sounds"), name, kind, pack.prompts[name], None, origin)
+        if kind == "speech":  # the sentences decide its length
+            pack.speech(e.get("folder", "sounds"), name, pack.prompts[name], origin)
             continue
         if sounds.is_spoken_name(name):
             words = sounds.stem_words(name)
             print(f"generate.py: {origin}: {name} has no sentence in prompts.txt; saying '{words}'", file=sys.stderr)
-            pack.sound(e.get("folder", "sounds"), name, "speech", words, None, origin)
+            pack.speech(e.get("folder", "sounds"), name, {lang: words for lang in sounds.LANGUAGES}, origin)
             continue
         effect = e.get("effect", sounds.effect_for(name))
         if effect not in sounds.RECIPES:
@@ -256,8 +266,8 @@ def main(argv):
             print("generate.py: espeak-ng, sox or lame is not installed (tools/setup.sh installs them); "
                   "sounds are plain tones", file=sys.stderr)
             pack.maker = None
-        for name, sentence in sorted(pack.prompts.items()):  # every prompt is in the pack, described or not
-            pack.sound("sounds", name, "speech", sentence, None, "prompts.txt")
+        for name, sentences in sorted(pack.prompts.items()):  # every prompt is in the pack, described or not
+            pack.speech("sounds", name, sentences, "prompts.txt")
         paths = sorted(glob.glob(os.path.join(content, "screens", "*.json")))
         if not paths:
             raise DescriptionError(f"no descriptions in {content}/screens")
