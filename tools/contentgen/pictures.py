@@ -140,7 +140,7 @@ def text_area(w, h, px, look):
 
 def label_problem(w, h, fill, label, scale=1.0, look="box"):
     """Why the label cannot be written on a w x h box of that look shown at `scale`, or None."""
-    if look == "dots":
+    if look in ("dots", "glow"):
         return None
     px = text_size(w, h, scale, label, look)
     across = text_area(w, h, px, look)
@@ -167,7 +167,7 @@ def write(draw, label, area, px, ink):
         y += step
 
 
-LOOKS = ("box", "top", "scenery", "text", "bubble", "place", "dots")
+LOOKS = ("box", "top", "scenery", "text", "bubble", "place", "dots", "glow")
 
 
 def box(w, h, fill, label, scale=1.0, look="box"):
@@ -179,11 +179,14 @@ def box(w, h, fill, label, scale=1.0, look="box"):
     - text: the lettering alone (ink for the fill colour it is written over);
     - bubble: a speech bubble, white with a tail;
     - place: a faint dashed outline of the fill colour, where something is to be put or rubbed;
-    - dots: round dots of the fill colour scattered over the box (foam, drops), see-through between.
+    - dots: round dots of the fill colour scattered over the box (foam, drops), see-through between;
+    - glow: a soft round light of the fill colour, fading out to the rim.
 
     Without a label: a plain fill (backgrounds, bands, flat shapes; a place's outline)."""
     if look == "dots":
         return _png(dots(w, h, fill))
+    if look == "glow":
+        return glow(w, h, fill)
     if not label and look != "place":
         return _png(Image.new("RGBA", (w, h), (*fill, 255)))
     image = Image.new("RGBA", (w, h), (0, 0, 0, 0))
@@ -286,6 +289,16 @@ def sheet(parts, w, h):
     for x, fw, fh, fill, label in parts:
         image.paste(Image.open(io.BytesIO(box(fw, fh, fill, label))), (x, 0))
     return _png(image)
+
+
+def glow(w, h, colour):
+    """A soft light: opaque at the middle, fading out to the rim of the ellipse within w x h."""
+    px = bytearray()
+    for y in range(h):
+        for x in range(w):
+            d = (((x + 0.5) / w * 2 - 1) ** 2 + ((y + 0.5) / h * 2 - 1) ** 2) ** 0.5
+            px += bytes((*colour, max(0, min(255, int(230 * (1 - d) ** 1.5)))) if d < 1 else (0, 0, 0, 0))
+    return png_bytes(w, h, px)
 
 
 def dot(size, colour=(255, 255, 255)):
