@@ -90,7 +90,7 @@ void GamePlayScencePark::build() {
     armTap(cameraOn, camera);
 }
 
-// The start prompt itself is the story base's (the row's promptDelay), 0.2 s after the entry.
+// The start prompt itself is the story base's (the StoryRow's promptDelay), 0.2 s after the entry.
 void GamePlayScencePark::opening() {
     Steps(this)
         .after(0.2, [this] { sceneTimeline->play("characterAnim", false); })

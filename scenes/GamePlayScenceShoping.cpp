@@ -98,7 +98,7 @@ void GamePlayScenceShoping::opening() {
 
 void GamePlayScenceShoping::offerGrocery() {
     scaleUpDown(grocery[groceryIndex], 0.2f, 0.8f, 1.1f);
-    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], troly->getBoundingBox());
+    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], troly);
 }
 
 bool GamePlayScenceShoping::storyTouchBegan(Vec2 p) {

@@ -102,8 +102,8 @@ public:
     void onContactPostSolve(engine::PhysicsContact&) {}
 
     // The finish, when the story's last step is done: congratulation and praise, the home and next
-    // buttons scaled to 0, the burst and the level-up overlay with the row's level. A row without a
-    // level has no finish: the call is refused with a log line.
+    // buttons scaled to 0, the burst and the level-up overlay with the story's level (the story
+    // table's). A story without a level has no finish: the call is refused with a log line.
     void finish();
 
     // The targets armed right now, in the order they were armed.
@@ -123,7 +123,7 @@ protected:
     //
     // The home and next buttons are tested first, and a tap on either ends the touch handling at
     // once: storyTouchBegan never sees it, and no sparkle follows. So a story target lying under a
-    // button's box (the home button at (60, 900), the next button at the row's place) cannot be
+    // button's box (the home button at (60, 900), the next button at the StoryRow's place) cannot be
     // tapped there; the part of it outside the button's box still answers.
     //
     // Every story sequence runs on the layer, `Steps(this)`, so that home's stop cancels it.
@@ -162,7 +162,13 @@ protected:
     void armTap(bool& on, engine::Node* node);
     void armTap(bool& on, engine::Node* node, engine::Rect box);  // tested against that box
     void armDrag(bool& on, engine::Node* node, engine::Rect place);
+    void armDrag(bool& on, engine::Node* node, const engine::Node* place) {
+        armDrag(on, node, place->getBoundingBox());
+    }
     void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
+    void armRub(bool& on, engine::Node* node, const engine::Node* area, int moves) {
+        armRub(on, node, area->getBoundingBox(), moves);
+    }
     // Takes the target of that flag back (nothing when it is not armed).
     void disarm(bool& on);
     // The armed tap target of that flag takes a tap at p: when it lies in the node's box, the target

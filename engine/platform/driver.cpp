@@ -72,6 +72,11 @@ json_t* dumpNode(Node* n) {
 
 }  // namespace
 
+bool Driver::visiblePath(const std::string& path) {
+    Node* n = findPath(path);
+    return n && n->isVisibleInTree() && n->shownOpacity() > 0;
+}
+
 Node* Driver::findPath(const std::string& path) {
     Stage* d = Stage::instance();
     Node* scene = d->runningScene();
@@ -187,10 +192,7 @@ bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
             Scene* s = d->runningScene();
             return s && !d->isFading() && s->screenName() == a[2];
         }
-        if (what == "visible") {
-            Node* n = findPath(a[2]);
-            return n && n->isVisibleInTree() && n->shownOpacity() > 0;
-        }
+        if (what == "visible") return visiblePath(a[2]);
         return Trace::get().count(a[2], match, mark_) > 0;
     };
     long left = std::lround(std::ceil(timeout / d->frameInterval() - 1e-6));

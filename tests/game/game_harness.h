@@ -17,6 +17,7 @@
 #include "engine/core/trace.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
+#include "tests/support/engine_test.h"
 
 // The game's clock is virtual: it starts at 0 and steps whole frames of 1/30 s. Whatever the game
 // schedules `seconds` after a moment lands on the first frame at or after that time, never later:
@@ -37,6 +38,12 @@ inline void PrintTo(const Vec2& v, std::ostream* os) {
     *os << "(" << v.x << ", " << v.y << ")";
 }
 }  // namespace engine
+
+// The one meaning of "visible" in the game tests: the node at that driver path exists, it and its
+// ancestors are visible and its displayed opacity is above 0 (as the driver's `visible PATH`).
+inline bool visible(const std::string& path) {
+    return engine::Driver::visiblePath(path);
+}
 
 struct GameOptions {
     bool launch = true;     // start through the application object (policy screen first)
@@ -101,9 +108,8 @@ private:
         l.contentDir = QB_CONTENT_DIR;
         dir_ = o.dataDir;
         if (dir_.empty()) {
-            char tmpl[] = "/tmp/quillon-game-XXXXXX";
-            dir_ = mkdtemp(tmpl);
-            ownDir_ = true;
+            dir_ = enginetest::tempFolder("quillon-game");
+            ownDir_ = !dir_.empty();
         }
         l.dataDir = dir_;
         l.promoHost = o.promoHost;

@@ -38,8 +38,8 @@ TEST(Screens, SceneOptionReplacesTheMenuOnceItIsReadyWithAnyScreenOfTheTable) {
 }
 
 TEST(Screens, AnUnknownSceneFailsTheRunAtOnceNamingTheKnownOnes) {
-    char tmpl[] = "/tmp/quillon-screens-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = enginetest::tempFolder("quillon-screens");
+    ASSERT_FALSE(dir.empty());
     std::vector<std::string> args = {"quillonbergstead", "--headless",        "--data", dir,
                                      "--scene",          "GamePlayScenceMoon"};
     std::vector<char*> argv;

@@ -25,6 +25,7 @@
 #include "engine/media/widgets.h"
 #include "engine/platform/application.h"
 #include "scenes/Stories.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ std::string bytesOf(const fs::path& file) {
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillon-whole-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = enginetest::tempFolder("quillon-whole");
+        ASSERT_FALSE(dir.empty());
         // The script's screenshots land in the folder it runs from.
         home = fs::current_path();
         fs::current_path(dir);

@@ -1,5 +1,5 @@
-// The story-scene frame, for every story class: the touch gate, the eyes and the touch sparkle,
-// the home and next buttons, the finish, the ambience loop, and each frame's content.
+// The story base, for every story class: the touch gate, the eyes and the touch sparkle, the home
+// and next buttons, the finish, the ambience loop, each story's content, and the arming's hook.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -13,15 +13,15 @@
 #include "scenes/GamePlayScenceBabySpa.h"
 #include "scenes/GamePlayScenceShoping.h"
 #include "scenes/Stories.h"
-#include "tests/game/game_harness.h"
+#include "tests/game/story_timing.h"
 
 namespace {
 
 using engine::Driver;
 using engine::Vec2;
 
-// What each story's row says, by class, held against the frame; the class, its factory, its next
-// screen and its level come from the story table.
+// What each story's StoryRow says, by class, held against the story base; the class, its factory,
+// its next screen and its level come from the story table.
 struct Row {
     const char* prompt;
     Vec2 nextPlace;
@@ -123,32 +123,22 @@ const std::vector<Story>& framed() {
     return all;
 }
 
-// One story scene on its own, effects on (as every launch leaves them).
-class StoryRun {
+// One story scene on its own (the story harness without the launch), with the base's parts.
+class StoryRun : public StoryPlay {
 public:
-    explicit StoryRun(const Story& s, long seed = 1) : story(s), run({.launch = false, .seed = seed}) {
-        engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(s.make());
-        EXPECT_TRUE(run.run(std::string("wait-for scene ") + s.name + " 5"));
-        ready = run.timeOf("scene", {{"name", s.name}, {"phase", "ready"}});
-    }
-    StoryScene* layer() {
-        for (auto& c : run.stage()->runningScene()->getChildren())
-            if (auto* l = dynamic_cast<StoryScene*>(c.get())) return l;
-        return nullptr;
-    }
-    std::string screen() { return run.stage()->runningScene()->screenName(); }
+    explicit StoryRun(const Story& s, long seed = 1)
+        : StoryPlay(s.name, {.launch = false, .seed = seed}), row(s) {}
+    StoryScene* layer() { return story(); }
     engine::ParticleSystem* sparkle() {
         return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
     }
     std::vector<engine::Node*> lenses() {
         std::vector<engine::Node*> out;
-        for (auto& p : story.lenses) out.push_back(Driver::findPath(p));
+        for (auto& p : row.lenses) out.push_back(Driver::findPath(p));
         return out;
     }
     // Effects recorded from trace index `from` on whose file starts with the prefix.
-    std::vector<const engine::TraceEvent*> effects(const std::string& prefix, size_t from = 0) {
+    std::vector<const engine::TraceEvent*> effectsStartingWith(const std::string& prefix, size_t from = 0) {
         std::vector<const engine::TraceEvent*> out;
         for (auto* e : run.trace().find("effect", {}, from))
             if (e->field("file").rfind(prefix, 0) == 0) out.push_back(e);
@@ -156,12 +146,10 @@ public:
     }
     std::string at(Vec2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
-    const Story& story;
-    GameRun run;
-    double ready = -1;
+    const Story& row;
 };
 
-TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
+TEST(StorySceneTest, ATouchWhileTheGateIsClosedIsNotClaimed) {
     // The eyes: the shift along an axis is the reach times the share of the way from the eye to the
     // design area's edge that the finger has gone, so a finger on the right edge shifts every lens
     // 3 units to the right, and one at the top right corner 3 up as well.
@@ -225,7 +213,7 @@ size_t interstitials(engine::Trace& t, double from, double to) {
     return n;
 }
 
-TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
+TEST(StorySceneTest, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     for (const Story& s : framed()) {
         if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
         SCOPED_TRACE(s.name);
@@ -258,7 +246,7 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     }
 }
 
-TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
+TEST(StorySceneTest, CallingAFriendsHomeOnlyClosesTheGate) {
     StoryRun r(framed().back());
     ASSERT_TRUE(r.run.run("wait 1"));
     // Its camera picture lies beneath the next and home buttons.
@@ -279,7 +267,7 @@ TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
     EXPECT_FALSE(r.run.stage()->isFading());
 }
 
-TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
+TEST(StorySceneTest, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
     for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -298,7 +286,7 @@ TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade)
     }
 }
 
-TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
+TEST(StorySceneTest, AfterTheFinishHasStartedHomeAndNextDoNothing) {
     for (const Story& s : framed()) {
         if (s.level == 0) continue;
         SCOPED_TRACE(s.name);
@@ -329,21 +317,17 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
         EXPECT_TRUE(drawn(files[1], "sounds/success_", '2')) << files[1];
         EXPECT_TRUE(drawn(files[2], "sounds/mu_", '3')) << files[2];
         EXPECT_EQ(files[3], "congratulation.mp3");
-        auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-        ASSERT_NE(number, nullptr);
-        std::string picture = "levelupNumebrs/" + std::to_string(s.level) + ".png";
-        EXPECT_EQ(number->getTexture()->key().substr(number->getTexture()->key().size() - picture.size()),
-                  picture);
+        EXPECT_TRUE(showsLevel(s.level));
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
 }
 
-TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
+TEST(StorySceneTest, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
     for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 31"));
-        auto ex = r.effects("ex_"), expr = r.effects("expr/exp");
+        auto ex = r.effectsStartingWith("ex_"), expr = r.effectsStartingWith("expr/exp");
         std::vector<const engine::TraceEvent*> played = std::strcmp(s.ambience, "ex_") == 0 ? ex : expr;
         if (!*s.ambience) {
             EXPECT_TRUE(ex.empty());
@@ -372,14 +356,14 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
 }
 
 // Over many rounds every number of the series comes up, and none outside it.
-TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
+TEST(StorySceneTest, TheAmbienceDrawsTheWholeSeries) {
     for (int which : {0, 1}) {
         const Story& s = framed()[which];  // "ex_" 1..10, then "expr/exp" 1..9
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 600"));
         std::vector<int> seen(s.ambienceCount + 2, 0);
-        for (auto* e : r.effects(s.ambience)) {
+        for (auto* e : r.effectsStartingWith(s.ambience)) {
             int n = std::stoi(e->field("file").substr(std::strlen(s.ambience)));
             ASSERT_TRUE(n >= 1 && n <= s.ambienceCount) << e->field("file");
             ++seen[n];
@@ -408,22 +392,20 @@ protected:
     }
 };
 
+// A story's scene on its own with the probe in its place.
 template <class T>
-Probe<T>* startProbe(GameRun& run) {
-    run.stage()->startWith(Probe<T>::createScene());
-    EXPECT_TRUE(run.run("wait-for event scene phase=ready 5"));
-    for (auto& c : run.stage()->runningScene()->getChildren())
-        if (auto* p = dynamic_cast<Probe<T>*>(c.get())) return p;
-    return nullptr;
+Probe<T>* startProbe(StoryPlay& s) {
+    return dynamic_cast<Probe<T>*>(s.story());
 }
 
 // The hook hears each tap taken and each drag placed once, after the target has left the list, and
 // each counted move of a rub while the rub is still armed; nothing else (the tool's grab, the moves
 // after the step is done, the moves toward the trolley).
-TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
+TEST(StorySceneTest, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
     {
-        GameRun run({.launch = false});
-        auto* spa = startProbe<GamePlayScenceBabySpa>(run);
+        StoryPlay s("GamePlayScenceBabySpa", {.launch = false}, Probe<GamePlayScenceBabySpa>::createScene);
+        GameRun& run = s.run;
+        auto* spa = startProbe<GamePlayScenceBabySpa>(s);
         ASSERT_NE(spa, nullptr);
         ASSERT_TRUE(run.run("wait-for event armed node=btn1 3\ntap btn1"));
         ASSERT_EQ(spa->took.size(), 1u);
@@ -439,8 +421,9 @@ TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
         }
     }
     {
-        GameRun run({.launch = false});
-        auto* cooking = startProbe<GamePlayScenceShoping>(run);
+        StoryPlay s("GamePlayScenceShoping", {.launch = false}, Probe<GamePlayScenceShoping>::createScene);
+        GameRun& run = s.run;
+        auto* cooking = startProbe<GamePlayScenceShoping>(s);
         ASSERT_NE(cooking, nullptr);
         ASSERT_TRUE(run.run("wait-for event armed node=item1 10\ndrag item1 troly 20"));
         ASSERT_EQ(cooking->took.size(), 1u);
