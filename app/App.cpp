@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "services/JavaBridge.h"
+#include "engine/audio/audio.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -29,6 +30,11 @@ bool App::onLaunched() {
     stage->setShowStats(false);
     stage->setFrameInterval(1.0 / 30);
     stage->surface()->setDesignSize(640, 960);
+    // The narrator's language: its spoken files lie under "lang/<code>/sounds/" and are found
+    // before the English ones of "sounds/" (a file it lacks is the English one).
+    const std::string& language = LaunchOptions::current().language;
+    log("language: %s", language.c_str());
+    if (language != "en") Files::instance()->addSearchPath("lang/" + language + "/sounds");
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
         Files::instance()->addSearchPath(path);
     stage->startWith(makeScreen("Policy"));
@@ -53,10 +59,14 @@ void App::startScreenWhenMenuReady(const std::string& name) {
     });
 }
 
+// In the background the frame loop stops and the sounds hold (a phone's engine pauses its audio
+// with its activity); an activity shown over the game (the interstitial) sends the same notices.
 void App::onBackground() {
     Stage::instance()->freeze();
+    Audio::instance()->pauseAll();
 }
 
 void App::onForeground() {
+    Audio::instance()->resumeAll();
     Stage::instance()->unfreeze();
 }

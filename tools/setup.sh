@@ -29,7 +29,7 @@ packages=(build-essential cmake ninja-build pkg-config python3 git
   libsqlite3-dev libcurl4-openssl-dev libjansson-dev libspng-dev libdeflate-dev libjpeg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core openjdk-17-jdk-headless xvfb xauth
-  espeak-ng sox lame clang libclang-rt-dev zlib1g-dev)
+  espeak-ng sox lame python3-pil clang libclang-rt-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

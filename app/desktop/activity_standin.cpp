@@ -67,7 +67,7 @@ void ActivityStandIn::receive(const std::string& json) {
     } else if (name == "requestAdMobInterstitial") {
         reply("returnFromAD");
     } else if (name == "loadAdMobInterstitial") {
-        if (++interstitials_ == 1) record("interstitial-shown");
+        if (++interstitials_ == 1) showInterstitial(true);
         reply("onCloseReturn", "", kInterstitialSeconds);
         replies_.back().closesInterstitial = true;
     } else if (name == "savePhoto") {
@@ -82,7 +82,23 @@ void ActivityStandIn::reply(const std::string& name, const std::string& params, 
     std::string json = "{\"calling_method_name\":\"" + name + "\"";
     if (!params.empty()) json += ",\"calling_method_params\":" + params;
     json += "}";
-    replies_.push_back({d ? d->getFrameCount() : 0, (d ? d->getGameTime() : 0) + delay, json});
+    replies_.push_back({d ? d->platformFrames() : 0, (d ? d->platformTime() : 0) + delay, json});
+}
+
+// As on a phone, the interstitial is an activity over the game's: the game gets the background
+// notice when it comes up (its frame loop stops, its sounds pause) and the foreground notice when
+// it has gone, before the close reply. Its time runs on the platform's clock.
+void ActivityStandIn::showInterstitial(bool shown) {
+    record(shown ? "interstitial-shown" : "interstitial-closed");
+    Stage* d = Stage::instance();
+    Application* app = Application::instance();
+    if (shown) {
+        if (d) d->beginBackgroundWork();
+        if (app) app->onBackground();
+    } else {
+        if (app) app->onForeground();
+        if (d) d->endBackgroundWork();
+    }
 }
 
 void ActivityStandIn::frame() {
@@ -90,13 +106,13 @@ void ActivityStandIn::frame() {
     if (!d) return;
     std::vector<Reply> due;
     std::erase_if(replies_, [&](Reply& r) {
-        if (d->getFrameCount() <= r.afterFrame || d->getGameTime() < r.due - 1e-9) return false;
+        if (d->platformFrames() <= r.afterFrame || d->platformTime() < r.due - 1e-9) return false;
         due.push_back(std::move(r));
         return true;
     });
     // A delivered reply may make the game send more; those wait for a later frame.
     for (Reply& r : due) {
-        if (r.closesInterstitial && --interstitials_ == 0) record("interstitial-closed");
+        if (r.closesInterstitial && --interstitials_ == 0) showInterstitial(false);
         deliverBridgeMessage(r.json);
     }
 }

@@ -8,7 +8,10 @@
 //                               without ads
 //   "showAd", "hideAd"          the loaded banner is shown at the top of the screen, or hidden
 //   "requestAdMobInterstitial"  "returnFromAD"
-//   "loadAdMobInterstitial"     a stand-in interstitial for 1.5 s of game time, then "onCloseReturn"
+//   "loadAdMobInterstitial"     a stand-in interstitial for 1.5 s, then "onCloseReturn"; as the
+//                               activity on top, it sends the game the background notice when it
+//                               comes up and the foreground notice when it goes (the game's time
+//                               stands still meanwhile: the 1.5 s are the platform's)
 //   "savePhoto"                 "GalleryImageName.png" of the writable folder copied into its
 //                               "gallery/" folder under a new name, never over an earlier photo;
 //                               the copy is complete or absent, one attempt a photo
@@ -42,6 +45,7 @@ public:
 
     bool isBannerShown() const { return bannerLoaded_ && bannerWanted_; }
     bool isInterstitialShown() const { return interstitials_ > 0; }
+    bool coversGame() const override { return isInterstitialShown(); }
 
 private:
     struct Reply {
@@ -52,6 +56,7 @@ private:
     };
     void reply(const std::string& name, const std::string& params = "", double delay = 0);
     void setBannerWanted(bool wanted);
+    void showInterstitial(bool shown);
     void savePhoto();
 
     int bannerPx_ = 0;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/files.h"
@@ -36,10 +38,14 @@ struct Mixer {
     decltype(&::Mix_LoadMUS_RW) LoadMUS_RW = nullptr;
     decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
     decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_Pause) Pause = nullptr;
+    decltype(&::Mix_PauseMusic) PauseMusic = nullptr;
     decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
     decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
     decltype(&::Mix_Playing) Playing = nullptr;
     decltype(&::Mix_Quit) Quit = nullptr;
+    decltype(&::Mix_Resume) Resume = nullptr;
+    decltype(&::Mix_ResumeMusic) ResumeMusic = nullptr;
     decltype(&::Mix_SetPanning) SetPanning = nullptr;
     decltype(&::Mix_Volume) Volume = nullptr;
     decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
@@ -53,6 +59,8 @@ struct Mixer {
                 lib.bind(HaltMusic, "Mix_HaltMusic") && lib.bind(Init, "Mix_Init") &&
                 lib.bind(LoadMUS, "Mix_LoadMUS") && lib.bind(LoadMUS_RW, "Mix_LoadMUS_RW") &&
                 lib.bind(LoadWAV_RW, "Mix_LoadWAV_RW") && lib.bind(OpenAudio, "Mix_OpenAudio") &&
+                lib.bind(Pause, "Mix_Pause") && lib.bind(PauseMusic, "Mix_PauseMusic") &&
+                lib.bind(Resume, "Mix_Resume") && lib.bind(ResumeMusic, "Mix_ResumeMusic") &&
                 lib.bind(PlayChannel, "Mix_PlayChannel") && lib.bind(PlayMusic, "Mix_PlayMusic") &&
                 lib.bind(Playing, "Mix_Playing") && lib.bind(Quit, "Mix_Quit") &&
                 lib.bind(SetPanning, "Mix_SetPanning") && lib.bind(Volume, "Mix_Volume") &&
@@ -100,6 +108,20 @@ double mp3Seconds(const std::vector<uint8_t>& b) {
     return seconds;
 }
 
+// The length of WAV data or MPEG layer III frames in seconds, 0 when unknown.
+double soundSeconds(const std::vector<uint8_t>& bytes) {
+    SDL_AudioSpec format;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &format, &buf, &len))
+        return mp3Seconds(bytes);
+    double seconds = 0;
+    int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+    if (frame > 0 && format.freq > 0) seconds = double(len) / frame / format.freq;
+    SDL_FreeWAV(buf);
+    return seconds;
+}
+
 // Why a RIFF (WAV) file is not given to SDL's reader, which allocates what each chunk's header
 // claims: a few bytes of file that claim gigabytes. "" for a RIFF file whose chunks fit, and for
 // any other kind of file.
@@ -128,7 +150,9 @@ struct Audio::Impl {
         double ends = 0;   // silent only: game time the effect is over
         double started = 0;
         bool loop = false;
+        bool voice = false;
     };
+    enum class Dip { Up, Down, Rising };
 
     bool device = false;
     bool attached = false;  // shutdown registered with the running Runtime
@@ -138,6 +162,45 @@ struct Audio::Impl {
     Mix_Music* music = nullptr;
     float volume = 1;
     unsigned nextId = 1;
+    std::unordered_set<std::string> voices;  // full paths of the pack's speech
+    bool voicesRead = false;
+    Dip dip = Dip::Up;
+    float dipLevel = 1;
+    double riseStart = 0;
+
+    void readVoices() {
+        if (voicesRead) return;
+        voicesRead = true;
+        Files* f = Files::instance();
+        std::string text;
+        if (!f->fileExists(f->getContentRoot() + "sounds.txt") || !f->readText(f->getContentRoot() + "sounds.txt", text))
+            return;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t tab = line.find('\t');
+            if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+            if (line.compare(0, tab, "speech") == 0) voices.insert(f->getContentRoot() + line.substr(tab + 1));
+        }
+    }
+
+    void applyMusicLevel() {
+        if (device) mix.VolumeMusic(int(volume * dipLevel * MIX_MAX_VOLUME));
+    }
+
+    bool voicePlaying() const {
+        for (const auto& [id, e] : effects)
+            if (e.voice && playing(id, e)) return true;
+        return false;
+    }
+
+    void dipDown() {
+        if (dip == Dip::Down) return;
+        dip = Dip::Down;
+        dipLevel = Audio::kDipLevel;
+        Trace::get().record("music-dip", {{"phase", json_string("down")}});
+        applyMusicLevel();
+    }
 
     void attach() {
         if (attached) return;
@@ -166,16 +229,7 @@ struct Audio::Impl {
             s.chunk = mix.LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
             if (!s.chunk) log("audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
         } else {
-            SDL_AudioSpec format;
-            Uint8* buf = nullptr;
-            Uint32 len = 0;
-            if (SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &format, &buf, &len)) {
-                int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
-                if (frame > 0 && format.freq > 0) s.seconds = double(len) / frame / format.freq;
-                SDL_FreeWAV(buf);
-            } else {
-                s.seconds = mp3Seconds(bytes);
-            }
+            s.seconds = soundSeconds(bytes);
         }
         return &sounds.emplace(path, s).first->second;
     }
@@ -269,7 +323,7 @@ void Audio::playMusic(const std::string& file, bool loop) {
         log("audio: cannot decode music %s: %s", path.c_str(), Mix_GetError());
         return;
     }
-    mix.VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
+    m.applyMusicLevel();
     if (mix.PlayMusic(m.music, loop ? -1 : 0) != 0)
         log("audio: cannot play music %s: %s", path.c_str(), Mix_GetError());
 }
@@ -289,11 +343,54 @@ void Audio::setMusicVolume(float v) {
     }
     m.volume = clamp(v, 0, 1);
     Trace::get().record("music-volume", {{"volume", json_real(m.volume)}});
-    if (m.device) mix.VolumeMusic(int(m.volume * MIX_MAX_VOLUME));
+    m.applyMusicLevel();
 }
 
 float Audio::musicVolume() const {
     return impl_->volume;
+}
+
+float Audio::musicLevel() const {
+    return impl_->volume * impl_->dipLevel;
+}
+
+void Audio::frame() {
+    Impl& m = *impl_;
+    if (m.dip == Impl::Dip::Up) return;
+    bool voice = m.voicePlaying();
+    if (m.dip == Impl::Dip::Down && !voice) {
+        m.dip = Impl::Dip::Rising;
+        m.riseStart = gameTime();
+        Trace::get().record("music-dip", {{"phase", json_string("up")}});
+    } else if (m.dip == Impl::Dip::Rising && voice) {
+        m.dipDown();  // a voice the silent clock started and ended within one frame is not seen here
+        return;
+    }
+    if (m.dip != Impl::Dip::Rising) return;
+    double p = std::min(1.0, (gameTime() - m.riseStart) / kDipRiseSeconds);
+    m.dipLevel = float(kDipLevel + (1 - kDipLevel) * p);
+    if (p >= 1) m.dip = Impl::Dip::Up, m.dipLevel = 1;
+    m.applyMusicLevel();
+}
+
+void Audio::pauseAll() {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("audio", {{"state", json_string("paused")}});
+    if (m.device) mix.Pause(-1), mix.PauseMusic();
+}
+
+void Audio::resumeAll() {
+    Impl& m = *impl_;
+    m.attach();
+    Trace::get().record("audio", {{"state", json_string("resumed")}});
+    if (m.device) mix.Resume(-1), mix.ResumeMusic();
+}
+
+double Audio::lengthOf(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!Files::instance()->readBytes(path, bytes, kMaxSoundFile) || !riffProblem(bytes).empty()) return 0;
+    return soundSeconds(bytes);
 }
 
 unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
@@ -313,9 +410,11 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
     }
     const Impl::Sound* s = m.sound(path, file);
     if (!s) return id;
+    m.readVoices();
     Impl::Effect e;
     e.loop = loop;
     e.started = gameTime();
+    e.voice = m.voices.count(path) > 0;
     if (m.device) {
         if (!s->chunk) return id;
         int ch = mix.PlayChannel(-1, s->chunk, loop ? -1 : 0);
@@ -332,6 +431,7 @@ unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, floa
         e.ends = gameTime() + s->seconds;
     }
     m.effects[id] = e;
+    if (e.voice) m.dipDown();
     return id;
 }
 
@@ -365,6 +465,10 @@ void Audio::stopEffectsStartedBefore(double t) {
             mix.HaltChannel(e.channel);
         return true;
     });
+}
+
+bool Audio::isVoicePlaying() const {
+    return impl_->voicePlaying();
 }
 
 bool Audio::isEffectPlaying(unsigned id) const {

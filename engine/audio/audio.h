@@ -8,8 +8,15 @@
 // (looping ones until stopped); a sound the silent back end cannot measure ends at once.
 //
 // The engine attaches itself to the running engine::Runtime on first use and shuts down with it.
+// Voices: the sounds the content pack's list ("sounds.txt" at the content root: one "kind<TAB>path"
+// a line) gives as "speech". While a voice plays the music dips to a third of its volume, and comes
+// back over 0.3 s after the last voice has ended (the frame hook `frame` moves it); the volume the
+// sound button sets is unchanged by it.
+//
 // Trace: "effect" {file, loop, id}, "effect-stop" {id}, "effect-stop-all" {}, "music" {file, loop},
-// "music-stop" {}, "music-volume" {volume}. Every request is recorded, also one for a missing file.
+// "music-stop" {}, "music-volume" {volume}, "music-dip" {phase: down (a voice started while the
+// music was up), up (the last voice ended: the 0.3 s rise starts)}, "audio" {state: paused,
+// resumed}. Every request is recorded, also one for a missing file.
 #include <memory>
 #include <string>
 
@@ -33,6 +40,17 @@ public:
     void stopMusic();
     void setMusicVolume(float v);
     float musicVolume() const;
+    // What the music plays at now: its volume times the dip under voices.
+    float musicLevel() const;
+    static constexpr float kDipLevel = 1.0f / 3;
+    static constexpr double kDipRiseSeconds = 0.3;
+    // Moves the dip along (a frame hook of the host).
+    void frame();
+
+    // The app went to the background and came back: every sound holds where it is (the silent back
+    // end's sounds run on the game clock, which stands still meanwhile).
+    void pauseAll();
+    void resumeAll();
 
     // Returns the effect's id: 1 for the first, then increasing, never 0, also for a missing file
     // (which plays nothing and is reported missing). Pitch is accepted and ignored (SDL2_mixer has
@@ -45,6 +63,11 @@ public:
     // Trace: "effect-stop-all" {before}.
     void stopEffectsStartedBefore(double t);
     bool isEffectPlaying(unsigned id) const;
+    // Whether a voice (see above) is playing.
+    bool isVoicePlaying() const;
+
+    // The length in seconds of a sound file (WAV data or MPEG layer III frames), 0 when unknown.
+    static double lengthOf(const std::string& path);
 
 private:
     Audio();

@@ -65,7 +65,7 @@ Runtime::~Runtime() {
 void Runtime::advance(double seconds) {
     Stage* d = Stage::instance();
     double until = d->getGameTime() + seconds - 1e-9;
-    while (d->getGameTime() < until && !d->isEnding() && d->isLive()) d->step();
+    while (d->getGameTime() < until && !d->isEnding() && (d->isLive() || d->hasBackgroundWork())) d->step();
 }
 
 void Runtime::frames(int n) {

@@ -29,7 +29,8 @@ public:
     const RuntimeOptions& options() const { return opts_; }
     const std::string& dataDir() const { return dataDir_; }
 
-    // Runs frames of the animation interval until `seconds` of game time have passed (virtual clock).
+    // Runs frames of the animation interval until `seconds` of game time have passed (virtual clock),
+    // also through the frozen frames of an activity shown over the game; stops at a plain freeze.
     void advance(double seconds);
     void frames(int n);
 

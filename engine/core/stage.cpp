@@ -206,7 +206,14 @@ void Stage::end(int status) {
 }
 
 void Stage::runFrame(double dt) {
-    if (!animating_ || ending_) return;
+    if (ending_) return;
+    platformTime_ += dt;
+    ++platformFrames_;
+    if (!animating_) {
+        for (auto& hook : hooks_)
+            if (hook.whileFrozen) hook.run();
+        return;
+    }
     time_ += dt;
     ++frames_;
     scheduler_->runQueued();
@@ -218,7 +225,7 @@ void Stage::runFrame(double dt) {
         fadeElapsed_ = time_ - fadeStart_;
         if (fadeElapsed_ + 1e-9 >= fadeDuration_) finishTransition();
     }
-    for (auto& hook : hooks_) hook();
+    for (auto& hook : hooks_) hook.run();
     Settings::instance()->commit();
     DeferredRelease::drain();
     if (std::exchange(switched_, false)) giveBackFreeMemory();  // the screen left is gone by now

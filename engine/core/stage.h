@@ -98,19 +98,33 @@ public:
     void freeze();    // the app went to the background: time stands still
     void unfreeze();  // and came back
     bool isLive() const { return animating_; }
+    // Work of the platform's own that brings the app back by itself (an activity shown over the
+    // game, as the interstitial): while there is some, a frozen stage still runs its frames for
+    // the hooks that run while frozen, and runs that wait for game time keep stepping.
+    void beginBackgroundWork() { ++backgroundWork_; }
+    void endBackgroundWork() { backgroundWork_ = backgroundWork_ > 0 ? backgroundWork_ - 1 : 0; }
+    bool hasBackgroundWork() const { return backgroundWork_ > 0; }
     // One frame of dt seconds: queued callbacks, actions and node updates, the fade, the frame
-    // hooks, then the deferred releases. Does nothing while the stage is frozen.
+    // hooks, then the deferred releases. While the stage is frozen only the hooks that run while
+    // frozen run (game time stands still; the platform's time goes on).
     void runFrame(double dt);
     // One frame of the animation interval (the virtual clock).
     void step() { runFrame(interval_); }
     double getGameTime() const { return time_; }
     unsigned long getFrameCount() const { return frames_; }
+    // The platform's clock and frame count: they go on while the stage is frozen.
+    double platformTime() const { return platformTime_; }
+    unsigned long platformFrames() const { return platformFrames_; }
     // Ends the main loop (the game's own quit). The status is what the process exits with.
     void end(int status = 0);
     bool isEnding() const { return ending_; }
     int exitStatus() const { return exitStatus_; }
 
-    void addFrameHook(FrameHook hook) { hooks_.push_back(std::move(hook)); }
+    // Hooks run at the end of every frame, in the order added; one that runs while frozen also
+    // runs in the frames of a frozen stage (the platform's own screens, the drawing of a window).
+    void addFrameHook(FrameHook hook, bool whileFrozen = false) {
+        hooks_.push_back({std::move(hook), whileFrozen});
+    }
 
     ActionRunner* actionRunner() const { return actions_.get(); }
     Scheduler* scheduler() const { return scheduler_.get(); }
@@ -133,7 +147,14 @@ private:
     bool animating_ = true, ending_ = false, displayStats_ = false;
     bool switched_ = false;  // a screen was left this frame: its memory goes back at the frame's end
     int exitStatus_ = 0;
-    std::vector<FrameHook> hooks_;
+    struct Hook {
+        FrameHook run;
+        bool whileFrozen = false;
+    };
+    std::vector<Hook> hooks_;
+    int backgroundWork_ = 0;
+    double platformTime_ = 0;
+    unsigned long platformFrames_ = 0;
 };
 
 }  // namespace engine

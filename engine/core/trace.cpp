@@ -99,6 +99,7 @@ void Trace::record(const char* ev, json_t* fields) {
     e.ev = ev;
     e.fields = fields ? fields : json_object();
     if (out_) writeLine(e.toJson());
+    if (watcher_) watcher_(e);
     if (holding_) {
         events_.push_back(e);
     } else {

@@ -78,6 +78,9 @@ public:
     bool outputFailed() const { return outputFailed_; }
     // Game time source (the stage's clock).
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // A reader that sees each event the moment it is recorded, held or not (a content check that
+    // looks at the screen when something happens); kept through clear(), null removes it.
+    void setWatcher(std::function<void(const TraceEvent&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
     void dropBefore(size_t from);
@@ -92,6 +95,7 @@ private:
     std::string outPath_;
     bool outputFailed_ = false;
     std::function<double()> clock_;
+    std::function<void(const TraceEvent&)> watcher_;
 };
 
 }  // namespace engine

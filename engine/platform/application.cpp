@@ -1,5 +1,6 @@
 #include "engine/platform/application.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +29,30 @@ void printUsage(const char* argv0) {
     std::fprintf(stderr,
                  "usage: %s [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
                  "       %s [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
-                 "       %s [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n",
-                 name.c_str(), pad.c_str(), pad.c_str());
+                 "       %s [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n"
+                 "       %s [--lang CODE]\n",
+                 name.c_str(), pad.c_str(), pad.c_str(), pad.c_str());
 }
 
+}  // namespace
+
+// "de", "de_DE.UTF-8", "fr-FR" -> the language's two or three letters in lower case; "" for what
+// names none ("C", "POSIX", "").
+std::string languageOf(const std::string& code) {
+    std::string out;
+    for (char c : code) {
+        if (c == '_' || c == '-' || c == '.' || c == '@') break;
+        if (!std::isalpha(static_cast<unsigned char>(c))) return "";
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (out.size() < 2 || out.size() > 3) return "";
+    return out;
+}
+
+namespace {
+
 bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
+    std::string lang;  // --lang, else the locale's
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -100,6 +120,13 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
             o.bannerPx = int(px);
         } else if (a == "--scene") {
             if (!value(o.startScreen)) return false;
+        } else if (a == "--lang") {
+            if (!value(v)) return false;
+            lang = languageOf(v);
+            if (lang.empty()) {
+                err = "--lang wants a language code, for example de";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             err = "";
             return false;
@@ -108,6 +135,9 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
             return false;
         }
     }
+    if (lang.empty())
+        if (const char* env = std::getenv("LANG")) lang = languageOf(env);
+    o.language = lang.empty() ? "en" : lang;
     return true;
 }
 }  // namespace
@@ -210,7 +240,7 @@ int runMain(int argc, char** argv, const GameBinary& game) {
             Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;
             while (!d->isEnding() && d->getGameTime() < until - 1e-9) {
-                if (!d->isLive()) break;
+                if (!d->isLive() && !d->hasBackgroundWork()) break;
                 host.step();
             }
         } else {

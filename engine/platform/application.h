@@ -48,6 +48,7 @@ struct LaunchOptions {
     bool sizeGiven = false;
     bool quietLog = false;  // keep debug lines off stderr (tests)
     std::string startScreen;  // --scene: the screen that replaces the main menu once it is first ready
+    std::string language = "en";  // --lang, else the system locale's (LANG), else "en"
 
     static const LaunchOptions& current();
 };
@@ -64,6 +65,9 @@ struct GameBinary {
     // to the Java side are dropped with a log line).
     std::function<std::unique_ptr<JavaSideStandIn>(const LaunchOptions&)> makeJavaSide;
 };
+
+// The language a code names ("de", "de_DE.UTF-8" -> "de"), "" when it names none ("C", "POSIX").
+std::string languageOf(const std::string& code);
 
 // Parses the options, sets the engine up (window or headless), creates the application through
 // the binary's makeApp, runs it until the game quits or the script ends, and returns the process's

@@ -79,10 +79,13 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
 
     Stage* d = Stage::instance();
     // The desktop stand-in for the app's Java activity, once given: its replies are delivered from
-    // the frame loop, and in a window it draws what it shows.
-    d->addFrameHook([this] {
-        if (javaSide_) javaSide_->frame();
-    });
+    // the frame loop, and in a window it draws what it shows. Both go on while its interstitial
+    // holds the game in the background.
+    d->addFrameHook(
+        [this] {
+            if (javaSide_) javaSide_->frame();
+        },
+        true);
     if (window_ && !canvas_->isHeadless())
         canvas_->setOverlay([this](Renderer& r, int w, int h) {
             if (javaSide_) javaSide_->draw(r, w, h);
@@ -93,8 +96,13 @@ Host::Host(const LaunchOptions& opts) : opts_(opts) {
         HttpClient* http = HttpClient::instance();
         // While network work is pending the virtual clock runs no faster than real time.
         http->poll(headless ? d->frameInterval() : 0.0);
-        if (Canvas* c = Canvas::current()) c->endFrame();
     });
+    d->addFrameHook([] { Audio::instance()->frame(); });  // the music's dip under voices
+    d->addFrameHook(
+        [] {
+            if (Canvas* c = Canvas::current()) c->endFrame();
+        },
+        true);
 }
 
 Host::~Host() {
@@ -142,7 +150,8 @@ bool Host::pollWindowEvents() {
                 d->end(0);  // closing the window quits as the game's own quit does
                 return false;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) {
+                // The stand-in's interstitial takes the clicks on it, as the ad's activity would.
+                if (e.button.button == SDL_BUTTON_LEFT && !(javaSide_ && javaSide_->coversGame())) {
                     mouseDown_ = true;
                     ev->dispatchTouch(TouchPhase::Began, 0, {float(e.button.x), float(e.button.y)});
                 }
@@ -201,7 +210,7 @@ void Host::runWindowLoop() {
             std::this_thread::sleep_for(std::chrono::nanoseconds(int64_t(double(due - now) * 1e9 / freq)));
             continue;
         }
-        if (!d->isLive()) {
+        if (!d->isLive() && !d->hasBackgroundWork()) {
             SDL_Delay(20);  // in the background: time stands still
             last = SDL_GetPerformanceCounter();
             due = last + Uint64(d->frameInterval() * freq);

@@ -24,6 +24,8 @@ public:
     virtual void receive(const std::string& json) = 0;
     virtual void frame() {}
     virtual void draw(Renderer&, int /*widthPx*/, int /*heightPx*/) {}
+    // Whether it shows something over the game that takes the window's clicks (an interstitial).
+    virtual bool coversGame() const { return false; }
 };
 
 class Host {

@@ -11,6 +11,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/runtime.h"
+#include "engine/core/stage.h"
 #include "engine/core/trace.h"
 
 using engine::Audio;
@@ -159,6 +160,45 @@ TEST_F(AudioTest, SoundsTooLargeOrClaimingTooMuchAreRefusedUnread) {
         EXPECT_TRUE(logged) << c.logged;
         EXPECT_EQ(Trace::get().count("missing", {{"kind", "sound"}, {"name", c.file}}, mark), c.missing ? 1u : 0u);
     }
+}
+
+// The music dips to a third under a voice (a sound the pack lists as speech) and comes back over
+// 0.3 s after the last voice ended; other effects leave it alone, and the volume the sound button
+// sets is the volume it dips from.
+TEST_F(AudioTest, MusicDipsUnderVoicesAndComesBackAfterThem) {
+    std::ofstream(rt.dataDir() + "/sounds.txt") << "# kind and pack path of every sound\nspeech\tvoice.wav\n"
+                                                   "effect\ttone.wav\n";
+    writeWav(rt.dataDir() + "/voice.wav", 0.5);
+    audio->init(false);  // reads the list afresh
+    engine::Stage::instance()->addFrameHook([this] { audio->frame(); });
+    audio->playMusic("tone.wav", true);
+    audio->playEffect("tone.wav");
+    rt.advance(0.1);
+    EXPECT_FLOAT_EQ(audio->musicLevel(), 1);
+    EXPECT_EQ(Trace::get().count("music-dip"), 0u);
+
+    size_t from = Trace::get().size();
+    audio->playEffect("voice.wav");
+    EXPECT_TRUE(audio->isVoicePlaying());
+    EXPECT_FLOAT_EQ(audio->musicLevel(), Audio::kDipLevel);
+    EXPECT_EQ(Trace::get().count("music-dip", {{"phase", "down"}}, from), 1u);
+    audio->playEffect("voice.wav");  // a second voice over the first: no second dip
+    audio->setMusicVolume(0.6f);     // the button's volume, dipped
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(audio->musicLevel(), 0.6f * Audio::kDipLevel);
+    rt.advance(0.5);
+    auto up = Trace::get().find("music-dip", {{"phase", "up"}}, from);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_NEAR(up[0]->t - Trace::get().find("music-dip", {}, from)[0]->t, 0.5, 1.0 / 30 + 1e-9);
+    rt.advance(0.15);
+    EXPECT_GT(audio->musicLevel(), 0.6f * Audio::kDipLevel);
+    EXPECT_LT(audio->musicLevel(), 0.6f);
+    audio->playEffect("voice.wav");  // a voice during the rise dips it again
+    EXPECT_FLOAT_EQ(audio->musicLevel(), 0.6f * Audio::kDipLevel);
+    rt.advance(0.5 + Audio::kDipRiseSeconds + 0.1);
+    EXPECT_FLOAT_EQ(audio->musicLevel(), 0.6f);
+    EXPECT_EQ(Trace::get().count("music-dip", {{"phase", "down"}}, from), 2u);
+    EXPECT_EQ(Trace::get().count("music-dip", {{"phase", "up"}}, from), 2u);
 }
 
 TEST_F(AudioTest, MusicVolumeHoldsAcrossNewMusic) {

@@ -59,7 +59,7 @@ struct Range {
     double low, high;
 };
 const std::map<std::string, Range> kLengths = {
-    {"speech", {0.5, 6.0}}, {"effect", {0.05, 3.0}}, {"music", {5.0, 120.0}}};
+    {"speech", {0.3, 6.0}}, {"effect", {0.05, 3.0}}, {"music", {5.0, 120.0}}};
 
 // The mixer opened on the silent driver, in a format the test reads back sample by sample.
 struct PackSoundsTest : ::testing::Test {

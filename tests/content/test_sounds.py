@@ -66,16 +66,32 @@ class Coverage(unittest.TestCase):
     def test_a_new_prompt_without_words_is_caught(self):
         content = fixture(self, {"s.json": {"sounds": ["park/speaking/new.mp3", "park/speaking/old.mp3",
                                                  {"file": "park/boing.mp3", "effect": "boing"}]}},
-                          "park/speaking/old.mp3 | Hello!\n")
+                          "park/speaking/old.mp3 | Hello! | Hallo! | Salut ! | ¡Hola!\n")
         self.assertEqual(coverage_problems(content), [
             "s.json: park/speaking/new.mp3 is a spoken prompt without a sentence in prompts.txt",
             "s.json: park/boing.mp3: no effect recipe 'boing'"])
 
     def test_bad_table_lines_are_refused(self):
-        for text in ("a/speaking/x.mp3\n", "a/speaking/x.mp3 |  \n", "x.mp3 | Hi\nx.mp3 | Ho\n"):
+        four = " | Hi | Hallo | Salut | Hola\n"
+        for text in ("a/speaking/x.mp3\n", "a/speaking/x.mp3 |  \n", "a/speaking/x.mp3 | Hi\n",
+                     "a/speaking/x.mp3 | Hi | Hallo |  | Hola\n", "a/speaking/x.mp3" + four + "a/speaking/x.mp3" + four):
             with self.subTest(text=text):
                 with self.assertRaises(sounds.PromptError):
                     sounds.load_prompts(os.path.join(fixture(self, {}, text), "prompts.txt"))
+
+
+class Languages(unittest.TestCase):
+    def test_every_spoken_file_of_the_pack_is_there_in_every_language(self):
+        pack = os.environ.get("QB_CONTENT_DIR")
+        if not pack or not os.path.exists(os.path.join(pack, "sounds.txt")):
+            self.skipTest("no built pack (QB_CONTENT_DIR)")
+        with open(os.path.join(pack, "sounds.txt"), encoding="utf-8") as f:
+            listed = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+        english = [path for kind, path in listed if kind == "speech" and not path.startswith("lang/")]
+        self.assertGreater(len(english), 60)
+        missing = [f"lang/{language}/{path}" for path in english for language in sounds.LANGUAGES[1:]
+                   if not os.path.isfile(os.path.join(pack, "lang", language, path))]
+        self.assertEqual(missing, [])
 
 
 class Recipes(unittest.TestCase):
@@ -90,6 +106,7 @@ class Recipes(unittest.TestCase):
             "mommy-treatment-scene/stethoscope.wav": "heartbeat", "ex_3.mp3": "sparkle",
             "ex_11.mp3": "sparkle", "expr/exp10.mp3": "sparkle", "allPubSounds/lumora.mp3": "jingle",
             "sounds/mu_2.mp3": "fanfare", "sounds/startSP.mp3": "start",
+            "congradulation.mp3": "jingle", "congratulation.mp3": "sparkle",
             "mommy-treatment-scene/WeightMear.mp3": "beeps", "first-day-in-school/3.mp3": "munch",
             "trip-to-zoo/taking-step.mp3": "footsteps", "trip-to-zoo/stamp-apply.mp3": "stamp",
             "vacations-on-mountain/put-in-basket.mp3": "plop", "a-new-scene/whatever.mp3": "pop",
@@ -101,7 +118,7 @@ class Recipes(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertEqual(sounds.effect_for(name), recipe)
         self.assertEqual(sounds.kind_of("bg.mp3", {}), "music")
-        self.assertEqual(sounds.kind_of("congratulation.mp3", {"congratulation.mp3": "Hooray!"}), "speech")
+        self.assertEqual(sounds.kind_of("success_0.mp3", {"success_0.mp3": {"en": "Super!"}}), "speech")
 
 
 @unittest.skipUnless(sounds.tool_versions(), "espeak-ng, sox or lame is not installed")
@@ -113,13 +130,16 @@ class Generation(unittest.TestCase):
 
     def test_sounds_are_cached_by_what_shapes_them(self):
         content = fixture(self, {"s.json": {"sounds": ["park/speaking/hi.mp3", "ding.wav", {"file": "x.mp3", "seconds": 1}]}},
-                          "park/speaking/hi.mp3 | Hello there!\n")
+                          "park/speaking/hi.mp3 | Hello there! | Hallo! | Salut ! | ¡Hola!\n")
         out, cache = scratch(self), scratch(self)
-        self.assertIn("3 sounds, 3 made", self.run_generator(content, out, cache))
-        self.assertIn("3 sounds, 0 made", self.run_generator(content, out, cache))
+        # the prompt in each of the four languages, and the two effects
+        self.assertIn("6 sounds, 6 made", self.run_generator(content, out, cache))
+        self.assertIn("6 sounds, 0 made", self.run_generator(content, out, cache))
         with open(os.path.join(content, "prompts.txt"), "w") as f:
-            f.write("park/speaking/hi.mp3 | Hello again!\n")
-        self.assertIn("3 sounds, 1 made", self.run_generator(content, out, cache))
+            f.write("park/speaking/hi.mp3 | Hello again! | Hallo! | Salut ! | ¡Hola!\n")
+        self.assertIn("6 sounds, 1 made", self.run_generator(content, out, cache))
+        for language in sounds.LANGUAGES[1:]:
+            self.assertTrue(os.path.isfile(os.path.join(out, "lang", language, "sounds", "park", "speaking", "hi.mp3")))
         with open(os.path.join(out, "sounds", "ding.wav"), "rb") as f:
             self.assertEqual(f.read(4), b"RIFF")
         with open(os.path.join(out, "sounds", "park", "speaking", "hi.mp3"), "rb") as f:

@@ -68,7 +68,7 @@ TEST(GamePlayScenceCallingFriendTest, DialsThreeNumbersAndTheFriendsComeTalkAndL
 TEST(GamePlayScenceCallingFriendTest, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
     StoryPlay s(kScene);
     const double entered = s.run.trace().at(s.begin).t;
-    ASSERT_TRUE(s.run.run("wait 36"));
+    s.waitToFrame(s.ready, 36);
     std::vector<Expect> rows;
     for (double cycle : {0.0, 17.0}) {
         rows.push_back(anim("Breath", cycle + 1.5, "girl").with("loop", "false"));

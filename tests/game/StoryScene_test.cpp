@@ -219,7 +219,7 @@ TEST(StorySceneTest, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
         if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
         SCOPED_TRACE(s.name);
         StoryRun r(s);
-        ASSERT_TRUE(r.run.run("wait 1.8"));
+        ASSERT_TRUE(r.run.run("wait 0.8"));
         auto prompt = r.run.trace().find("effect", {{"file", s.prompt}});
         ASSERT_EQ(prompt.size(), 1u);
         unsigned promptId = unsigned(std::stoul(prompt[0]->field("id")));

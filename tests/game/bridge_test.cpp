@@ -15,6 +15,7 @@
 #include "engine/media/texture.h"
 #include "app/desktop/activity_standin.h"
 #include "tests/game/game_harness.h"
+#include "tests/game/story_timing.h"
 
 namespace {
 
@@ -293,6 +294,44 @@ TEST(ActivityStandIn, DrawsTheBannerStripWhileShownAndTheInterstitialWhileUp) {
     EXPECT_EQ(shown, (std::vector<std::string>{"banner-shown", "banner-hidden", "banner-shown",
                                                "interstitial-shown", "interstitial-closed"}));
     canvas->setOverlay(nullptr);
+}
+
+// As on a phone, the interstitial is an activity over the game's: the game is sent to the
+// background while it shows (game time stands still, its sounds hold, nothing of the story runs)
+// and back to the foreground before the close reply, so the story's own timing holds in game time.
+TEST(ActivityStandIn, TheInterstitialHoldsTheGameInTheBackgroundUntilItCloses) {
+    StoryPlay s("GamePlayScenceZoo");
+    ASSERT_TRUE(s.run.run("wait-for event activity what=interstitial-shown 5"));
+    auto shown = s.run.trace().find("activity", {{"what", "interstitial-shown"}});
+    ASSERT_EQ(shown.size(), 1u);
+    const size_t from = size_t(shown[0] - &s.run.trace().at(0));
+    const double at = shown[0]->t;
+    EXPECT_ON_FRAME(at, s.run.trace().at(s.begin).t, 2.0);  // the cover's request, 2 s after the build
+    EXPECT_FALSE(s.run.stage()->isLive());
+    const unsigned long frames = s.run.stage()->platformFrames();
+
+    ASSERT_TRUE(s.run.run("wait-for event activity what=interstitial-closed 3"));
+    EXPECT_EQ(s.run.stage()->platformFrames() - frames, 45u);  // 1.5 s of the platform's frames
+    EXPECT_DOUBLE_EQ(s.run.stage()->getGameTime(), at);
+    ASSERT_TRUE(s.run.run("wait 0.1"));
+    // In order, from the interstitial's start: the background notice, then (no game time later)
+    // its close, the foreground notice and the close reply; nothing of the story in between.
+    std::vector<std::string> seen;
+    for (size_t i = from; i < s.run.trace().size() && seen.size() < 5; ++i) {
+        const engine::TraceEvent& e = s.run.trace().at(i);
+        seen.push_back(e.ev + " " + e.field("what") + e.field("state") + e.field("json"));
+        if (seen.size() < 5) {
+            EXPECT_DOUBLE_EQ(e.t, at) << seen.back();
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"activity interstitial-shown", "audio paused",
+                                              "activity interstitial-closed", "audio resumed",
+                                              R"(bridge-in {"calling_method_name":"onCloseReturn"})"}));
+    EXPECT_TRUE(s.run.stage()->isLive());
+    EXPECT_FALSE(engine::Settings::instance()->readBool("isOnLoading", true));  // the cover is down
+    // The entry's rows after the break: the mother is armed 2.1 s after the ready in game time.
+    s.waitToFrame(s.ready, 2.3);
+    s.expectRows(s.ready, {anim("mommyAnim", 2.1, "mommy"), anim("handPoint1", 2.1)}, s.begin, "entry");
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ struct GameOptions {
     engine::Size frame{640, 960};
     long seed = 1;
     std::string scene;  // --scene: the screen that replaces the main menu once it is ready
+    std::string language = "en";  // --lang
 };
 
 class GameRun {
@@ -128,6 +129,7 @@ private:
         l.seed = o.seed;
         l.seeded = true;
         l.startScreen = o.scene;
+        l.language = o.language;
         return l;
     }
     std::string dir_;

@@ -1,4 +1,6 @@
 // Launch: the per-run defaults and the hand-over from the policy screen to the splash.
+#include "engine/core/files.h"
+#include "engine/platform/application.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -77,13 +79,42 @@ TEST(Launch, BackgroundOnlyStopsTheFrameLoop) {
     EXPECT_FALSE(run.stage()->isLive());
     size_t from = run.trace().size();
     ASSERT_TRUE(run.run("wait 5\nforeground"));
-    EXPECT_EQ(run.trace().size(), from);
+    // Nothing happened in the background; the sounds held since the notice go on.
+    ASSERT_EQ(run.trace().size(), from + 1);
+    EXPECT_EQ(run.trace().count("audio", {{"state", "resumed"}}, from), 1u);
     EXPECT_TRUE(run.stage()->isLive());
     ASSERT_TRUE(run.run("wait-for scene MainMenu 20"));
     // 0.4 s on the policy screen, then the splash's 5.0 s and 1.0 s.
     EXPECT_ON_FRAME(run.timeOf("scene", {{"name", "MainMenu"}, {"phase", "enter"}}), 0.0, 0.4 + 5.0 + 1.0);
     for (const char* stop : {"music-stop", "effect-stop", "effect-stop-all"})
         EXPECT_EQ(run.trace().count(stop), 0u) << stop;
+}
+
+// The narrator's language: --lang, else the locale's (LANG), else English; a code is its
+// language's letters.
+TEST(Launch, TheLanguageIsTheCodesLetters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"de", "de"}, {"de_DE.UTF-8", "de"}, {"fr-FR", "fr"}, {"ES", "es"}, {"pt_BR@euro", "pt"},
+        {"C", ""},    {"C.UTF-8", ""},       {"POSIX", ""},   {"", ""},     {"d3", ""}};
+    for (const auto& [code, language] : cases) EXPECT_EQ(engine::languageOf(code), language) << code;
+}
+
+// Under another language a story's prompts are that language's files, found before the English
+// ones through the start-up search paths; a sound it has no file of is the English one.
+TEST(Launch, AStoryUnderAnotherLanguageSpeaksItsFiles) {
+    for (const char* language : {"de", "fr", "es", "en"}) {
+        SCOPED_TRACE(language);
+        GameRun run({.scene = "GamePlayScencePark", .language = language});
+        ASSERT_TRUE(run.run("wait-for event effect file=invitation-card/speaking/start.mp3 30"));
+        EXPECT_EQ(run.trace().count("log", {{"text", std::string("language: ") + language}}), 1u);
+        const std::string english = std::string(QB_CONTENT_DIR) + "/sounds/invitation-card/speaking/start.mp3";
+        const std::string spoken = engine::Files::instance()->resolvePath("invitation-card/speaking/start.mp3");
+        if (std::string(language) == "en")
+            EXPECT_EQ(spoken, english);
+        else
+            EXPECT_EQ(spoken, std::string(QB_CONTENT_DIR) + "/lang/" + language + "/sounds/invitation-card/speaking/start.mp3");
+        EXPECT_EQ(engine::Files::instance()->resolvePath("selection.mp3"), std::string(QB_CONTENT_DIR) + "/sounds/selection.mp3");
+    }
 }
 
 }  // namespace

@@ -110,11 +110,17 @@ public:
     // Lets game time run to the frame a step due t0 + seconds lands on: that step has run, and a
     // touch made now comes on that very frame (a target armed then answers; one armed a frame late
     // does not). Nothing is waited for when that frame has passed.
+    // The driver's waits count frames, and the frames of the stand-in's interstitial pass no game
+    // time: the wait goes on until the game time is there.
     void waitToFrame(double t0, double seconds) {
-        long frames = std::lround((onFrame(t0 + seconds) - run.stage()->getGameTime()) / kFrameSeconds);
-        // Half a frame short of those frames: the driver counts whole frames.
-        if (frames > 0) {
-            EXPECT_TRUE(run.run("wait " + std::to_string((double(frames) - 0.5) * kFrameSeconds)));
+        for (;;) {
+            long frames = std::lround((onFrame(t0 + seconds) - run.stage()->getGameTime()) / kFrameSeconds);
+            if (frames <= 0) return;
+            // Half a frame short of those frames: the driver counts whole frames.
+            if (!run.run("wait " + std::to_string((double(frames) - 0.5) * kFrameSeconds))) {
+                ADD_FAILURE() << "wait failed";
+                return;
+            }
         }
     }
 

@@ -6,8 +6,10 @@ Usage: generate.py CONTENT_DIR OUTPUT_DIR [CACHE_DIR]
 Every description file lists what one screen needs: its scene files (node trees and timelines),
 pictures, sounds, particle files, sprite sheets and fonts. The pack is laid out under the search
 folders the game adds to the content root (Armatures, misc, scenes, sounds, starsPop); each entry
-names its file as the game asks for it and may pick its folder. Pictures are coloured boxes with
-their name written on them. Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
+names its file as the game asks for it and may pick its folder. Pictures are painted by Pillow
+(pictures.py): rounded boxes with their name written on them, faces for the people's heads.
+Spoken prompts are made in each language of the prompt table: the English ones where the game asks
+for them, the others under "lang/<code>/" (the game searches its language's folder first). Sounds are spoken prompts (the sentences of CONTENT_DIR/prompts.txt)
 and short synthesised effects, MP3 or WAV by the name's ending (sounds.py); they are kept in
 CACHE_DIR (default: OUTPUT_DIR's sibling "sound-cache") and made again only when what shapes them
 changes. The whole format is described in docs/SCENE_FORMAT.md.
@@ -21,7 +23,8 @@ from xml.sax.saxutils import escape
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import Canvas, box, colour_for, dot, parse_colour  # noqa: E402
+import pictures  # noqa: E402
+from pictures import colour_for, dot, parse_colour  # noqa: E402
 from scenes import DescriptionError, SceneBuilder, check_keys  # noqa: E402
 import sounds  # noqa: E402
 
@@ -84,12 +87,14 @@ class Pack:
     def __init__(self):
         self.files = {}  # path -> (bytes or a function making them, recipe, origin)
         self.left_out = set()  # names that could not be made here (no system font)
+        self.problems = []  # labels that do not fit their boxes, reported together
         self.sounds = {}  # path -> sounds.Sound, made before the pack is written
         self.prompts = {}  # sound name -> sentence
         self.maker = None  # sounds.Maker, or None when the sound tools are missing (plain tones)
 
     def add(self, folder, name, make, recipe, origin):
-        if folder not in SEARCH_FOLDERS:
+        if folder not in SEARCH_FOLDERS and not any(folder == f"lang/{lang}/{f}" for lang in sounds.LANGUAGES
+                                                    for f in SEARCH_FOLDERS):
             raise DescriptionError(f"{origin}: folder {folder!r} is not one of {', '.join(SEARCH_FOLDERS)}")
         path = f"{folder}/{name}"
         if path in self.files:
@@ -100,13 +105,27 @@ class Pack:
         self.files[path] = (make, recipe, origin)
 
     def picture(self, folder, name, recipe, origin):
-        w, h, fill, label = recipe
+        """recipe: (w, h, fill, label[, scale]) for a box, or (painter, w, h, ...) for another of
+        pictures.py's painters (face, pair)."""
+        painter, args = (recipe[0], recipe[1:]) if isinstance(recipe[0], str) else ("box", recipe)
+        w, h = args[0], args[1]
         if w <= 0 or h <= 0:
             raise DescriptionError(f"{origin}: picture {name} needs a size above 0")
-        self.add(folder, name, lambda: box(w, h, fill, label), recipe, origin)
+        if painter == "box" and args[3]:
+            problem = pictures.label_problem(*args)
+            if problem:
+                self.problems.append(f"{origin}: picture {name}: {problem}")
+        self.add(folder, name, lambda: getattr(pictures, painter)(*args), (painter, *args), origin)
 
-    def sound(self, folder, name, kind, detail, seconds, origin):
-        s = sounds.Sound(name, kind, detail, seconds)
+    def speech(self, folder, name, sentences, origin):
+        """A spoken prompt in every language: the English one in its folder, each other one in
+        the same folder under lang/<code>/."""
+        for language, sentence in sentences.items():
+            where = folder if language == "en" else f"lang/{language}/{folder}"
+            self.sound(where, name, "speech", sentence, None, origin, language)
+
+    def sound(self, folder, name, kind, detail, seconds, origin, language="en"):
+        s = sounds.Sound(name, kind, detail, seconds, language)
         if self.maker is None:
             self.add(folder, name, lambda: sounds.tone(name, seconds or 0.18), s.recipe(), origin)
         else:
@@ -120,7 +139,7 @@ class Pack:
     def write(self, out):
         if self.maker:
             self.maker.make_all(self.sounds.values())
-        for folder in SEARCH_FOLDERS:  # what an earlier run made, and nothing else
+        for folder in SEARCH_FOLDERS + ("lang",):  # what an earlier run made, and nothing else
             shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
         for path, (make, _, _) in sorted(self.files.items()):
             full = os.path.join(out, path)
@@ -156,23 +175,25 @@ def describe(pack, desc, origin, references):
         references += b.references
 
     for e in desc.get("pictures", []):
-        e = entry(e, {"size", "fill", "label"}, f"{origin}: picture {e}")
+        e = entry(e, {"size", "fill", "label", "look"}, f"{origin}: picture {e}")
         size = e.get("size", [100, 100])
         fill = parse_colour(e["fill"]) if "fill" in e else colour_for(e["file"])
-        pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"]))),
-                     origin)
+        if e.get("look", "box") not in pictures.LOOKS:
+            raise DescriptionError(f"{origin}: picture {e['file']}: look {e['look']!r} is not one of {', '.join(pictures.LOOKS)}")
+        pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"])),
+                                                         1.0, e.get("look", "box")), origin)
 
     for e in desc.get("sounds", []):
         e = entry(e, {"seconds", "effect"}, f"{origin}: sound {e}")
         name, seconds = e["file"], e.get("seconds")
         kind = sounds.kind_of(name, pack.prompts)
-        if kind == "speech":  # the sentence decides its length
-            pack.sound(e.get("folder", "sounds"), name, kind, pack.prompts[name], None, origin)
+        if kind == "speech":  # the sentences decide its length
+            pack.speech(e.get("folder", "sounds"), name, pack.prompts[name], origin)
             continue
         if sounds.is_spoken_name(name):
             words = sounds.stem_words(name)
             print(f"generate.py: {origin}: {name} has no sentence in prompts.txt; saying '{words}'", file=sys.stderr)
-            pack.sound(e.get("folder", "sounds"), name, "speech", words, None, origin)
+            pack.speech(e.get("folder", "sounds"), name, {lang: words for lang in sounds.LANGUAGES}, origin)
             continue
         effect = e.get("effect", sounds.effect_for(name))
         if effect not in sounds.RECIPES:
@@ -207,13 +228,16 @@ def describe(pack, desc, origin, references):
                                   "sourceColorRect": f"{{{{0,0}},{{{w},{h}}}}}", "sourceSize": f"{{{w},{h}}}"}
             fill = parse_colour(fr["fill"]) if "fill" in fr else colour_for(fr["name"])
             parts.append((x, w, h, fill, fr.get("label", stem(fr["name"]))))
+            problem = parts[-1][4] and pictures.label_problem(w, h, fill, parts[-1][4])
+            if problem:
+                pack.problems.append(f"{origin}: sheet {e['file']} frame {fr['name']}: {problem}")
             x, height = x + w + 2, max(height, h)
         if not frames:
             raise DescriptionError(f"{origin}: sheet {e['file']} has no frames")
         index = {"frames": frames,
                  "metadata": {"format": 2, "textureFileName": picture.rsplit("/", 1)[-1], "size": f"{{{x},{height}}}"}}
         pack.add(folder, e["file"], plist_file(index), index, origin)
-        pack.add(folder, picture, lambda p=parts, w=x, h=height: sheet_picture(p, w, h), (parts, x, height), origin)
+        pack.add(folder, picture, lambda p=parts, w=x, h=height: pictures.sheet(p, w, h), (parts, x, height), origin)
 
     for e in desc.get("fonts", []):
         e = entry(e, set(), f"{origin}: font {e}")
@@ -224,19 +248,6 @@ def describe(pack, desc, origin, references):
             pack.left_out.add(e["file"])
 
 
-def sheet_picture(parts, w, h):
-    """The frames side by side on a transparent picture, each a box with its name."""
-    sheet = Canvas(w, h, (0, 0, 0), alpha=0)
-    for x, fw, fh, fill, label in parts:
-        frame = Canvas(fw, fh, fill)
-        frame.text(label, (250, 250, 250), int(fw * 0.86), int(fh * 0.5))
-        for row in range(fh):
-            src = frame.px[row * fw * 4:(row + 1) * fw * 4]
-            off = (row * w + x) * 4
-            sheet.px[off:off + len(src)] = src
-    return sheet.png()
-
-
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -244,6 +255,10 @@ def main(argv):
     content, out = argv[1], argv[2]
     cache = argv[3] if len(argv) == 4 else os.path.join(os.path.dirname(os.path.abspath(out)), "sound-cache")
     pack, references = Pack(), []
+    if not pictures.available():
+        print(f"generate.py: Pillow (python3-pil) or the font {pictures.FONT} is not installed "
+              f"(tools/setup.sh installs them; run the generator with the Debian python3)", file=sys.stderr)
+        return 1
     try:
         pack.prompts = sounds.load_prompts(os.path.join(content, "prompts.txt"))
         pack.maker = sounds.Maker(cache)
@@ -251,8 +266,8 @@ def main(argv):
             print("generate.py: espeak-ng, sox or lame is not installed (tools/setup.sh installs them); "
                   "sounds are plain tones", file=sys.stderr)
             pack.maker = None
-        for name, sentence in sorted(pack.prompts.items()):  # every prompt is in the pack, described or not
-            pack.sound("sounds", name, "speech", sentence, None, "prompts.txt")
+        for name, sentences in sorted(pack.prompts.items()):  # every prompt is in the pack, described or not
+            pack.speech("sounds", name, sentences, "prompts.txt")
         paths = sorted(glob.glob(os.path.join(content, "screens", "*.json")))
         if not paths:
             raise DescriptionError(f"no descriptions in {content}/screens")
@@ -264,6 +279,9 @@ def main(argv):
             except json.JSONDecodeError as err:
                 raise DescriptionError(f"{origin}: not valid JSON: {err}")
             describe(pack, desc, origin, references)
+        if pack.problems:
+            raise DescriptionError("labels that do not fit their boxes at their size:\n  " +
+                                   "\n  ".join(pack.problems))
         for what, name in references:
             if not pack.resolves(name):
                 raise DescriptionError(f"{what} {name} is not in the pack (describe it, or give the node a size)")

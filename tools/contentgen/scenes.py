@@ -4,16 +4,21 @@ A description node is a scene-file node plus the generator's own keys (fill, lab
 sprite with a size gets a picture of that size made for it. A description animation names its
 length in frames and the shapes it is made of; the animations are laid end to end from frame 1,
 and frame 0 holds the pose the node tree starts in.
+
+People's heads are painted as faces: a sprite named "...Head" without a label gets two eyes and a
+smile; where its eye bone holds the moving lens (the pupil that follows the finger), the lens is
+the pupil of one eye and the face paints the other, mirrored across the face.
 """
 import copy
+import re
 
-from pictures import colour_for, parse_colour
+from pictures import CAPITALS, LOOKS, MIN_CAPITALS, colour_for, parse_colour
 
 DESIGN = (640, 960)
 KINDS = {"node", "layer", "sprite", "label", "particle", "toucharea", "skeleton", "bone"}
 FILE_KEYS = {"kind", "name", "position", "anchor", "size", "scale", "rotation", "visible", "opacity",
              "color", "z", "tag", "picture", "text", "font", "fontSize", "file", "children"}
-NODE_KEYS = FILE_KEYS | {"fill", "label", "note"}
+NODE_KEYS = FILE_KEYS | {"fill", "label", "look", "note"}
 SCENE_KEYS = {"file", "folder", "root", "nodes", "fps", "animations", "note"}
 SHAPES = ("slide", "fade", "blink", "pulse", "turn", "hold")
 ANIM_KEYS = {"name", "frames", "keys", "note", *SHAPES}
@@ -41,6 +46,50 @@ def pose(node):
             "visible": node.get("visible", True), "picture": node.get("picture")}
 
 
+def _named(nodes, pattern, sprite=True):
+    return [c for c in nodes if re.search(pattern, c.get("name", ""), re.I) and "size" in c and
+            (not sprite or (c.get("kind") == "sprite" and c.get("label") == ""))]
+
+
+def face_parts(children):
+    """{node name: (head's name, painter, extra arguments)} for a head among these siblings and
+    its eye nodes."""
+    heads = _named(children, r"head$")
+    if not heads:
+        return {}
+    head = heads[0]
+    (hw, hh), (hx, hy) = head["size"], head.get("position", [0, 0])
+    mouth = bool(_named(children, r"lip|mouth"))
+    parts, radius = {}, min(hw, hh) / 9
+    eyes, pupils = [(hw * 0.32, hh * 0.42), (hw * 0.68, hh * 0.42)], (True, True)
+    for bone in _named(children, r"eye|len[sz]", sprite=False):
+        if bone is head:
+            continue
+        (bw, bh), (bx, by) = bone["size"], bone.get("position", [0, 0])
+        lenses = _named(bone.get("children", []), r"len[sz]$")
+        if not lenses:
+            continue
+        lens = lenses[0]
+        lx, ly = lens.get("position", [0, 0])
+        # the lens's centre on the head's picture (top-left origin)
+        x = bx - bw / 2 + lx - (hx - hw / 2)
+        y = hh - (by - bh / 2 + ly - (hy - hh / 2))
+        radius = lens["size"][0] * 0.75
+        # the lens is the pupil of its eye (it follows the finger), the other eye mirrored across
+        # the face; a lens in the middle of the face is left undrawn and the face paints both
+        centred = abs(hw - 2 * x) < hw * 0.25
+        if centred:
+            eyes = [(hw * 0.33, y), (hw * 0.67, y)]
+        else:
+            eyes, pupils = sorted([(x, y), (hw - x, y)]), (x > hw / 2, x < hw / 2)
+        parts[lens["name"]] = (head["name"], "eye", None, not centred)
+        for white in _named(bone.get("children", []), r"eye$"):
+            parts[white["name"]] = (head["name"], "eye", (90, 70, 60), not centred)
+        break
+    parts[head["name"]] = (head["name"], "face", eyes, radius, pupils, not mouth)
+    return parts
+
+
 class SceneBuilder:
     """Turns one scene description into a scene file; adds the pictures its sprites need to the pack."""
 
@@ -53,7 +102,9 @@ class SceneBuilder:
         self.by_name = {}  # first node of each name, depth first (as the engine finds them)
         self.references = []  # (what, file name) every name the file refers to
 
-    def node(self, d, path):
+    def node(self, d, path, scale=1.0, painted=None):
+        """The scene-file node of a description node shown at `scale` (its parents' scales);
+        `painted` gives the face pictures of its head and eye nodes by node name."""
         what = f"{self.where}: node {path}"
         check_keys(d, NODE_KEYS, what)
         kind = d.get("kind", "node")
@@ -63,17 +114,31 @@ class SceneBuilder:
         out = {k: copy.deepcopy(v) for k, v in d.items() if k in FILE_KEYS and k != "children"}
         out["kind"] = kind
         out.setdefault("anchor", [0.5, 0.5])
+        own = d.get("scale", 1)
+        own = min(abs(v) for v in own) if isinstance(own, list) else abs(own)
+        scale *= own if own > 0 else 1  # a node that starts at scale 0 grows to its own size
         if kind == "sprite":
-            picture = d.get("picture") or f"{self.stem}/{name}.png"
+            part = (painted or {}).get(name)
+            # an eye's picture belongs to its face: two people's lenses of one name differ
+            own_picture = f"{self.stem}/{part[0]}-{name}.png" if part and part[1] == "eye" else f"{self.stem}/{name}.png"
+            picture = d.get("picture") or own_picture
             out["picture"] = picture
             if "size" in d:
                 w, h = (int(round(v)) for v in d["size"])
                 fill = parse_colour(d["fill"]) if "fill" in d else colour_for(name)
-                self.pack.picture(self.folder, picture, (w, h, fill, d.get("label", name)), what)
+                look = d.get("look", "bubble" if re.search(r"bubble", name, re.I) else "box")
+                if look not in LOOKS:
+                    raise DescriptionError(f"{what}: look {look!r} is not one of {', '.join(LOOKS)}")
+                recipe = (part[1], w, h, fill, *part[2:]) if part else (w, h, fill, d.get("label", name), scale, look)
+                self.pack.picture(self.folder, picture, recipe, what)
             else:
                 self.references.append((f"{what}: picture", picture))
         elif kind == "label":
             out.setdefault("font", DEFAULT_FONT)
+            capitals = out.get("fontSize", 24) * scale * CAPITALS
+            if capitals < MIN_CAPITALS:
+                self.pack.problems.append(f"{what}: its capitals are {capitals:.1f} design px high "
+                                          f"(at least {MIN_CAPITALS}: a bigger fontSize)")
             self.references.append((f"{what}: font", out["font"]))
         elif kind == "particle":
             if "file" not in d:
@@ -82,7 +147,8 @@ class SceneBuilder:
         self.by_name.setdefault(name, out)
         children = d.get("children", [])
         if children:
-            out["children"] = [self.node(c, f"{path}/{c.get('name', '?')}") for c in children]
+            faces = dict(painted or {}, **face_parts(children))
+            out["children"] = [self.node(c, f"{path}/{c.get('name', '?')}", scale, faces) for c in children]
         return out
 
     def build(self):

@@ -1,6 +1,7 @@
 """The sounds of the greybox pack: spoken prompts and short synthesised effects.
 
-A sound with a line in the prompt table (content/prompts.txt) is a sentence spoken by espeak-ng;
+A sound with a line in the prompt table (content/prompts.txt) is a sentence spoken by espeak-ng,
+one for each language of LANGUAGES, each in its own voice;
 every other sound is an effect made with sox from a recipe picked by its name (EFFECTS, first
 match wins, DEFAULT_EFFECT otherwise); the menu music is a short looping tune. A name ending in
 ".mp3" is encoded to MP3 by lame, any other name is written as WAV.
@@ -22,8 +23,17 @@ from concurrent.futures import ThreadPoolExecutor
 
 RATE = 22050  # what every sound of the pack is written at (mono, 16 bit)
 OUTPUT = ["-r", str(RATE), "-c", "1", "-b", "16"]
-VOICE = ["-v", "en-us+f4", "-s", "135", "-p", "62", "-a", "160"]  # a warm, unhurried voice
+LANGUAGES = ("en", "de", "fr", "es")  # the prompt table's columns, in order
+VOICES = {"en": "en-us+f4", "de": "de+f4", "fr": "fr-fr+f4", "es": "es+f4"}
+
+
+def voice(language):
+    """espeak-ng's options for a language: a warm voice, brisk and clear."""
+    return ["-v", VOICES[language], "-s", "160", "-p", "62", "-a", "160"]
+
 MP3 = ["--quiet", "-m", "m", "-b", "48"]
+# The synthesiser's silence before and after the words, cut (a prompt must end before the next)
+TRIM = ["silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse"]
 EFFECT_SECONDS = (0.05, 2.9)  # what an entry's "seconds" may ask of an effect (MP3 adds a frame or two)
 WORKERS = min(6, os.cpu_count() or 1)  # the machine is shared: a few tool calls at a time
 
@@ -33,7 +43,8 @@ class PromptError(ValueError):
 
 
 def load_prompts(path):
-    """The prompt table: {sound path: sentence}. A line is "path | sentence"; # starts a comment."""
+    """The prompt table: {sound path: {language: sentence}}. A line is "path | English | German |
+    French | Spanish" (the columns of LANGUAGES); # starts a comment."""
     prompts = {}
     if not os.path.exists(path):
         return prompts
@@ -42,13 +53,13 @@ def load_prompts(path):
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            name, bar, sentence = (part.strip() for part in line.partition("|"))
+            name, *sentences = (part.strip() for part in line.split("|"))
             where = f"{os.path.basename(path)} line {number}"
-            if not bar or not name or not sentence:
-                raise PromptError(f"{where}: needs 'sound path | sentence'")
+            if not name or len(sentences) != len(LANGUAGES) or not all(sentences):
+                raise PromptError(f"{where}: needs 'sound path | " + " | ".join(LANGUAGES) + "', a sentence in each")
             if name in prompts:
                 raise PromptError(f"{where}: {name} has a sentence already")
-            prompts[name] = sentence
+            prompts[name] = dict(zip(LANGUAGES, sentences))
     return prompts
 
 
@@ -118,6 +129,8 @@ EFFECTS = [  # (pattern, recipe): the first pattern found wins; one with a "/" i
     (r"(^|/)expr/exp\d+\.", "sparkle"),
     (r"(^|/)allpubsounds/|lumora", "jingle"),
     (r"^mu_\d+\.", "fanfare"),
+    (r"^congradulation\.", "jingle"),  # the finish: its words are the praise
+    (r"^congratulation\.", "sparkle"),
     (r"startsp", "start"),
     (r"altrasound|ultrasound", "sonar"),
     (r"weight|height|mear", "beeps"),
@@ -204,13 +217,12 @@ def effect_args(name, recipe, seconds):
 class Sound:
     """One sound to make: its kind ("speech", "effect", "music"), what shapes it, and its encoding."""
 
-    def __init__(self, name, kind, detail, seconds=None):
+    def __init__(self, name, kind, detail, seconds=None, language="en"):
         self.name, self.kind, self.detail = name, kind, detail
         self.mp3 = name.lower().endswith(".mp3")
         if kind == "speech":
-            self.steps = [["espeak-ng"] + VOICE + ["-w", "{raw}", detail],
-                          ["sox", "-V1", "{raw}"] + OUTPUT + ["{wav}",
-                           "pad", "0.1", "0.15", "norm", "-2"]]
+            self.steps = [["espeak-ng"] + voice(language) + ["-w", "{raw}", detail],
+                          ["sox", "-V1", "{raw}"] + OUTPUT + ["{wav}"] + TRIM + ["pad", "0.05", "0.1", "norm", "-2"]]
         else:
             head, effects = tune(None) if kind == "music" else effect_args(name, detail, seconds)
             # synthesised at 44.1 kHz (pluck needs it), written at RATE
