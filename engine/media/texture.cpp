@@ -5,8 +5,6 @@
 #include <jpeglib.h>
 #include <libdeflate.h>
 #include <spng.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -104,8 +102,8 @@ bool isPng(const std::vector<uint8_t>& b) {
 
 // Room a PNG decode works in, kept between decodes.
 struct PngScratch {
-    std::vector<uint8_t> idat, line[2];
-    PictureBytes raw;
+    std::vector<uint8_t> line[2];
+    PictureBytes idat, raw;
 };
 
 uint32_t big32(const uint8_t* p) {
@@ -127,7 +125,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
     if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
         pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
         return Plain::Other;
-    std::vector<uint8_t>& idat = s.idat;
+    PictureBytes& idat = s.idat;
     PictureBytes& raw = s.raw;
     idat.clear();
     bool ended = false;
@@ -136,8 +134,11 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
         if (len > b.size() - at - 12) return Plain::Damaged;  // cut short
         const uint8_t* kind = &b[at + 4];
         if (libdeflate_crc32(0, kind, len + 4) != big32(kind + 4 + len)) return Plain::Damaged;
-        if (std::memcmp(kind, "IDAT", 4) == 0)
-            idat.insert(idat.end(), kind + 4, kind + 4 + len);
+        if (std::memcmp(kind, "IDAT", 4) == 0) {
+            size_t had = idat.size();  // (a range insert would copy byte by byte)
+            idat.resize(had + len);
+            std::memcpy(idat.data() + had, kind + 4, len);
+        }
         else if (std::memcmp(kind, "IEND", 4) == 0)
             ended = true;
         else if (std::memcmp(kind, "tRNS", 4) == 0 || std::memcmp(kind, "PLTE", 4) == 0)
@@ -433,47 +434,6 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
 }
 
 // --- Texture ---------------------------------------------------------------------------------
-
-// --- Picture memory ----------------------------------------------------------------------------
-
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapsPictures = true;  // (the address sanitizer's build keeps them in its own heap)
-#else
-constexpr bool kMapsPictures = false;
-#endif
-
-size_t wholePages(size_t bytes) {
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-}  // namespace
-
-void* allocatePictureMemory(size_t bytes) {
-    if (!kMapsPictures || bytes < kHugePage) {
-        if (void* p = std::malloc(std::max<size_t>(bytes, 1))) return p;
-        throw std::bad_alloc();
-    }
-    // Mapped with a huge page's worth to spare, then cut to the aligned part.
-    const size_t len = wholePages(bytes);
-    void* m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    auto* from = static_cast<uint8_t*>(m);
-    auto* at =
-        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(from) + kHugePage - 1) & ~(kHugePage - 1));
-    if (at > from) munmap(from, size_t(at - from));
-    munmap(at + len, size_t(from + len + kHugePage - (at + len)));
-    madvise(at, len / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return at;
-}
-
-void freePictureMemory(void* p, size_t bytes) {
-    if (!kMapsPictures || bytes < kHugePage)
-        std::free(p);
-    else
-        munmap(p, wholePages(bytes));
-}
 
 // --- Texture ---------------------------------------------------------------------------------
 

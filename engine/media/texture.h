@@ -15,12 +15,15 @@
 
 namespace engine {
 
-// Memory for decoded pictures. A buffer that grows is not cleared first (a decoder writes every
-// byte it keeps), and a buffer of megabytes is a mapping of its own: given back to the system when
-// freed, and aligned so that the kernel can back it with 2 MiB pages where the system offers them
-// on request (one page fault for 2 MiB instead of 512 for a full-screen picture).
+// Memory for decoded pictures (engine/media/picture_memory.cpp). A buffer that grows is not cleared
+// first (a decoder writes every byte it keeps). A buffer of 64 KiB or more is a mapping of its own,
+// one of megabytes aligned so that the kernel can back it with 2 MiB pages; freed, it is kept (up
+// to a budget) for the next pictures, which reuse its pages instead of faulting fresh ones in. SDL's
+// own big buffers (its copies of the pictures it draws) come from the same mappings.
 void* allocatePictureMemory(size_t bytes);
 void freePictureMemory(void* p, size_t bytes);
+// The resident bytes of the memory kept for reuse now (at most the budget, 16 MiB).
+size_t keptPictureMemory();
 
 template <class T>
 struct PictureAllocator {
