@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    static constexpr size_t kWaiting = 3;  // frames of 2.4 MB at 640x960
+    static constexpr size_t kWaiting = 1;  // a frame of 2.4 MB at 640x960: the next shot waits for it
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {

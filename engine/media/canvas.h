@@ -47,7 +47,7 @@ public:
     // the screenshots asked for before it, while the game goes on. The "screenshot" event is
     // recorded now, in the frame it shows; "screenshot-written" when the file is written or could
     // not be, in the frame after that (or when finishScreenshots waits for it). False (with a log
-    // line) when the frame cannot be had. At most a few copies wait: asking for more waits.
+    // line) when the frame cannot be had. One copy is written at a time: the next shot waits for it.
     bool queueScreenshot(const std::string& path);
     // Waits until every queued screenshot is written; the paths that could not be written since the
     // last call, in order.

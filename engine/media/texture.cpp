@@ -437,7 +437,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         PictureBytes rgba;
         PngScratch scratch;
         int w = 0, h = 0;
-        bool ok = false;
+        bool ok = false, opaque = false;
     };
     std::vector<Job> jobs;
     std::set<std::string> seen;
@@ -458,6 +458,9 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         for (size_t i; (i = next++) < jobs.size();) {
             Job& j = jobs[i];
             j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && j.w <= kMaxSide && j.h <= kMaxSide;
+            // Whether it needs blending is asked when it is first drawn: answered here, in parallel.
+            j.opaque = j.ok;
+            for (size_t a = 3; a < j.rgba.size() && j.opaque; a += 4) j.opaque = j.rgba[a] == 255;
         }
     };
     // Threads only pay where there is work for them: starting one costs about what decoding a
@@ -482,6 +485,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         if (!j.ok) continue;  // left to loadPicture, which says why
         auto* t = new Texture();
         t->assign(j.w, j.h, std::move(j.rgba));
+        t->opaque_ = j.opaque ? Texture::Opacity::Opaque : Texture::Opacity::Translucent;
         t->key_ = j.key;
         textures_[j.key] = t;
         t->release();  // the cache now holds the only reference
