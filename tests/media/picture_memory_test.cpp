@@ -10,6 +10,8 @@
 
 namespace {
 
+// (The address sanitizer's build keeps pictures in its own heap: nothing is kept there.)
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 using engine::allocatePictureMemory;
 using engine::freePictureMemory;
 using engine::keptPictureMemory;
@@ -35,7 +37,6 @@ bool intact(const Block& b) {
     return b.p[b.n - 1] == b.mark;
 }
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // Freed pictures of one screen serve the next screen's pictures of other sizes (cut from a kept
 // buffer, or a kept buffer grown): every buffer keeps its own bytes, and what is kept stays within
 // the budget however much is freed.
