@@ -95,7 +95,8 @@ private:
             busy_ = 1;
             lock.unlock();
             std::vector<uint8_t> png;
-            bool ok = encodePngFromArgb(shot.w, shot.h, shot.argb.data(), size_t(shot.w) * 4, png) &&
+            // One thread is enough off the frame (and keeps the memory of the helpers' zlib states).
+            bool ok = encodePngFromArgb(shot.w, shot.h, shot.argb.data(), size_t(shot.w) * 4, png, false) &&
                       shot.files->writeFileAtomic(shot.path, png.data(), png.size());
             shot.argb = {};
             lock.lock();

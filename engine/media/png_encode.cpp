@@ -1,13 +1,15 @@
 // PNG encoding for captures and screenshots, made for speed: RGB when every pixel is opaque (a
 // quarter less to compress), else RGBA; every row with the "up" filter, taken from the pixels in the
 // same pass; zlib's fastest level. The rows are cut into bands, each filtered and compressed on a
-// thread of its own and joined into the one zlib stream a PNG holds: each band but the last ends
+// thread of its own (or all on the caller's, for a picture made off the frame) and joined into the
+// one zlib stream a PNG holds: each band but the last ends
 // with a flush to a byte boundary (an empty stored block), as pigz does, and the bands' checksums
 // are combined. The bands depend only on the picture's size, so the same pixels always give the
 // same bytes, whatever the number of threads that ran.
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -89,41 +91,40 @@ bool deflateBand(const uint8_t* data, size_t len, bool last, Band& b) {
 }
 
 template <bool Argb>
-bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint8_t>& out) {
+bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint8_t>& out, bool threads) {
     out.clear();
     if (w <= 0 || h <= 0 || !px || pitch < size_t(w) * 4) return false;
     bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
     for (size_t y = 0; !Argb && y < size_t(h) && opaque; ++y)
         for (size_t i = 3; i < size_t(w) * 4 && opaque; i += 4) opaque = px[y * pitch + i] == 255;
     const size_t n = opaque ? 3 : 4, rowLen = size_t(w) * n + 1, total = rowLen * size_t(h);
-    // Scratch kept for the next capture (about 2 MB for a 640x960 frame): fresh pages for every
-    // capture cost a third of the encode.
-    thread_local PictureBytes rows;
-    rows.resize(total);
+    PictureBytes rows(total);  // (picture memory: the pages of the capture before, not fresh ones)
     const size_t bands = std::clamp<size_t>(total / kBandBytes, 1, std::min<size_t>(kBands, size_t(h)));
     std::vector<Band> band(bands);
     for (size_t i = 0; i < bands; ++i) {
         band[i].y0 = size_t(h) * i / bands;
         band[i].y1 = size_t(h) * (i + 1) / bands;
     }
-    uint8_t* filtered = rows.data();  // (the helpers have their own `rows`)
-    auto work = [&](size_t i) {
-        Band& b = band[i];
-        filterRows<Argb>(px, pitch, size_t(w), n, b.y0, b.y1, filtered);
-        b.ok = deflateBand(filtered + b.y0 * rowLen, (b.y1 - b.y0) * rowLen, i + 1 == bands, b);
+    uint8_t* filtered = rows.data();
+    // Each thread takes the next band not taken yet, this one too: when the machine is busy and a
+    // helper starts late, the bands it would have done are done here.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < bands;) {
+            Band& b = band[i];
+            filterRows<Argb>(px, pitch, size_t(w), n, b.y0, b.y1, filtered);
+            b.ok = deflateBand(filtered + b.y0 * rowLen, (b.y1 - b.y0) * rowLen, i + 1 == bands, b);
+        }
     };
     std::vector<std::thread> helpers;
-    size_t own = 0;  // the bands no helper took, done here
-    for (size_t i = 1; i < bands; ++i) {
+    for (size_t i = 1; threads && i < bands; ++i) {
         try {
-            helpers.emplace_back(work, i);
+            helpers.emplace_back(work);
         } catch (const std::system_error&) {
-            own = i;  // no thread to be had: this one does the rest
-            break;
+            break;  // no thread to be had: this one does the rest
         }
     }
-    work(0);
-    for (size_t i = own; own && i < bands; ++i) work(i);
+    work();
     for (std::thread& t : helpers) t.join();
 
     size_t packed = 2 + 4;
@@ -168,11 +169,12 @@ bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
     out.clear();
     return w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4 &&
-           encodePngOf<false>(w, h, rgba.data(), size_t(w) * 4, out);
+           encodePngOf<false>(w, h, rgba.data(), size_t(w) * 4, out, true);
 }
 
-bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out) {
-    return encodePngOf<true>(w, h, argb, pitch, out);
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out,
+                       bool threads) {
+    return encodePngOf<true>(w, h, argb, pitch, out, threads);
 }
 
 }  // namespace engine

@@ -106,12 +106,14 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
 // maxSide and it has no more than maxPixels pixels. The size is read from the header first, so an
 // oversized picture is refused without being decoded. False with the reason in why.
 bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why);
-// Encodes straight RGBA8 as PNG bytes (fast settings: the up filter, the fastest deflate level).
+// Encodes straight RGBA8 as PNG bytes (the up filter, zlib's fastest level, in bands on several threads).
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
 // A canvas's own pixels (32-bit ARGB words in the machine's byte order, rows `pitch` bytes apart) as
 // the opaque RGB PNG the screen shows: the alpha a blend leaves in a frame (254 here and there) is
 // not part of the picture.
-bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out);
+// With `threads` false the bands are all compressed on the calling thread (the same bytes, later).
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out,
+                       bool threads = true);
 
 // The font used when a requested one is missing.
 inline constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
