@@ -2,7 +2,9 @@
 // painted full-screen background and 30 soft-edged sprites of 100-300 px): a story frame through
 // the engine's renderer against SDL's own software blit of the same pictures measured like for like
 // (the opaque background copied, the sprites blended, all upright), the same frame with every third
-// sprite turned as story screens have them, a full-screen PNG decode, and a capture.
+// sprite turned as story screens have them (at fixed angles, and by an angle that changes every
+// frame), each measured interleaved with the blit; a full-screen PNG decode, and captures of a
+// steady frame and of a new screen's first frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -60,37 +62,48 @@ SDL_Surface* surfaceOf(const std::string& name, SDL_BlendMode mode) {
     return s;
 }
 
-void BM_StoryFrameEngine(benchmark::State& state) {
-    Runtime rt(options());
-    startScreen(false);
-    auto canvas = Canvas::createHeadless(640, 960);
-    for (auto _ : state) canvas->draw();
-    state.SetLabel("real-size frame, 30 upright sprites");
-}
-
-void BM_StoryFrameEngineTurned(benchmark::State& state) {
-    Runtime rt(options());
-    startScreen(true);
-    auto canvas = Canvas::createHeadless(640, 960);
-    for (auto _ : state) canvas->draw();
-    state.SetLabel("real-size frame, every third sprite turned");
-}
+// A story frame through the engine's renderer: the real-size screen on a headless canvas.
+// `turning` turns the screen's turned sprites (every third) a little further every frame, as a
+// spinning or wobbling sprite does; without it they keep the fixed angles of the scene file.
+struct EngineFrame {
+    enum class Sprites { Upright, FixedTurns, ChangingTurns };
+    explicit EngineFrame(Sprites how) : turning(how == Sprites::ChangingTurns) {
+        startScreen(how != Sprites::Upright);
+        canvas = Canvas::createHeadless(640, 960);
+        if (turning)
+            for (const auto& n : Stage::instance()->sceneToDraw()->findDescendant("s00")->getParent()->getChildren())
+                if (n->getRotation() != 0) turned.push_back({n.get(), n->getRotation()});
+    }
+    void draw() {
+        ++frame;
+        for (auto& [node, base] : turned) node->setRotation(base + 2.5f * float(frame % 144));
+        canvas->draw();
+    }
+    std::unique_ptr<Canvas> canvas;
+    bool turning;
+    std::vector<std::pair<Node*, float>> turned;
+    int frame = 0;
+};
 
 // The same pictures at the same places with SDL_BlitSurface: the background copied (it is opaque,
-// as the engine draws it), the sprites alpha-blended.
-void BM_StoryFrameSdlBlit(benchmark::State& state) {
-    Runtime rt(options());
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* bg = surfaceOf("bench/background.png", SDL_BLENDMODE_NONE);
-    std::vector<SDL_Surface*> sprites;
-    std::vector<SDL_Rect> places;
-    for (int i = 0; i < kSprites; ++i) {
-        SDL_Surface* s = surfaceOf(spriteName(i), SDL_BLENDMODE_BLEND);
-        int x = 60 + (i * 97) % 520, y = 80 + (i * 151) % 800;  // as in bench/screen.csb
-        places.push_back({x - s->w / 2, 960 - y - s->h / 2, s->w, s->h});
-        sprites.push_back(s);
+// as the engine draws it), the sprites alpha-blended, all upright.
+struct SdlBlitFrame {
+    SdlBlitFrame() {
+        target = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        bg = surfaceOf("bench/background.png", SDL_BLENDMODE_NONE);
+        for (int i = 0; i < kSprites; ++i) {
+            SDL_Surface* s = surfaceOf(spriteName(i), SDL_BLENDMODE_BLEND);
+            int x = 60 + (i * 97) % 520, y = 80 + (i * 151) % 800;  // as in bench/screen.csb
+            places.push_back({x - s->w / 2, 960 - y - s->h / 2, s->w, s->h});
+            sprites.push_back(s);
+        }
     }
-    for (auto _ : state) {
+    ~SdlBlitFrame() {
+        for (SDL_Surface* s : sprites) SDL_FreeSurface(s);
+        SDL_FreeSurface(bg);
+        SDL_FreeSurface(target);
+    }
+    void draw() {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
         SDL_BlitSurface(bg, nullptr, target, nullptr);
         for (int i = 0; i < kSprites; ++i) {
@@ -99,10 +112,22 @@ void BM_StoryFrameSdlBlit(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(target->pixels);
     }
-    for (SDL_Surface* s : sprites) SDL_FreeSurface(s);
-    SDL_FreeSurface(bg);
-    SDL_FreeSurface(target);
-    state.SetLabel("SDL blit of the same pictures, like for like");
+    SDL_Surface* target = nullptr;
+    SDL_Surface* bg = nullptr;
+    std::vector<SDL_Surface*> sprites;
+    std::vector<SDL_Rect> places;
+};
+
+// The engine's frame and the SDL blit in one run, frame by frame in turn.
+benchgoal::Sides storyFrames(EngineFrame::Sprites how) {
+    struct Both {
+        explicit Both(EngineFrame::Sprites how) : engine(how) {}
+        Runtime rt{options()};  // outlives both frames
+        EngineFrame engine;
+        SdlBlitFrame blit;
+    };
+    auto both = std::make_shared<Both>(how);
+    return {[both] { both->engine.draw(); }, [both] { both->blit.draw(); }};
 }
 
 void BM_DecodeBackground(benchmark::State& state) {
@@ -114,16 +139,38 @@ void BM_DecodeBackground(benchmark::State& state) {
     state.SetLabel("640x960 painted background, " + std::to_string(png.size() / 1024) + " KB");
 }
 
-// A capture of the real-size frame: drawn, read back, encoded and written atomically.
-void BM_CaptureRealFrame(benchmark::State& state) {
+// A capture of a real-size frame as the game makes one: drawn, encoded and written atomically (a
+// headless frame is encoded straight from the canvas's surface; a window's is read back first).
+// Steady: the same screen captured again and again (its pictures uploaded, its turned copies made).
+void BM_CaptureSteady(benchmark::State& state) {
     Runtime rt(options());
     startScreen(true);
     auto canvas = Canvas::createHeadless(640, 960);
     std::string path = rt.dataDir() + "/capture.png";
+    canvas->screenshot(path);
     for (auto _ : state) benchmark::DoNotOptimize(canvas->screenshot(path));
     std::vector<uint8_t> bytes;
     Files::instance()->readBytes(path, bytes);
-    state.SetLabel("real-size frame, PNG of " + std::to_string(bytes.size() / 1024) + " KB");
+    state.SetLabel("steady frame: drawn, encoded from the surface, written; PNG of " +
+                   std::to_string(bytes.size() / 1024) + " KB");
+}
+
+// Cold: the first frame of a freshly built screen (its pictures decoded but not uploaded yet, no
+// turned copy made), as the game's first capture of a screen is. The screen's build is not timed.
+void BM_CaptureCold(benchmark::State& state) {
+    Runtime rt(options());
+    auto canvas = Canvas::createHeadless(640, 960);
+    std::string path = rt.dataDir() + "/capture.png";
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextureStore::instance()->dropAll();
+        startScreen(true);
+        canvas->endFrame();  // the frame of the switch: the screen left is swept
+        DeferredRelease::drain();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(canvas->screenshot(path));
+    }
+    state.SetLabel("first frame of a new screen: uploads, turned copies, encode from the surface, write");
 }
 
 // Part of the capture: the frame's pixels encoded (no drawing, no file).
@@ -137,18 +184,19 @@ void BM_EncodeRealFrame(benchmark::State& state) {
 }
 
 const benchmark::internal::Benchmark* const kRegistered[] = {
-    benchgoal::measured("BM_StoryFrameEngine", BM_StoryFrameEngine),
-    benchgoal::measured("BM_StoryFrameSdlBlit", BM_StoryFrameSdlBlit),
-    benchgoal::measured("BM_StoryFrameEngineTurned", BM_StoryFrameEngineTurned),
+    benchgoal::pairedGoal("BM_StoryFrameUpright", "engine", "SDL blit",
+                          [] { return storyFrames(EngineFrame::Sprites::Upright); }, 1.5,
+                          "story frame, 30 upright sprites / the like-for-like SDL blit"),
+    benchgoal::pairedGoal("BM_StoryFrameFixedTurns", "engine", "SDL blit",
+                          [] { return storyFrames(EngineFrame::Sprites::FixedTurns); }, 1.5,
+                          "story frame, every third sprite turned at a fixed angle / the upright SDL blit"),
+    benchgoal::pairedGoal("BM_StoryFrameChangingTurns", "engine", "SDL blit",
+                          [] { return storyFrames(EngineFrame::Sprites::ChangingTurns); }, 1.3,
+                          "story frame, every third sprite turned by a changing angle / the upright SDL blit"),
     benchgoal::measured("BM_DecodeBackground", BM_DecodeBackground),
     benchgoal::measured("BM_EncodeRealFrame", BM_EncodeRealFrame),
-    benchgoal::withGoal("BM_CaptureRealFrame", BM_CaptureRealFrame, 20, "capture of a real-size frame"),
-};
-const bool kRatios[] = {
-    benchgoal::ratioGoal("BM_StoryFrameEngine", "BM_StoryFrameSdlBlit", 1.5,
-                         "story frame against the like-for-like SDL blit"),
-    benchgoal::ratioGoal("BM_StoryFrameEngineTurned", "BM_StoryFrameSdlBlit", 1.5,
-                         "story frame with turned sprites against the upright SDL blit"),
+    benchgoal::withGoal("BM_CaptureSteady", BM_CaptureSteady, 8, "steady capture of a real-size frame"),
+    benchgoal::withGoal("BM_CaptureCold", BM_CaptureCold, 15, "cold capture: a new screen's first frame"),
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // 20-animation timeline (goal 5 ms), and a real-size screen of the benchmark content set (a
 // full-screen background, 30 sprites of 100-300 px and a sprite sheet of painted-looking pictures;
 // goal one frame interval, 33 ms). The node-building share alone (pictures already decoded) is
-// reported too, labelled as the part of the in-game figure it is.
+// reported too, labelled as the part of the in-game figure it is. And two of the game's own story
+// screens as the game builds them, the zoo and the birthday (goal 8 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,11 +14,14 @@
 #include "bench/goals.h"
 #include "engine/core/files.h"
 #include "engine/core/ref.h"
+#include "engine/core/stage.h"
 #include "engine/core/runtime.h"
 #include "engine/media/canvas.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
+#include "engine/platform/host.h"
 #include "engine/scenefile/scenefile.h"
+#include "shell/Screens.h"
 
 namespace {
 
@@ -197,6 +201,78 @@ void BM_RealScreenBuildAndFirstDraw(benchmark::State& state) {
     state.SetLabel("real-size screen built and drawn once, pictures uploaded");
 }
 
+// A real story screen of the greybox pack as the game meets it: built (its construction empties the
+// texture cache and decodes its pictures), then switched to, so that the screen before is let go of
+// and its memory handed back as at every switch before the next build.
+struct StoryScreens {
+    StoryScreens() : dir(makeDir()), host(options(dir)) {
+        for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
+            engine::Files::instance()->addSearchPath(p);
+        shot = dir + "/shot.png";
+    }
+    ~StoryScreens() { std::filesystem::remove_all(dir); }
+    static std::string makeDir() {
+        char tmpl[] = "/tmp/quillon-bench-XXXXXX";
+        return mkdtemp(tmpl);
+    }
+    static engine::LaunchOptions options(const std::string& dir) {
+        engine::LaunchOptions l;
+        l.headless = true;
+        l.quietLog = true;
+        l.contentDir = QB_CONTENT_DIR;
+        l.dataDir = dir;
+        return l;
+    }
+    engine::Scene* build(const char* screen) {
+        engine::Scene* s = makeScreen(screen);
+        if (!s) std::abort();  // the screen table must hold it
+        return s;
+    }
+    void switchTo(engine::Scene* s) {
+        engine::Stage* stage = engine::Stage::instance();
+        if (stage->runningScene())
+            stage->replaceWith(s);
+        else
+            stage->startWith(s);
+        host.step();  // the screen left goes, its memory handed back
+    }
+    std::string dir, shot;
+    engine::Host host;
+};
+
+void storyScreenBuild(benchmark::State& state, const char* screen) {
+    StoryScreens fx;
+    fx.switchTo(fx.build(screen));  // its files read and parsed, as on any later visit
+    for (auto _ : state) {
+        engine::Scene* s = fx.build(screen);
+        state.PauseTiming();
+        fx.switchTo(s);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(screen) + ": built in game, " +
+                   std::to_string(engine::TextureStore::instance()->count()) + " pictures decoded");
+}
+void BM_ZooBuildInGame(benchmark::State& state) {
+    storyScreenBuild(state, "GamePlayScenceZoo");
+}
+void BM_BirthdayBuildInGame(benchmark::State& state) {
+    storyScreenBuild(state, "GamePlaySceneBirthday");
+}
+
+// The capture of a story screen's first frame (cold: its pictures not uploaded yet, no turned copy
+// made), as the first shot of a screen is: drawn, encoded from the canvas's surface and written.
+void BM_ZooFirstCapture(benchmark::State& state) {
+    StoryScreens fx;
+    fx.switchTo(fx.build("GamePlayScenceZoo"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fx.switchTo(fx.build("GamePlayScenceZoo"));
+        state.ResumeTiming();
+        if (!engine::Canvas::current()->screenshot(fx.shot)) std::abort();
+    }
+    state.SetLabel("the zoo's first frame: uploads, turned copies, encode from the surface, write");
+}
+
 const benchmark::internal::Benchmark* const kRegistered[] = {
     benchgoal::withGoal("BM_GreyboxBuildInGame", BM_GreyboxBuildInGame, 5,
                         "greybox 300-node screen built in game"),
@@ -207,6 +283,11 @@ const benchmark::internal::Benchmark* const kRegistered[] = {
                         "real-size screen built in game"),
     benchgoal::withGoal("BM_RealScreenBuildAndFirstDraw", BM_RealScreenBuildAndFirstDraw, 33,
                         "real-size screen built and first drawn"),
+    benchgoal::withGoal("BM_ZooBuildInGame", BM_ZooBuildInGame, 8, "the zoo story screen built in game"),
+    benchgoal::withGoal("BM_BirthdayBuildInGame", BM_BirthdayBuildInGame, 8,
+                        "the birthday story screen built in game"),
+    benchgoal::withGoal("BM_ZooFirstCapture", BM_ZooFirstCapture, 15,
+                        "cold capture: the zoo story screen's first frame"),
 };
 
 }  // namespace

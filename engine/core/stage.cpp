@@ -20,11 +20,10 @@ void traceScene(Scene* s, const char* phase) {
     Trace::get().record("scene", {{"name", jsonText(s->screenName())}, {"phase", json_string(phase)}});
 }
 
-// Hands the allocator's free pages back to the system. A screen's pictures die with it: those of
-// megabytes are mappings of their own and go back at once, but glibc keeps what the others took in
-// its free lists, and the next screen's pictures, of other sizes, reuse it only in part, so without
-// this the resident size wanders with the order the screens were met in (trimming only when the
-// free lists hold more than a few megabytes is not enough: measured with the monkey).
+// Hands the allocator's free pages back to the system. A screen's pictures die with it: theirs is
+// picture memory (engine/media/picture_memory.cpp), kept within its budget for the next screen's
+// pictures, but glibc keeps what the smaller things took in its free lists, and without this the
+// resident size wanders with the order the screens were met in.
 void giveBackFreeMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);

@@ -3,12 +3,19 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/core/trace.h"
+#include "engine/media/texture.h"
 
 namespace engine {
 
@@ -30,6 +37,84 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& png) {
     return false;
 }
 }  // namespace
+
+// Queued screenshots, encoded and written one after the other on a thread of its own. Its results
+// are collected on the main thread (which logs and records them).
+class Canvas::ShotWriter {
+public:
+    struct Shot {
+        std::string path;
+        int w = 0, h = 0;
+        PictureBytes argb;  // rows w * 4 bytes apart
+        const Files* files = nullptr;
+    };
+    struct Written {
+        std::string path;
+        bool ok;
+    };
+    ~ShotWriter() {
+        waitUntilIdle();
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    // False when no thread can be had (the caller writes it itself).
+    bool add(Shot shot) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        idle_.wait(lock, [this] { return queue_.size() + busy_ < kWaiting; });
+        queue_.push_back(std::move(shot));
+        wake_.notify_all();
+        return true;
+    }
+    std::vector<Written> takeWritten() {
+        std::lock_guard<std::mutex> lock(m_);
+        return std::exchange(written_, {});
+    }
+    void waitUntilIdle() {
+        std::unique_lock<std::mutex> lock(m_);
+        idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+    }
+
+private:
+    static constexpr size_t kWaiting = 1;  // a frame of 2.4 MB at 640x960: the next shot waits for it
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping
+            Shot shot = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = 1;
+            lock.unlock();
+            std::vector<uint8_t> png;
+            // One thread is enough off the frame (and keeps the memory of the helpers' zlib states).
+            bool ok = encodePngFromArgb(shot.w, shot.h, shot.argb.data(), size_t(shot.w) * 4, png, false) &&
+                      shot.files->writeFileAtomic(shot.path, png.data(), png.size());
+            shot.argb = {};
+            lock.lock();
+            busy_ = 0;
+            written_.push_back({shot.path, ok});
+            idle_.notify_all();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable wake_, idle_;
+    std::deque<Shot> queue_;
+    std::vector<Written> written_;
+    size_t busy_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 std::unique_ptr<Canvas> Canvas::createHeadless(int w, int h) {
     if (w <= 0 || h <= 0) {
@@ -64,6 +149,7 @@ std::unique_ptr<Canvas> Canvas::createForWindow(SDL_Window* window) {
 
 Canvas::~Canvas() {
     if (g_current == this) g_current = nullptr;
+    shots_.reset();  // the queued screenshots are written first
     if (!captures_.empty()) log("canvas: %zu pending captures dropped", captures_.size());
     renderer_.reset();
     if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -97,6 +183,7 @@ void Canvas::draw() {
 }
 
 void Canvas::endFrame() {
+    collectWrittenShots();
     if (isHeadless() && captures_.empty()) {
         // Nothing drawn, but the copies of pictures that died since the last drawing (a whole
         // screen's after a screen switch) are let go of now, not at some later capture.
@@ -154,8 +241,51 @@ bool Canvas::screenshot(const std::string& path) {
     size_t pitch = 0;
     const uint8_t* frame = drawnFrame(copy, pitch);
     bool ok = encodeFrame(widthPx(), heightPx(), frame, pitch, png) && writePng(path, png);
-    Trace::get().record("screenshot", {{"path", jsonText(path)}, {"ok", json_boolean(ok)}});
+    Trace::get().record("screenshot", {{"path", jsonText(path)}, {"ok", json_boolean(frame != nullptr)}});
+    Trace::get().record("screenshot-written", {{"path", jsonText(path)}, {"ok", json_boolean(ok)}});
     return ok;
+}
+
+bool Canvas::queueScreenshot(const std::string& path) {
+    draw();
+    std::vector<uint8_t> copy;
+    size_t pitch = 0;
+    const uint8_t* frame = drawnFrame(copy, pitch);
+    const int w = widthPx(), h = heightPx();
+    Trace::get().record("screenshot", {{"path", jsonText(path)}, {"ok", json_boolean(frame != nullptr)}});
+    if (!frame) {
+        log("canvas: no frame to take for %s", path.c_str());
+        return false;
+    }
+    ShotWriter::Shot shot{path, w, h, PictureBytes(size_t(w) * h * 4), Files::instance()};
+    for (int y = 0; y < h; ++y)
+        std::memcpy(shot.argb.data() + size_t(y) * w * 4, frame + size_t(y) * pitch, size_t(w) * 4);
+    if (!shots_) shots_ = std::make_unique<ShotWriter>();
+    if (shots_->add(std::move(shot))) return true;
+    // No thread for the writer: written here and now.
+    std::vector<uint8_t> png;
+    bool ok = encodeFrame(w, h, frame, pitch, png) && writePng(path, png);
+    Trace::get().record("screenshot-written", {{"path", jsonText(path)}, {"ok", json_boolean(ok)}});
+    if (!ok) failedShots_.push_back(path);
+    return true;
+}
+
+// The screenshots written since the last look, recorded (and a failure logged) on this thread.
+void Canvas::collectWrittenShots() {
+    if (!shots_) return;
+    for (ShotWriter::Written& w : shots_->takeWritten()) {
+        if (!w.ok) {
+            log("canvas: cannot write %s", w.path.c_str());
+            failedShots_.push_back(w.path);
+        }
+        Trace::get().record("screenshot-written", {{"path", jsonText(w.path)}, {"ok", json_boolean(w.ok)}});
+    }
+}
+
+std::vector<std::string> Canvas::finishScreenshots() {
+    if (shots_) shots_->waitUntilIdle();
+    collectWrittenShots();
+    return std::exchange(failedShots_, {});
 }
 
 void Canvas::requestCapture(std::function<void(bool, const std::string&)> done, const std::string& filename) {

@@ -43,6 +43,15 @@ public:
     void draw();
     // Draws now and writes the picture as a PNG (atomically); false with a log line on failure.
     bool screenshot(const std::string& path);
+    // Draws now and copies the frame; a writer thread encodes it and writes it (atomically), after
+    // the screenshots asked for before it, while the game goes on. The "screenshot" event is
+    // recorded now, in the frame it shows; "screenshot-written" when the file is written or could
+    // not be, in the frame after that (or when finishScreenshots waits for it). False (with a log
+    // line) when the frame cannot be had. One copy is written at a time: the next shot waits for it.
+    bool queueScreenshot(const std::string& path);
+    // Waits until every queued screenshot is written; the paths that could not be written since the
+    // last call, in order.
+    std::vector<std::string> finishScreenshots();
     // Draws now and returns the pixels as the screen shows them: RGBA rows top to bottom, opaque.
     std::vector<uint8_t> readScreen();
 
@@ -67,6 +76,10 @@ private:
     // null when it cannot be had.
     const uint8_t* drawnFrame(std::vector<uint8_t>& copy, size_t& pitch) const;
     void completeCaptures(const uint8_t* frame, size_t pitch);
+    void collectWrittenShots();
+    class ShotWriter;
+    std::unique_ptr<ShotWriter> shots_;
+    std::vector<std::string> failedShots_;
     SDL_Surface* surface_ = nullptr;  // headless only
     SDL_Window* window_ = nullptr;    // window only, not owned
     SDL_Renderer* sdl_ = nullptr;

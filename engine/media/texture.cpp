@@ -5,8 +5,6 @@
 #include <jpeglib.h>
 #include <libdeflate.h>
 #include <spng.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -118,8 +116,8 @@ bool isPng(const std::vector<uint8_t>& b) {
 
 // Room a PNG decode works in, kept between decodes.
 struct PngScratch {
-    std::vector<uint8_t> idat, line[2];
-    PictureBytes raw;
+    std::vector<uint8_t> line[2];
+    PictureBytes idat, raw;
 };
 
 uint32_t big32(const uint8_t* p) {
@@ -141,7 +139,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
     if (depth != 8 || (type != 2 && type != 6) || b[26] || b[27] || b[28] || pw == 0 || ph == 0 ||
         pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide))
         return Plain::Other;
-    std::vector<uint8_t>& idat = s.idat;
+    PictureBytes& idat = s.idat;
     PictureBytes& raw = s.raw;
     idat.clear();
     bool ended = false;
@@ -150,8 +148,11 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
         if (len > b.size() - at - 12) return Plain::Damaged;  // cut short
         const uint8_t* kind = &b[at + 4];
         if (libdeflate_crc32(0, kind, len + 4) != big32(kind + 4 + len)) return Plain::Damaged;
-        if (std::memcmp(kind, "IDAT", 4) == 0)
-            idat.insert(idat.end(), kind + 4, kind + 4 + len);
+        if (std::memcmp(kind, "IDAT", 4) == 0) {
+            size_t had = idat.size();  // (a range insert would copy byte by byte)
+            idat.resize(had + len);
+            std::memcpy(idat.data() + had, kind + 4, len);
+        }
         else if (std::memcmp(kind, "IEND", 4) == 0)
             ended = true;
         else if (std::memcmp(kind, "tRNS", 4) == 0 || std::memcmp(kind, "PLTE", 4) == 0)
@@ -334,103 +335,6 @@ bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std
     return false;
 }
 
-namespace {
-
-void putBig32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-// A chunk: length, type, data, and the CRC of type and data.
-void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t len) {
-    putBig32(out, uint32_t(len));
-    size_t from = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data, data + len);
-    putBig32(out, uint32_t(libdeflate_crc32(0, out.data() + from, len + 4)));
-}
-
-// A standard 8-bit PNG made for speed: RGB when every pixel is opaque (a quarter less to
-// compress), else RGBA; every row with the "up" filter; one zlib stream at libdeflate's fastest
-// level (a painted 640x960 frame encodes in about a twentieth of the time the default zlib
-// settings take, a tenth larger). `Argb` pixels are a canvas's own: 32-bit ARGB words in the
-// machine's order (SDL's ARGB8888), written as the opaque RGB picture the screen shows. Rows are
-// `pitch` bytes apart.
-template <bool Argb>
-bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint8_t>& out) {
-    out.clear();
-    if (w <= 0 || h <= 0 || !px || pitch < size_t(w) * 4) return false;
-    bool opaque = true;  // a screen is: its alpha channel is what blending left there, not shown
-    for (size_t y = 0; !Argb && y < size_t(h) && opaque; ++y)
-        for (size_t i = 3; i < size_t(w) * 4 && opaque; i += 4) opaque = px[y * pitch + i] == 255;
-    const size_t n = opaque ? 3 : 4, stride = size_t(w) * n, rowLen = stride + 1;
-    // Scratch kept for the next capture (about 4 MB for a 640x960 frame): fresh pages for every
-    // capture cost a third of the encode.
-    thread_local PictureBytes rows, idat;
-    rows.resize(rowLen * size_t(h));
-    // The up filter straight from the pixels: each byte less the one above (none above the first row).
-    static const uint8_t none[4] = {};
-    for (size_t y = 0; y < size_t(h); ++y) {
-        const uint8_t* src = px + y * pitch;
-        const uint8_t* above = y ? src - pitch : none;
-        const size_t aboveStep = y ? 4 : 0;
-        uint8_t* row = rows.data() + y * rowLen;
-        *row++ = 2;
-        for (size_t x = 0; x < size_t(w); ++x, src += 4, above += aboveStep, row += n) {
-            if (Argb) {
-                uint32_t now, up;
-                std::memcpy(&now, src, 4);
-                std::memcpy(&up, above, 4);
-                row[0] = uint8_t((now >> 16) - (up >> 16));
-                row[1] = uint8_t((now >> 8) - (up >> 8));
-                row[2] = uint8_t(now - up);
-                if (n == 4) row[3] = uint8_t((now >> 24) - (up >> 24));
-            } else {
-                for (size_t c = 0; c < n; ++c) row[c] = uint8_t(src[c] - above[c]);
-            }
-        }
-    }
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> zip(
-        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
-    if (!zip) return false;
-    idat.resize(libdeflate_zlib_compress_bound(zip.get(), rows.size()));
-    size_t packed = libdeflate_zlib_compress(zip.get(), rows.data(), rows.size(), idat.data(), idat.size());
-    if (packed == 0) return false;
-
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    // 8 bits a channel, RGB (2) or RGBA (6), deflate, adaptive filters, not interlaced.
-    uint8_t ihdr[13] = {uint8_t(w >> 24),
-                        uint8_t(w >> 16),
-                        uint8_t(w >> 8),
-                        uint8_t(w),
-                        uint8_t(h >> 24),
-                        uint8_t(h >> 16),
-                        uint8_t(h >> 8),
-                        uint8_t(h),
-                        8,
-                        uint8_t(opaque ? 2 : 6),
-                        0,
-                        0,
-                        0};
-    out.reserve(packed + 64);
-    out.insert(out.end(), signature, signature + 8);
-    putChunk(out, "IHDR", ihdr, sizeof ihdr);
-    putChunk(out, "IDAT", idat.data(), packed);
-    putChunk(out, "IEND", nullptr, 0);
-    return true;
-}
-
-}  // namespace
-
-bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
-    out.clear();
-    return w > 0 && h > 0 && rgba.size() == size_t(w) * h * 4 &&
-           encodePngOf<false>(w, h, rgba.data(), size_t(w) * 4, out);
-}
-
-bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out) {
-    return encodePngOf<true>(w, h, argb, pitch, out);
-}
-
 bool renderText(const std::string& text, const std::string& fontPath, int pointSize, int& w, int& h,
                 std::vector<uint8_t>& rgba) {
     if (text.empty()) return false;
@@ -463,49 +367,6 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
 
 void closeFonts() {
     if (g_fonts) g_fonts->closeAll();
-}
-
-// --- Texture ---------------------------------------------------------------------------------
-
-// --- Picture memory ----------------------------------------------------------------------------
-
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapsPictures = true;  // (the address sanitizer's build keeps them in its own heap)
-#else
-constexpr bool kMapsPictures = false;
-#endif
-
-size_t wholePages(size_t bytes) {
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-}  // namespace
-
-void* allocatePictureMemory(size_t bytes) {
-    if (!kMapsPictures || bytes < kHugePage) {
-        if (void* p = std::malloc(std::max<size_t>(bytes, 1))) return p;
-        throw std::bad_alloc();
-    }
-    // Mapped with a huge page's worth to spare, then cut to the aligned part.
-    const size_t len = wholePages(bytes);
-    void* m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    auto* from = static_cast<uint8_t*>(m);
-    auto* at =
-        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(from) + kHugePage - 1) & ~(kHugePage - 1));
-    if (at > from) munmap(from, size_t(at - from));
-    munmap(at + len, size_t(from + len + kHugePage - (at + len)));
-    madvise(at, len / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return at;
-}
-
-void freePictureMemory(void* p, size_t bytes) {
-    if (!kMapsPictures || bytes < kHugePage)
-        std::free(p);
-    else
-        munmap(p, wholePages(bytes));
 }
 
 // --- Texture ---------------------------------------------------------------------------------
@@ -609,7 +470,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         PictureBytes rgba;
         PngScratch scratch;
         int w = 0, h = 0;
-        bool ok = false;
+        bool ok = false, opaque = false;
     };
     std::vector<Job> jobs;
     std::set<std::string> seen;
@@ -630,6 +491,9 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         for (size_t i; (i = next++) < jobs.size();) {
             Job& j = jobs[i];
             j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && fitsLimits(j.w, j.h);
+            // Whether it needs blending is asked when it is first drawn: answered here, in parallel.
+            j.opaque = j.ok;
+            for (size_t a = 3; a < j.rgba.size() && j.opaque; a += 4) j.opaque = j.rgba[a] == 255;
         }
     };
     // Threads only pay where there is work for them: starting one costs about what decoding a
@@ -654,6 +518,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         if (!j.ok) continue;  // left to loadPicture, which says why
         auto* t = new Texture();
         t->assign(j.w, j.h, std::move(j.rgba));
+        t->opaque_ = j.opaque ? Texture::Opacity::Opaque : Texture::Opacity::Translucent;
         t->key_ = j.key;
         textures_[j.key] = t;
         t->release();  // the cache now holds the only reference

@@ -20,12 +20,15 @@ namespace engine {
 inline constexpr int kMaxPictureSide = 2048;
 inline constexpr long long kMaxPicturePixels = 4LL * 1024 * 1024;
 
-// Memory for decoded pictures. A buffer that grows is not cleared first (a decoder writes every
-// byte it keeps), and a buffer of megabytes is a mapping of its own: given back to the system when
-// freed, and aligned so that the kernel can back it with 2 MiB pages where the system offers them
-// on request (one page fault for 2 MiB instead of 512 for a full-screen picture).
+// Memory for decoded pictures (engine/media/picture_memory.cpp). A buffer that grows is not cleared
+// first (a decoder writes every byte it keeps). A buffer of 64 KiB or more is a mapping of its own,
+// one of megabytes aligned so that the kernel can back it with 2 MiB pages; freed, it is kept (up
+// to a budget) for the next pictures, which reuse its pages instead of faulting fresh ones in. SDL's
+// own big buffers (its copies of the pictures it draws) come from the same mappings.
 void* allocatePictureMemory(size_t bytes);
 void freePictureMemory(void* p, size_t bytes);
+// The resident bytes of the memory kept for reuse now (at most the budget, 16 MiB).
+size_t keptPictureMemory();
 
 template <class T>
 struct PictureAllocator {
@@ -108,12 +111,14 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<
 // maxSide and it has no more than maxPixels pixels. The size is read from the header first, so an
 // oversized picture is refused without being decoded. False with the reason in why.
 bool checkPicture(const std::string& path, int maxSide, long long maxPixels, std::string& why);
-// Encodes straight RGBA8 as PNG bytes (fast settings: the up filter, the fastest deflate level).
+// Encodes straight RGBA8 as PNG bytes (the up filter, zlib's fastest level, in bands on several threads).
 bool encodePng(int w, int h, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out);
 // A canvas's own pixels (32-bit ARGB words in the machine's byte order, rows `pitch` bytes apart) as
 // the opaque RGB PNG the screen shows: the alpha a blend leaves in a frame (254 here and there) is
 // not part of the picture.
-bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out);
+// With `threads` false the bands are all compressed on the calling thread (the same bytes, later).
+bool encodePngFromArgb(int w, int h, const uint8_t* argb, size_t pitch, std::vector<uint8_t>& out,
+                       bool threads = true);
 
 // The font used when a requested one is missing.
 inline constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

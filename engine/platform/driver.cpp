@@ -143,14 +143,21 @@ bool Driver::runFile(const std::string& path, std::string& error) {
 }
 
 bool Driver::runLines(const std::vector<std::string>& lines, std::string& error) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (Stage::instance()->isEnding()) return true;
+    bool ok = true;
+    for (size_t i = 0; i < lines.size() && ok && !Stage::instance()->isEnding(); ++i) {
         if (!runCommand(lines[i], error)) {
             error = "line " + std::to_string(i + 1) + ": " + error;
-            return false;
+            ok = false;
         }
     }
-    return true;
+    // The screenshots are written while the script goes on; the script ends when they are.
+    if (Canvas* c = Canvas::current())
+        for (const std::string& path : c->finishScreenshots())
+            if (ok) {
+                error = "cannot write screenshot " + path;
+                ok = false;
+            }
+    return ok;
 }
 
 bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
@@ -285,8 +292,8 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
     } else if (cmd == "shot") {
         if (!need(1)) return false;
         Canvas* c = Canvas::current();
-        if (!c || !c->screenshot(a[1])) {
-            error = "cannot write screenshot " + a[1];
+        if (!c || !c->queueScreenshot(a[1])) {
+            error = "cannot take screenshot " + a[1];
             return false;
         }
     } else if (cmd == "dump") {

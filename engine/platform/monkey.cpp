@@ -11,6 +11,7 @@
 #include "engine/core/event.h"
 #include "engine/core/node.h"
 #include "engine/core/stage.h"
+#include "engine/media/texture.h"
 #include "engine/platform/application.h"
 
 namespace engine {
@@ -130,10 +131,12 @@ bool Monkey::check() {
 // has shown so far; an arrival is the same moment every time, so anything the game holds on to
 // across screens shows as growth there. Arrivals are compared only while no new screen is met. The warm-up's
 // arrivals are not compared: the screens and the scene files met for the first time fill their (bounded)
-// caches then.
+// caches then. The picture memory kept for the next screen's pictures is not counted: it is bounded
+// by its budget, and how much of the budget is filled depends only on the screen left.
 bool Monkey::checkArrival(double now) {
     size_t kb = residentKb();
     if (kb == 0) return true;
+    kb -= std::min(kb, keptPictureMemory() / 1024);
     peakKb_ = std::max(peakKb_, kb);
     if (now < kFirstMinute || event_ <= warmUpEvents_) {
         warmUpArrivalKb_ = std::max(warmUpArrivalKb_, kb);

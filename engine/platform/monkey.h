@@ -6,7 +6,8 @@
 // (that ends the game on purpose). After every frame it checks:
 // - one running screen: exactly one scene alive, two while a fade is in progress;
 // - no stuck fade: a fade ends within a few seconds of game time;
-// - bounded memory: on arriving at a screen (the screen left is gone by then) the resident size
+// - bounded memory: on arriving at a screen (the screen left is gone by then) the resident size,
+//   less the picture memory kept for the next screen's pictures (bounded by its own budget),
 //   stays within 10 % (and 4 MiB) of what it was on the same screen's first arrival after the warm-up (the
 //   first minute of game time, and the first quarter of the events, while the screens and their
 //   files are met for the first time); a screen met for the first time after the warm-up starts

@@ -123,6 +123,36 @@ TEST_F(CaptureTest, ANameThatIsNotUtf8KeepsItsBytesInTheTrace) {
     EXPECT_EQ(e->field("path"), Files::instance()->dataFolder() + "caf\\xe9.png");
 }
 
+// Queued screenshots: each frame as it was when asked for (the scene moves on meanwhile), written in
+// order by the writer, the "screenshot" event in its own frame, the write's outcome in a later one;
+// a shot that cannot be written is named by finishScreenshots and leaves nothing behind.
+TEST_F(CaptureTest, QueuedScreenshotsHoldTheirOwnFramesAndFailuresAreNamed) {
+    std::string dir = Files::instance()->dataFolder();
+    Node* moving = Stage::instance()->runningScene()->getChildren().front().get();
+    std::vector<std::vector<uint8_t>> shown;
+    for (int i = 0; i < 5; ++i) {
+        moving->setPosition(float(100 + 60 * i), 200);
+        shown.push_back(canvas->readScreen());
+        ASSERT_TRUE(canvas->queueScreenshot(dir + "q" + std::to_string(i) + ".png"));
+        EXPECT_EQ(Trace::get().count("screenshot", {{"path", dir + "q" + std::to_string(i) + ".png"}}), 1u);
+    }
+    ASSERT_TRUE(canvas->queueScreenshot(dir + "no-such-folder/q.png"));
+    EXPECT_EQ(canvas->finishScreenshots(), std::vector<std::string>{dir + "no-such-folder/q.png"});
+    EXPECT_TRUE(canvas->finishScreenshots().empty()) << "a failure is named once";
+    std::vector<std::string> written;
+    for (const TraceEvent* e : Trace::get().find("screenshot-written"))
+        written.push_back(e->field("path") + (e->field("ok") == "true" ? "" : " failed"));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) expected.push_back(dir + "q" + std::to_string(i) + ".png");
+    expected.push_back(dir + "no-such-folder/q.png failed");
+    EXPECT_EQ(written, expected);
+    for (int i = 0; i < 5; ++i) {
+        int w = 0, h = 0;
+        EXPECT_TRUE(decodeFile(dir + "q" + std::to_string(i) + ".png", w, h) == shown[size_t(i)]) << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "no-such-folder"));
+}
+
 TEST_F(CaptureTest, WithoutACanvasTheCaptureFailsOnTheNextFrame) {
     canvas.reset();
     ASSERT_EQ(Canvas::current(), nullptr);

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <libdeflate.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +33,38 @@ TEST_F(TextureTest, PngRoundTripKeepsStraightAlpha) {
     EXPECT_EQ(t->key(), path);
     EXPECT_EQ(TextureStore::instance()->loadPicture(path), t) << "decoded once";
     EXPECT_EQ(TextureStore::instance()->findTexture(path), t);
+}
+
+// A frame big enough to be encoded in several bands is still one standard PNG (read back by
+// SDL_image, whose decoder is zlib's), and the same pixels always give the same bytes.
+TEST_F(TextureTest, BandedEncodeIsOneStandardPngAndTheSameEveryTime) {
+    const int w = 640, h = 961;  // rows that do not split evenly into the bands
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        rgba[i] = (i / 4 / w) % 97 < 40 ? uint8_t(seed >> 24) : uint8_t((i / 4) % w);  // noise, then ramps
+    }
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = uint8_t(255 - (i / 4 / w) % 7);
+    std::vector<uint8_t> png, again;
+    ASSERT_TRUE(encodePng(w, h, rgba, png));
+    ASSERT_TRUE(encodePng(w, h, rgba, again));
+    EXPECT_TRUE(png == again);
+    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
+    SDL_Surface* read = IMG_LoadPNG_RW(rw);
+    SDL_RWclose(rw);
+    ASSERT_NE(read, nullptr) << IMG_GetError();
+    SDL_Surface* abgr = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(read);
+    ASSERT_NE(abgr, nullptr);
+    ASSERT_EQ(abgr->w, w);
+    ASSERT_EQ(abgr->h, h);
+    size_t differ = 0;
+    for (int y = 0; y < h; ++y)
+        differ += std::memcmp(static_cast<uint8_t*>(abgr->pixels) + size_t(y) * abgr->pitch,
+                              rgba.data() + size_t(y) * w * 4, size_t(w) * 4) != 0;
+    SDL_FreeSurface(abgr);
+    EXPECT_EQ(differ, 0u) << "rows that SDL_image reads otherwise";
 }
 
 TEST_F(TextureTest, JpegDecodes) {
