@@ -39,6 +39,28 @@ std::vector<std::string> App::screenNames() const {
     return ::screenNames();
 }
 
+std::vector<Application::GameOption> App::gameOptions() const {
+    return {{"hints", {"on", "off"}}};
+}
+
+std::vector<std::string> App::untouchableNodes() const {
+    return {"yes"};
+}
+
+std::vector<Application::PlayFigure> App::playFigures() const {
+    std::vector<PlayFigure> figures = {
+        {"invitation card photos", "GamePlayScencePark", "activity", {{"what", "photo-saved"}}},
+        {"mother's check-ups handed over", "GamePlayScenceChildBirth", "scene",
+         {{"name", "GamePlayScenceChildBirth1"}, {"phase", "enter"}}},
+    };
+    for (int level = 2; level <= 9; ++level)
+        figures.push_back({"level " + std::to_string(level), "", "log",
+                           {{"text", "level up: level " + std::to_string(level)}}});
+    figures.push_back({"snapshot screens", "", "scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "ready"}}});
+    figures.push_back({"photos saved there", "GamePlaySceneSnapShot", "activity", {{"what", "photo-saved"}}});
+    return figures;
+}
+
 // A tester's start screen (--scene) replaces the main menu once the menu is first ready, so the
 // launch (policy, splash, menu) has run as usual.
 void App::startScreenWhenMenuReady(const std::string& name) {

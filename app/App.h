@@ -12,6 +12,12 @@ public:
     void onBackground() override;
     void onForeground() override;
     std::vector<std::string> screenNames() const override;
+    // --hints on|off (the idle hints of the stories; the stored setting "hints" otherwise).
+    std::vector<GameOption> gameOptions() const override;
+    // The exit dialog's "yes", which ends the game on purpose.
+    std::vector<std::string> untouchableNodes() const override;
+    // The stories finished, the level-up overlays by level, the snapshot screen and its saved photos.
+    std::vector<PlayFigure> playFigures() const override;
 
 private:
     static void startScreenWhenMenuReady(const std::string& name);

@@ -72,6 +72,7 @@ void Trace::record(const char* ev, json_t* fields) {
         std::fputs(line.c_str(), out_);
         std::fputc('\n', out_);
     }
+    if (watcher_) watcher_(e);
     if (holding_) {
         events_.push_back(e);
     } else {

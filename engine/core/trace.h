@@ -39,6 +39,8 @@ public:
 
     // Records an event; takes ownership of fields (an object, may be null).
     void record(const char* ev, json_t* fields);
+    // Sees every event as it is recorded, held or not (one watcher; an empty function: none).
+    void setWatcher(std::function<void(const TraceEvent&)> watcher) { watcher_ = std::move(watcher); }
     // Convenience: record("setting", {{"key", json_string(k)}, {"value", json_true()}}).
     void record(const char* ev, std::initializer_list<std::pair<const char*, json_t*>> fields);
 
@@ -79,6 +81,7 @@ private:
     void dropBefore(size_t from);
 
     std::vector<TraceEvent> events_;  // held events, contiguous (readers take their distances)
+    std::function<void(const TraceEvent&)> watcher_;
     size_t first_ = 0;                // the number of events_.front()
     bool holding_ = true;
     std::FILE* out_ = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/platform/application.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ std::function<void(const std::string&)> g_javaSide;
 const char* kUsage =
     "usage: quillonbergstead [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
     "                        [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
-    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n";
+    "                        [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n"
+    "                        [the game's own options: --NAME VALUE]\n";
 
 bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +99,9 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
         } else if (a == "--help" || a == "-h") {
             err = "";
             return false;
+        } else if (a.rfind("--", 0) == 0 && a.size() > 2 && i + 1 < argc) {
+            // One of the game's own options, checked once the application says which it takes.
+            o.game[a.substr(2)] = argv[++i];
         } else {
             err = "unknown option " + a;
             return false;
@@ -106,7 +111,30 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
         if (const char* env = std::getenv("QUILLON_PROMO_HOST")) o.promoHost = env;
     return true;
 }
+
+// Every game option given is one the application takes, with one of its values.
+bool checkGameOptions(const Application& app, const LaunchOptions& o, std::string& err) {
+    auto known = app.gameOptions();
+    for (const auto& [name, value] : o.game) {
+        auto it = std::find_if(known.begin(), known.end(), [&](auto& k) { return k.name == name; });
+        if (it == known.end()) {
+            err = "unknown option --" + name;
+            return false;
+        }
+        if (std::find(it->values.begin(), it->values.end(), value) == it->values.end()) {
+            err = "--" + name + " wants one of:";
+            for (const std::string& v : it->values) err += " " + v;
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
+
+std::string LaunchOptions::gameOption(const std::string& name, const std::string& otherwise) const {
+    auto it = game.find(name);
+    return it == game.end() ? otherwise : it->second;
+}
 
 bool Application::hasScreen(const std::string& name) const {
     for (const std::string& s : screenNames())
@@ -167,6 +195,12 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
         Host host(o);
         Stage* d = Stage::instance();
         Application* app = makeApp();
+        if (!checkGameOptions(*app, o, err)) {
+            std::fprintf(stderr, "%s\n", err.c_str());
+            std::fputs(kUsage, stderr);
+            delete app;
+            return 2;
+        }
         if (!o.startScreen.empty() && !app->hasScreen(o.startScreen)) {
             std::string known;
             for (const std::string& name : app->screenNames()) known += (known.empty() ? "" : ", ") + name;
@@ -196,10 +230,13 @@ int runMain(int argc, char** argv, const std::function<Application*()>& makeApp,
             std::string screens;
             for (auto& s : monkey.screensSeen()) screens += " " + s;
             std::printf(
-                "monkey: %ld events, %ld frames, %.0f s of game time; resident at most %zu MiB, on arriving "
-                "at a screen at most %zu MiB in the warm-up and %zu MiB after; screens:%s\n",
-                o.monkey, monkey.framesRun(), d->getGameTime(), monkey.peakResidentKb() / 1024,
-                monkey.warmUpArrivalKb() / 1024, monkey.laterArrivalKb() / 1024, screens.c_str());
+                "monkey: %ld events (%ld gestures at armed targets), %ld frames, %.0f s of game time; resident "
+                "at most %zu MiB, on arriving at a screen at most %zu MiB in the warm-up and %zu MiB after; "
+                "screens:%s\n",
+                o.monkey, monkey.guidedGestures(), monkey.framesRun(), d->getGameTime(),
+                monkey.peakResidentKb() / 1024, monkey.warmUpArrivalKb() / 1024, monkey.laterArrivalKb() / 1024,
+                screens.c_str());
+            if (std::string f = monkey.figures(); !f.empty()) std::printf("monkey figures: %s\n", f.c_str());
         } else if (o.headless) {
             Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;

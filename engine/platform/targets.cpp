@@ -1,0 +1,39 @@
+#include "engine/platform/targets.h"
+
+#include "engine/core/node.h"
+#include "engine/core/stage.h"
+
+namespace engine {
+
+const char* gestureName(TargetGesture g) {
+    switch (g) {
+        case TargetGesture::Drag: return "drag";
+        case TargetGesture::Rub: return "rub";
+        case TargetGesture::Tap: break;
+    }
+    return "tap";
+}
+
+Expectations* Expectations::ofRunningScene() {
+    Scene* s = Stage::instance()->runningScene();
+    if (!s) return nullptr;
+    for (auto& c : s->getChildren())
+        if (auto* e = dynamic_cast<Expectations*>(c.get())) return e;
+    return nullptr;
+}
+
+Rect worldBoxOf(const Node* n) {
+    Node* p = n->getParent();
+    Rect box = n->getBoundingBox();
+    return p ? p->toWorldTransform().applyToRect(box) : box;
+}
+
+bool onScreen(const ExpectedTarget& t) {
+    Node* n = t.node;
+    if (!n || !n->isRunning() || !n->isVisibleInTree() || n->shownOpacity() == 0) return false;
+    Rect b = worldBoxOf(n);
+    Size design = Stage::instance()->designSize();
+    return b.size.width > 0 && b.size.height > 0 && b.intersectsRect(Rect(0, 0, design.width, design.height));
+}
+
+}  // namespace engine
