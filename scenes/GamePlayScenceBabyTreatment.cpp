@@ -54,9 +54,8 @@ void GamePlayScenceBabyTreatment::opening() {
 
 bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
     for (int n = 0; n < 4; ++n) {
-        if (!btnArmed[n] || !btn[n]->getBoundingBox().containsPoint(p)) continue;
+        if (!tapped(btnArmed[n], p)) continue;
         playEffect("selection.mp3", false);
-        btnArmed[n] = false;
         switch (n) {
             case 0:
                 treatment1();
@@ -77,7 +76,7 @@ bool GamePlayScenceBabyTreatment::storyTouchBegan(Vec2 p) {
 
 void GamePlayScenceBabyTreatment::arm(int n) {
     sceneTimeline->play("btn" + std::to_string(n + 1) + "Anim", true);
-    btnArmed[n] = true;
+    armTap(btnArmed[n], btn[n]);
 }
 
 void GamePlayScenceBabyTreatment::treatment1() {

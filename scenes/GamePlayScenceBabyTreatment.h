@@ -17,7 +17,7 @@ private:
     void treatment2();
     void treatment3();
     void treatment4();
-    // Button n (0..3) pulses and a tap on it is accepted.
+    // Button n (0..3) pulses and is armed for a tap.
     void arm(int n);
 
     engine::Node* baby = nullptr;

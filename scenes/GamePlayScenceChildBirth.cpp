@@ -46,21 +46,20 @@ void GamePlayScenceChildBirth::opening() {
                })
         .after(4.3, [this] { sceneTimeline->play("btn1Move", false); })
         .after(1.2, [this] { sceneTimeline->play("btn1Anim", true); })
-        .after(0.4, [this] { toolOn[currentTool] = true; })
+        .after(0.4, [this] { armTap(toolOn[currentTool], toolButton[currentTool]); })
         .run();
 }
 
 bool GamePlayScenceChildBirth::storyTouchBegan(Vec2 p) {
     // Tool button 1 answers only to its own flag: once the stethoscope is armed, a tap at its
     // place must not run the ultrasound again.
-    if (toolOn[0] && toolButton[0]->getBoundingBox().containsPoint(p)) ultrasound();
-    if (toolOn[1] && toolButton[1]->getBoundingBox().containsPoint(p)) stethoscope();
+    if (tapped(toolOn[0], p)) ultrasound();
+    if (tapped(toolOn[1], p)) stethoscope();
     return true;
 }
 
 void GamePlayScenceChildBirth::ultrasound() {
     playEffect("selection.mp3", false);
-    toolOn[0] = false;
     sceneTimeline->play("btn1MoveBack", false);
     Steps(this)
         .after(0.5,
@@ -86,14 +85,13 @@ void GamePlayScenceChildBirth::ultrasound() {
         .after(0.5,
                [this] {
                    currentTool = 1;
-                   toolOn[1] = true;
+                   armTap(toolOn[1], toolButton[1]);
                })
         .run();
 }
 
 void GamePlayScenceChildBirth::stethoscope() {
     playEffect("selection.mp3", false);
-    toolOn[currentTool] = false;
     sceneTimeline->play("btn2MoveBack", false);
     Steps(this)
         .after(0.5,

@@ -64,20 +64,19 @@ void GamePlayScenceChildBirth1::opening() {
                })
         .after(4.5, [this] { buttons->play("btn1Move", false); })
         .after(1.5, [this] { buttons->play("btn1Anim", true); })
-        .after(0.8, [this] { toolOn[0] = true; })
+        .after(0.8, [this] { armTap(toolOn[0], toolButton[0]); })
         .run();
 }
 
 bool GamePlayScenceChildBirth1::storyTouchBegan(Vec2 p) {
-    if (tapped(0, p)) stethoscope();
-    if (tapped(1, p)) weightMachine();
-    if (tapped(2, p)) heightScale();
+    if (toolTaken(0, p)) stethoscope();
+    if (toolTaken(1, p)) weightMachine();
+    if (toolTaken(2, p)) heightScale();
     return true;
 }
 
-bool GamePlayScenceChildBirth1::tapped(int i, Vec2 p) {
-    if (!toolOn[i] || !toolButton[i]->getBoundingBox().containsPoint(p)) return false;
-    toolOn[i] = false;
+bool GamePlayScenceChildBirth1::toolTaken(int i, Vec2 p) {
+    if (!tapped(toolOn[i], p)) return false;
     if (i == 2) playEffect("mommy-treatment-scene/speaking/baby-height.mp3", false);
     playEffect("selection.mp3", false);
     buttons->play(numbered("btn", i + 1, "MoveBack"), false);
@@ -118,7 +117,7 @@ void GamePlayScenceChildBirth1::stethoscope() {
         .after(0.5,
                [this] {
                    currentTool = 1;
-                   toolOn[1] = true;
+                   armTap(toolOn[1], toolButton[1]);
                })
         .run();
 }
@@ -154,7 +153,7 @@ void GamePlayScenceChildBirth1::weightMachine() {
         .after(0.5,
                [this] {
                    currentTool = 2;
-                   toolOn[2] = true;
+                   armTap(toolOn[2], toolButton[2]);
                })
         .run();
 }

@@ -14,9 +14,8 @@ protected:
     bool storyTouchBegan(engine::Vec2 p) override;
 
 private:
-    // Whether p taps tool i while it answers; if so the tool answers once: its flag cleared, the
-    // tap sound, its button sliding back.
-    bool tapped(int i, engine::Vec2 p);
+    // Whether armed tool i takes the tap at p; if so: the tap sound, its button sliding back.
+    bool toolTaken(int i, engine::Vec2 p);
     void stethoscope();
     void weightMachine();
     void heightScale();

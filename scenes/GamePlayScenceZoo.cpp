@@ -65,15 +65,14 @@ void GamePlayScenceZoo::opening() {
                    dadTimeline->play("dadyAnim", true);
                    sceneTimeline->play("handPoint1", true);
                })
-        .after(0.2, [this] { motherTap1On = true; })
+        .after(0.2, [this] { armTap(motherTap1On, mommy); })
         .run();
 }
 
 bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
-    auto accepts = [&](bool& on, Node* node) {
-        if (!on || !node->getBoundingBox().containsPoint(p)) return false;
+    auto accepts = [&](bool& on) {
+        if (!tapped(on, p)) return false;
         playEffect("selection.mp3", false);
-        on = false;
         return true;
     };
     auto done = [this] {
@@ -83,7 +82,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
     const int i = ticketIndex;
 
     // 1. The mother, first time: the ticket popup.
-    if (accepts(motherTap1On, mommy)) {
+    if (accepts(motherTap1On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -93,13 +92,13 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(3.4,
                    [this, done] {
                        done();
-                       counterTapOn = true;
+                       armTap(counterTapOn, counter);
                        sceneTimeline->play("handPoint2", true);
                    })
             .run();
     }
     // 2. The ticket counter: the ticket window.
-    if (accepts(counterTapOn, counter)) {
+    if (accepts(counterTapOn)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -111,13 +110,13 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(1.1,
                    [this, done] {
                        done();
-                       stampOn[0] = true;
+                       armTap(stampOn[0], stampButtons[0]);
                        sceneTimeline->play("tickBtnBlink1", true);
                    })
             .run();
     }
     // 3. The stamp button whose turn it is.
-    if (accepts(stampOn[i], stampButtons[i])) {
+    if (accepts(stampOn[i])) {
         Steps(this)
             .after(0.1,
                    [this, i] {
@@ -127,19 +126,19 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(1.6,
                    [this, i] {
                        sceneTimeline->play(numbered("tickBlink", i + 1), true);
-                       ticketOn[i] = true;
+                       armTap(ticketOn[i], tickets[i]);
                    })
             .run();
     }
     // 4. The stamped ticket.
-    if (accepts(ticketOn[i], tickets[i])) {
+    if (accepts(ticketOn[i])) {
         Steps(this)
             .after(0.1, [this, i] { sceneTimeline->play(numbered("tickMoveBack", i + 1), false); })
             .after(0.6, [this] { ticketCompletion(); })
             .run();
     }
     // 5. The mother, second time: into the zoo.
-    if (accepts(motherTap2On, mommy)) {
+    if (accepts(motherTap2On)) {
         Steps(this)
             .after(0.1, [this] { sceneTimeline->play("animation0", false); })
             .after(3.4, done)
@@ -148,12 +147,12 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    [this] {
                        playEffect("trip-to-zoo/speaking/in middle-of-zoo.mp3", false);
                        zooTimeline->play("handAnim", true);
-                       zooTap1On = true;
+                       armTap(zooTap1On, zoo);
                    })
             .run();
     }
     // 6 to 9. The four taps in the zoo.
-    if (accepts(zooTap1On, zoo)) {
+    if (accepts(zooTap1On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -164,11 +163,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(0.5,
                    [this] {
                        zooTimeline->play("handAnim2", true);
-                       zooTap2On = true;
+                       armTap(zooTap2On, zoo);
                    })
             .run();
     }
-    if (accepts(zooTap2On, zoo)) {
+    if (accepts(zooTap2On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -180,11 +179,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    [this] {
                        zooTimeline->play("handAnim3", true);
                        playEffect("trip-to-zoo/speaking/give-food-to-tiger.mp3", false);
-                       zooTap3On = true;
+                       armTap(zooTap3On, zoo);
                    })
             .run();
     }
-    if (accepts(zooTap3On, zoo)) {
+    if (accepts(zooTap3On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -195,11 +194,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(0.5,
                    [this] {
                        zooTimeline->play("handAnim4", true);
-                       zooTap4On = true;
+                       armTap(zooTap4On, zoo);
                    })
             .run();
     }
-    if (accepts(zooTap4On, zoo)) {
+    if (accepts(zooTap4On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -224,7 +223,7 @@ void GamePlayScenceZoo::ticketCompletion() {
         playEffect("completion.mp3", false);
         ++ticketIndex;
         sceneTimeline->play(numbered("tickBtnBlink", ticketIndex + 1), true);
-        stampOn[ticketIndex] = true;
+        armTap(stampOn[ticketIndex], stampButtons[ticketIndex]);
         return;
     }
     Steps(this)
@@ -234,6 +233,6 @@ void GamePlayScenceZoo::ticketCompletion() {
                    playEffect("completion.mp3", false);
                    sceneTimeline->play("splashMoveBack", true);
                })
-        .after(0.2, [this] { motherTap2On = true; })
+        .after(0.2, [this] { armTap(motherTap2On, mommy); })
         .run();
 }

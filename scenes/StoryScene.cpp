@@ -5,6 +5,7 @@
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/core/stage.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
@@ -124,6 +125,7 @@ void StoryScene::onEntered() {
 }
 
 void StoryScene::onExit() {
+    disarmAll();
     stopOwnLoops();
     loadAd::onExit();
 }
@@ -144,7 +146,10 @@ void StoryScene::sparkleAt(Vec2 p) {
 void StoryScene::leaveTo(const char* screen) {
     // During a fade the switch is dropped and the listeners are the incoming screen's: removing them
     // would leave that screen deaf to every touch and key.
-    if (!Stage::instance()->isFading()) Stage::instance()->inputRouter()->removeAllListeners();
+    if (!Stage::instance()->isFading()) {
+        Stage::instance()->inputRouter()->removeAllListeners();
+        disarmAll();
+    }
     showScreen(screen);
 }
 
@@ -207,4 +212,111 @@ void StoryScene::finish() {
         .then([this] { burstParticle->restart(); })
         .then([this] { levelUp->showLevel(); })
         .run();
+}
+
+namespace {
+
+json_t* rectJson(Rect r) {
+    return json_pack("[ffff]", r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+
+// The node's box in design coordinates.
+Rect designBox(const Node* n) {
+    const Node* parent = n->getParent();
+    return parent ? parent->toWorldTransform().applyToRect(n->getBoundingBox()) : n->getBoundingBox();
+}
+
+const char* gestureName(Gesture g) {
+    switch (g) {
+        case Gesture::Drag:
+            return "drag";
+        case Gesture::Rub:
+            return "rub";
+        default:
+            return "tap";
+    }
+}
+
+}  // namespace
+
+void StoryScene::armTap(bool& on, Node* node) {
+    arm(on, {.node = node, .gesture = Gesture::Tap});
+}
+
+void StoryScene::armDrag(bool& on, Node* node, Rect place) {
+    arm(on, {.node = node, .gesture = Gesture::Drag, .place = place});
+}
+
+void StoryScene::armRub(bool& on, Node* node, Rect area, int moves) {
+    arm(on, {.node = node, .gesture = Gesture::Rub, .area = area, .moves = moves});
+}
+
+void StoryScene::arm(bool& on, const ArmedTarget& target) {
+    on = true;
+    if (left || !target.node) return;
+    for (const ArmedTarget& a : armed) {
+        if (a.on != &on) continue;
+        if (a.node == target.node && a.gesture == target.gesture) return;
+        disarm(on);
+        on = true;
+        break;
+    }
+    ArmedTarget& a = armed.emplace_back(target);
+    a.on = &on;
+    json_t* fields = json_object();
+    json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
+    json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
+    json_object_set_new(fields, "box", rectJson(designBox(a.node)));
+    if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
+    if (a.gesture == Gesture::Rub) {
+        json_object_set_new(fields, "area", rectJson(a.area));
+        json_object_set_new(fields, "moves", json_integer(a.moves));
+    }
+    Trace::get().record("armed", fields);
+}
+
+void StoryScene::disarm(bool& on) {
+    on = false;
+    for (auto it = armed.begin(); it != armed.end(); ++it) {
+        if (it->on != &on) continue;
+        Trace::get().record("disarmed", {{"node", json_string(it->node->getName().c_str())}});
+        armed.erase(it);
+        return;
+    }
+}
+
+void StoryScene::disarmAll() {
+    left = true;
+    for (const ArmedTarget& a : armed)
+        Trace::get().record("disarmed", {{"node", json_string(a.node->getName().c_str())}});
+    armed.clear();
+}
+
+bool StoryScene::tapped(bool& on, Vec2 p) {
+    if (!on) return false;
+    for (const ArmedTarget& a : armed) {
+        if (a.on != &on) continue;
+        if (!hit(a.node, p)) return false;
+        const ArmedTarget took = a;
+        disarm(on);
+        onTargetTook(took);
+        return true;
+    }
+    return false;
+}
+
+void StoryScene::placed(bool& on) {
+    for (const ArmedTarget& a : armed) {
+        if (a.on != &on) continue;
+        const ArmedTarget took = a;
+        disarm(on);
+        onTargetTook(took);
+        return;
+    }
+    on = false;
+}
+
+void StoryScene::rubbed(bool& on) {
+    for (const ArmedTarget& a : armed)
+        if (a.on == &on) return onTargetTook(a);
 }

@@ -27,6 +27,19 @@ struct Acceleration;
 class exitMenu;
 class LevelUp;
 
+// What the child is expected to do with an armed target.
+enum class Gesture { Tap, Drag, Rub };
+
+// A target the story offers the child right now.
+struct ArmedTarget {
+    engine::Node* node = nullptr;  // what the child touches: tapped, dragged, rubbed over
+    Gesture gesture = Gesture::Tap;
+    engine::Rect place;  // Drag: where the item goes (the layer's = design coordinates)
+    engine::Rect area;   // Rub: the area where rubbing counts (design coordinates)
+    int moves = 0;       // Rub: the counted moves the step needs
+    bool* on = nullptr;  // the scene's own flag for the target, set exactly while it is armed
+};
+
 // What a story scene says about itself; every other part of the frame is the same in all scenes.
 struct StoryRow {
     const char* sceneFile = "";
@@ -80,6 +93,9 @@ public:
     // level has no finish: the call is refused with a log line.
     void finish();
 
+    // The targets armed right now, in the order they were armed.
+    const std::vector<ArmedTarget>& armedTargets() const { return armed; }
+
 protected:
     // A scene of the class: physics world, layer, added as a plain child. A layer whose
     // initialisation fails is dropped and the scene stays empty.
@@ -120,6 +136,28 @@ protected:
         return true;
     }
 
+    // Arming: every target the story offers the child goes through these calls, which set and clear
+    // the scene's own flag for it (`toolOn[i]`, `groceryArmed`, ...) and record it in the trace:
+    // "armed" {node, gesture, box (the node's hit box in design coordinates now), place (drag) or
+    // area and moves (rub)} on the frame it starts to answer, "disarmed" {node} on the frame it
+    // stops (taken, withdrawn, or the scene left). Arming a flag that is armed again for the same
+    // node and gesture changes nothing; for another node it takes the old target back first.
+    void armTap(bool& on, engine::Node* node);
+    void armDrag(bool& on, engine::Node* node, engine::Rect place);
+    void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
+    // Takes the target of that flag back (nothing when it is not armed).
+    void disarm(bool& on);
+    // The armed tap target of that flag takes a tap at p: when it lies in the node's box, the target
+    // is disarmed, onTargetTook is told, and the answer is true (once).
+    bool tapped(bool& on, engine::Vec2 p);
+    // A drag target put in its place: disarmed, and onTargetTook told.
+    void placed(bool& on);
+    // A rub target counted a move: onTargetTook told; it stays armed until the step takes it back.
+    void rubbed(bool& on);
+    // Called when an armed target takes the child's touch (a tap taken, a drag placed, a rub move
+    // counted), after the base has updated the armed targets.
+    virtual void onTargetTook(const ArmedTarget&) {}
+
     engine::PhysicsWorld* world = nullptr;
     exitMenu* exitDialog = nullptr;
     engine::Sprite* homeButton = nullptr;
@@ -141,7 +179,14 @@ protected:
     void leaveTo(const char* screen);
 
 private:
+    void arm(bool& on, const ArmedTarget& target);
+    // The scene is being left: every target is taken back from the list (the scene's flags stay as
+    // they are: no touch reaches it any more), and nothing is armed from now on.
+    void disarmAll();
+
     StoryRow row;
+    std::vector<ArmedTarget> armed;
+    bool left = false;
 
 protected:
     // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item);

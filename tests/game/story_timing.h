@@ -32,6 +32,7 @@
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/platform/driver.h"
+#include "scenes/StoryScene.h"
 #include "tests/game/game_harness.h"
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -139,6 +140,26 @@ public:
     }
 
     std::string screen() { return run.stage()->runningScene()->screenName(); }
+    // The running story's layer (null when the running screen is no story).
+    StoryScene* story() {
+        for (auto& c : run.stage()->runningScene()->getChildren())
+            if (auto* s = dynamic_cast<StoryScene*>(c.get())) return s;
+        return nullptr;
+    }
+    // The names of the story's armed targets now, in arming order.
+    std::vector<std::string> armedNames() {
+        std::vector<std::string> names;
+        if (StoryScene* s = story())
+            for (const ArmedTarget& a : s->armedTargets()) names.push_back(a.node->getName());
+        return names;
+    }
+    // The target `node` was armed for `gesture` on the frame of armedAt and disarmed on the frame of
+    // takenAt, both looked for from trace index `from` on.
+    void expectArmed(const std::string& node, const std::string& gesture, double armedAt, double takenAt,
+                     size_t from, const std::string& what) {
+        expectRows(armedAt, {event("armed", 0).with("node", node).with("gesture", gesture)}, from, what);
+        expectRows(takenAt, {event("disarmed", 0).with("node", node)}, from, what);
+    }
     // The node at that driver path exists and is shown.
     static bool shown(const std::string& path) {
         engine::Node* n = engine::Driver::findPath(path);

@@ -83,14 +83,24 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
                  {effect("trip-to-zoo/speaking/start.mp3", 0), anim("parentMove", 0.8),
                   anim("mommyAnim", 2.1, "mommy"), anim("dadyAnim", 2.1, "dad"), anim("handPoint1", 2.1)},
                  s.begin, "entry");
-    // Each tap comes on the very frame its target is armed.
+    // Each tap comes on the very frame its target is armed; the base lists it as the one armed
+    // target then, traces it armed on that frame and disarmed by the tap.
+    double armedAt = s.ready + 2.3;
+    size_t armedFrom = s.begin;
     for (const Tap& tap : theTrip()) {
+        const std::string node = tap.target.substr(tap.target.rfind('/') + 1);
+        EXPECT_EQ(s.armedNames(), std::vector<std::string>{node}) << tap.target;
         size_t m = s.mark();
         double t = s.play("tap " + tap.target);
+        s.expectArmed(node, "tap", armedAt, t, armedFrom, tap.target);
+        EXPECT_EQ(s.run.trace().count("armed", {}, m), 0u) << tap.target << ": nothing armed by the tap itself";
         s.waitToFrame(t, tap.armedAt);
         s.expectRows(t, tap.rows, m, tap.target);
         EXPECT_EQ(s.effects("selection.mp3", m), 1u) << tap.target;
+        armedAt = t + tap.armedAt;
+        armedFrom = m;
     }
+    EXPECT_TRUE(s.armedNames().empty());
     auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
     ASSERT_NE(number, nullptr);
     const std::string key = number->getTexture()->key();
@@ -143,6 +153,17 @@ TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
     ASSERT_TRUE(s.run.run("tap home\nwait-for scene GamePlaySceneSelection 2\nwait 4"));
     EXPECT_EQ(s.effects("completion.mp3", m), 0u);
     EXPECT_EQ(s.anims("handAnim2", m), 0u);
+    EXPECT_EQ(s.run.trace().count("armed", {}, m), 0u) << "a step pending when home left armed a target";
+}
+
+// A target armed when the scene is left is disarmed on the frame of the tap that leaves.
+TEST(ZooStory, LeavingDisarmsTheArmedTarget) {
+    StoryPlay s = zooTrip();
+    s.waitToFrame(s.ready, 2.3);
+    ASSERT_EQ(s.armedNames(), std::vector<std::string>{"mommy"});
+    size_t m = s.mark();
+    double t = s.play("tap home\nwait-for scene GamePlaySceneSelection 2");
+    s.expectRows(t, {event("disarmed", 0).with("node", "mommy")}, m, "home", StoryPlay::Once);
 }
 
 }  // namespace
