@@ -83,6 +83,8 @@ public:
     // Closes the dialog: the banner comes back (except on the main menu and under the ad cover).
     void closeDialog();
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+    // The dialog is shown (from the back key until it closes).
+    bool isOpen() const { return dialog.shown; }
 
 private:
     engine::Menu* screenMenu = nullptr;

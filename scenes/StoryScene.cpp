@@ -11,6 +11,7 @@
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/scenefile.h"
+#include "scenes/IdleHint.h"
 #include "scenes/Steps.h"
 #include "shell/LevelUp.h"
 #include "shell/Screens.h"
@@ -66,6 +67,7 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     }
 
     LoadButton();
+    idleHint = IdleHint::addTo(this);
 
     addBlackBand();
     return true;
@@ -299,7 +301,7 @@ bool StoryScene::tapped(bool& on, Vec2 p) {
         if (!hit(a.node, p)) return false;
         const ArmedTarget took = a;
         disarm(on);
-        onTargetTook(took);
+        tookTouch(took);
         return true;
     }
     return false;
@@ -310,7 +312,7 @@ void StoryScene::placed(bool& on) {
         if (a.on != &on) continue;
         const ArmedTarget took = a;
         disarm(on);
-        onTargetTook(took);
+        tookTouch(took);
         return;
     }
     on = false;
@@ -318,5 +320,50 @@ void StoryScene::placed(bool& on) {
 
 void StoryScene::rubbed(bool& on) {
     for (const ArmedTarget& a : armed)
-        if (a.on == &on) return onTargetTook(a);
+        if (a.on == &on) return tookTouch(a);
+}
+
+void StoryScene::tookTouch(const ArmedTarget& target) {
+    ++takes[target.node];
+    idleHint->targetTook();
+    onTargetTook(target);
+}
+
+bool StoryScene::childCanAct() const {
+    return touchesReachTargets() && !Stage::instance()->isFading();
+}
+
+std::vector<ExpectedTarget> StoryScene::expectedTargets() const {
+    // Places and areas are in the layer's coordinates, the same as the design's unless the banner
+    // shrink has scaled the layer.
+    AffineTransform toDesign = toWorldTransform();
+    std::vector<ExpectedTarget> out;
+    for (const ArmedTarget& a : armed) {
+        auto took = takes.find(a.node);
+        out.push_back({.node = a.node,
+                       .gesture = a.gesture == Gesture::Drag ? TargetGesture::Drag
+                                  : a.gesture == Gesture::Rub ? TargetGesture::Rub
+                                                              : TargetGesture::Tap,
+                       .place = toDesign.applyToRect(a.place),
+                       .area = toDesign.applyToRect(a.area),
+                       .moves = a.moves,
+                       .takes = took == takes.end() ? 0 : took->second});
+    }
+    return out;
+}
+
+bool StoryScene::stepUnderWay() const {
+    return runningActionCount() > (row.ambience ? 1u : 0u);
+}
+
+bool StoryScene::touchesReachTargets() const {
+    return isSceneTouchEnable() && !adCover && !dialogOpen();
+}
+
+bool StoryScene::dialogOpen() const {
+    return exitDialog && exitDialog->isOpen();
+}
+
+bool StoryScene::expectsNothingMore() const {
+    return left || levelUp;
 }

@@ -9,10 +9,12 @@
 //
 //   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
 //   engine::Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ads/loadAd.h"
+#include "engine/platform/targets.h"
 
 namespace engine {
 class Event;
@@ -25,6 +27,7 @@ class Touch;
 struct Acceleration;
 }  // namespace engine
 class exitMenu;
+class IdleHint;
 class LevelUp;
 
 // What the child is expected to do with an armed target.
@@ -60,7 +63,7 @@ struct StoryRow {
     bool openingAtLoad = false;  // the opening starts from LoadButton, not when the entry has finished
 };
 
-class StoryScene : public loadAd {
+class StoryScene : public loadAd, public engine::Expectations {
 public:
     explicit StoryScene(const StoryRow& row);
     ~StoryScene() override;
@@ -95,6 +98,19 @@ public:
 
     // The targets armed right now, in the order they were armed.
     const std::vector<ArmedTarget>& armedTargets() const { return armed; }
+    // The child can act on the story now: the touch gate open, no fade, no ad cover, no exit dialog.
+    bool childCanAct() const;
+
+    // What the story expects of the child, for the driver and the monkey: the armed targets (places
+    // and areas in design coordinates), a row of the story pending (a sequence on the layer other
+    // than the ambience loop), whether touches reach the targets (gate open, no cover, no dialog),
+    // the exit dialog, and the finish (nothing more is expected once the level-up overlay is up or
+    // the scene is being left).
+    std::vector<engine::ExpectedTarget> expectedTargets() const override;
+    bool stepUnderWay() const override;
+    bool touchesReachTargets() const override;
+    bool dialogOpen() const override;
+    bool expectsNothingMore() const override;
 
 protected:
     // A scene of the class: physics world, layer, added as a plain child. A layer whose
@@ -180,6 +196,8 @@ protected:
 
 private:
     void arm(bool& on, const ArmedTarget& target);
+    // A target took the child's touch: its count, the idle hint, then the scene's hook.
+    void tookTouch(const ArmedTarget& target);
     // The scene is being left: every target is taken back from the list (the scene's flags stay as
     // they are: no touch reaches it any more), and nothing is armed from now on.
     void disarmAll();
@@ -187,6 +205,8 @@ private:
     StoryRow row;
     std::vector<ArmedTarget> armed;
     bool left = false;
+    IdleHint* idleHint = nullptr;
+    std::map<const engine::Node*, unsigned long> takes;  // touches each node took as a target
 
 protected:
     // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item);

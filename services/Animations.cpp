@@ -23,7 +23,7 @@ void Animations::enableSceneTouch() {
 void Animations::disableSceneTouch() {
     Settings::instance()->writeBool("touchState", false);
 }
-bool Animations::isSceneTouchEnable() {
+bool Animations::isSceneTouchEnable() const {
     return Settings::instance()->readBool("touchState", true);
 }
 

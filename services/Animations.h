@@ -21,7 +21,7 @@ public:
     // The touch gate: the stored flag "touchState", one for the whole game (true when absent).
     void enableSceneTouch();
     void disableSceneTouch();
-    bool isSceneTouchEnable();
+    bool isSceneTouchEnable() const;
 
     // Replaces the running scene through a 0.5 s fade through black.
     void runScene(engine::Scene* scene);

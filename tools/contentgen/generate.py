@@ -21,11 +21,12 @@ from xml.sax.saxutils import escape
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import Canvas, box, colour_for, dot, parse_colour  # noqa: E402
+from pictures import Canvas, box, colour_for, dot, hand, parse_colour  # noqa: E402
 from scenes import DescriptionError, SceneBuilder, check_keys  # noqa: E402
 import sounds  # noqa: E402
 
 SEARCH_FOLDERS = ("Armatures", "misc", "scenes", "sounds", "starsPop")
+SHAPES = ("box", "hand")  # what a described picture draws
 DESCRIPTION_KEYS = {"about", "note", "scenes", "pictures", "sounds", "particles", "sheets", "fonts"}
 SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
@@ -99,11 +100,14 @@ class Pack:
             return
         self.files[path] = (make, recipe, origin)
 
-    def picture(self, folder, name, recipe, origin):
+    def picture(self, folder, name, recipe, origin, shape="box"):
         w, h, fill, label = recipe
         if w <= 0 or h <= 0:
             raise DescriptionError(f"{origin}: picture {name} needs a size above 0")
-        self.add(folder, name, lambda: box(w, h, fill, label), recipe, origin)
+        if shape not in SHAPES:
+            raise DescriptionError(f"{origin}: picture {name} has an unknown shape {shape} (known: {', '.join(SHAPES)})")
+        make = (lambda: hand(w, h, fill)) if shape == "hand" else (lambda: box(w, h, fill, label))
+        self.add(folder, name, make, recipe + ((shape,) if shape != "box" else ()), origin)
 
     def sound(self, folder, name, kind, detail, seconds, origin):
         s = sounds.Sound(name, kind, detail, seconds)
@@ -156,11 +160,11 @@ def describe(pack, desc, origin, references):
         references += b.references
 
     for e in desc.get("pictures", []):
-        e = entry(e, {"size", "fill", "label"}, f"{origin}: picture {e}")
+        e = entry(e, {"size", "fill", "label", "shape"}, f"{origin}: picture {e}")
         size = e.get("size", [100, 100])
         fill = parse_colour(e["fill"]) if "fill" in e else colour_for(e["file"])
         pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"]))),
-                     origin)
+                     origin, e.get("shape", "box"))
 
     for e in desc.get("sounds", []):
         e = entry(e, {"seconds", "effect"}, f"{origin}: sound {e}")
