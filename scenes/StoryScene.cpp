@@ -263,6 +263,7 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
         on = true;
         break;
     }
+    armedOnce = true;
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
     json_t* fields = json_object();
@@ -365,5 +366,6 @@ bool StoryScene::dialogOpen() const {
 }
 
 bool StoryScene::expectsNothingMore() const {
-    return left || levelUp;
+    // A story that has not armed a target yet is one whose steps do not arm through the base.
+    return left || levelUp || !armedOnce;
 }

@@ -205,6 +205,7 @@ private:
     StoryRow row;
     std::vector<ArmedTarget> armed;
     bool left = false;
+    bool armedOnce = false;
     IdleHint* idleHint = nullptr;
     std::map<const engine::Node*, unsigned long> takes;  // touches each node took as a target
 

@@ -26,7 +26,9 @@ constexpr double kStuckSeconds = 10;
 constexpr double kDeafSeconds = 60;
 constexpr long kDeafOffers = 20;
 // The share of events that play an armed target's gesture, where one can be reached.
-constexpr int kGuidedPercent = 35;
+constexpr int kGuidedPercent = 50;
+// The share of events that only wait while a story plays a step and nothing can be touched.
+constexpr int kWatchPercent = 60;
 constexpr unsigned long kSoftLockTouches = 10;
 constexpr double kStuckFadeSeconds = 5;
 constexpr double kFirstMinute = 60;
@@ -193,7 +195,7 @@ bool Monkey::checkProgress(Expectations& e, double now) {
                 what += " " + (t.node ? t.node->getName() : std::string("?")) + (onScreen(t) ? "" : " (not on the screen)");
             if (!armed.empty() && !reach) what += ", touches do not reach them";
             return fail("soft lock: no step under way and no armed target to reach for " +
-                        std::to_string(int(stuckFor_)) + " s (" + what + ")");
+                        std::to_string(int(kStuckSeconds)) + " s (" + what + ")");
         }
     }
 
@@ -277,12 +279,15 @@ bool Monkey::playOne() {
         return true;
     };
     auto between = [this](long lo, long hi) { return lo + long(random_() % uint64_t(hi - lo + 1)); };
-    if (Expectations* e = Expectations::ofRunningScene(); e && e->touchesReachTargets()) {
+    if (Expectations* e = Expectations::ofRunningScene(); e && !e->expectsNothingMore()) {
         std::vector<ExpectedTarget> reachable;
-        for (const ExpectedTarget& t : e->expectedTargets())
-            if (onScreen(t)) reachable.push_back(t);
-        if (!reachable.empty() && long(random_() % 100) < kGuidedPercent)
-            return playTarget(reachable[random_() % reachable.size()]);
+        if (e->touchesReachTargets())
+            for (const ExpectedTarget& t : e->expectedTargets())
+                if (onScreen(t)) reachable.push_back(t);
+        long roll = long(random_() % 100);
+        if (!reachable.empty() && roll < kGuidedPercent) return playTarget(reachable[random_() % reachable.size()]);
+        // While the story plays a step, a child mostly watches.
+        if (reachable.empty() && e->stepUnderWay() && roll < kWatchPercent) return frames(between(5, 30));
     }
     long roll = long(random_() % 100);
     if (roll < 45) {  // a tap
