@@ -43,8 +43,8 @@ void GamePlayScenceBabyFirstDay::build() {
     playTimeline(dady, "Skel_dady.csb", "dadyAnim", true);
     girl = seek(sceneRoot, "Girl");
     playTimeline(girl, "Skel_MomyChild_3.csb", "momAnim", true);
-    addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(dady, {"main_bone", "head_bone", "eye_bone", "lenz"}));
+    addEyeLens(girl, kMotherEye);
+    addEyeLens(dady, kFatherEye);
     dmgBasket = seek(sceneRoot, "dmgBasket");
     Node* bedBack = seek(bed, "bg");
     for (int n = 1; n <= 3; ++n) {
@@ -75,7 +75,7 @@ void GamePlayScenceBabyFirstDay::opening() {
         .after(1.2,
                [this] {
                    for (int i = 0; i < 3; ++i) {
-                       itemOn[i] = true;
+                       armDrag(itemOn[i], item[i], designBox(dmgBasket));
                        scaleUpDown(item[i], 0.1f, 1.0f, 1.2f);
                    }
                })
@@ -87,11 +87,11 @@ bool GamePlayScenceBabyFirstDay::storyTouchBegan(Vec2 p) {
     for (int i = 0; i < 3; ++i)
         if (itemOn[i] && hit(item[i], p)) grabItem(i);
     for (int j = 0; j < 2; ++j)
-        if (placeOn[j] && hit(pItem[j], p)) putBack(j);
+        if (tapped(placeOn[j], p)) putBack(j);
     for (int t = 0; t < 3; ++t)
-        if (toolOn[t] && hit(btn[t], p)) takeTool(t);
+        if (tapped(toolOn[t], p)) takeTool(t);
     for (int b = 0; b < 3; ++b)
-        if (bedItemOn[b] && hit(sItem[b], p)) joinBedPiece(b);
+        if (tapped(bedItemOn[b], p)) joinBedPiece(b);
     return true;
 }
 
@@ -99,7 +99,7 @@ void GamePlayScenceBabyFirstDay::storyTouchMoved(Vec2 p) {
     int i = selectedItem;
     if (!itemOn[i] || !itemGrabbed[i]) return;
     item[i]->setPosition(p);
-    if (item[i]->getBoundingBox().intersectsRect(dmgBasket->getBoundingBox())) dropInBin(i);
+    if (meets(item[i], dmgBasket)) dropInBin(i);
 }
 
 void GamePlayScenceBabyFirstDay::storyTouchEnded(Vec2) {
@@ -119,7 +119,8 @@ void GamePlayScenceBabyFirstDay::grabItem(int i) {
 
 // Taken the moment its box meets the bin's, before the finger lifts.
 void GamePlayScenceBabyFirstDay::dropInBin(int i) {
-    itemOn[i] = itemGrabbed[i] = false;
+    placed(itemOn[i]);
+    itemGrabbed[i] = false;
     item[i]->stopAllActions();
     item[i]->setPosition(kBinTop);
     playEffect("vacations-on-mountain/put-in-basket.mp3", false);
@@ -140,14 +141,13 @@ void GamePlayScenceBabyFirstDay::dropInBin(int i) {
         steps
             .after(0.2,
                    [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        popupTimeline->play("bMoveBack", false);
                    })
             .after(1.8, [this] {
                 enableSceneTouch();
                 for (int j = 0; j < 2; ++j) {
-                    placeOn[j] = true;
+                    armTap(placeOn[j], pItem[j]);
                     scaleUpDown(pItem[j], 0.3f, 1.1f, 1.0f);
                 }
             });
@@ -160,7 +160,6 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
     selectedPlaceItem = j;
     pItemShadow[j]->setVisible(false);
     pItem[j]->stopAllActions();
-    placeOn[j] = false;
     // Decided now, so that two things put back close together start the tools once.
     const bool last = !placeOn[0] && !placeOn[1];
     Steps(this)
@@ -172,8 +171,7 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
         .after(0.5,
                [this, last] {
                    if (!last) return;
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    fatherWalks();
                })
         .run();
@@ -181,14 +179,7 @@ void GamePlayScenceBabyFirstDay::putBack(int j) {
 
 void GamePlayScenceBabyFirstDay::fatherWalks() {
     Steps(this)
-        .after(0.5,
-               [this] {
-                   dady->runAction(MoveTo::create(0.8, {180, 350}));
-               })
-        .after(3,
-               [this] {
-                   dady->runAction(MoveTo::create(0.8, {-400, 350}));
-               })
+        .visit(0.5, dady, {180, 350}, {-400, 350})
         .after(0.9, [this] { toolTimeline->play("btn1Move", false); })
         .after(0.8, [this] { offerTool(0); })
         .run();
@@ -196,7 +187,6 @@ void GamePlayScenceBabyFirstDay::fatherWalks() {
 
 void GamePlayScenceBabyFirstDay::takeTool(int t) {
     playEffect("selection.mp3", false);
-    toolOn[t] = false;
     toolTimeline->play(numbered("btn", t + 1, "MoveBack"), false);
     switch (t) {
         case 0:  // the cleaner against the spider webs
@@ -216,17 +206,10 @@ void GamePlayScenceBabyFirstDay::takeTool(int t) {
                 .after(6,
                        [this] {
                            cleaned();
-                           playEffect("completion.mp3", false);
+                           praise(Praise::Sound);
                        })
-                .after(0.5,
-                       [this] {
-                           girl->runAction(MoveTo::create(0.8, {400, 147.49f}));
-                       })
-                .after(3,
-                       [this] {
-                           girl->runAction(MoveTo::create(0.8, {-400, 147.49f}));
-                           toolTimeline->play("btn3Move", false);
-                       })
+                .visit(0.5, girl, {400, 147.49f}, {-400, 147.49f})
+                .then([this] { toolTimeline->play("btn3Move", false); })
                 .after(1,
                        [this] {
                            playEffect("room-cleaning/speaking/mirrors-clean.mp3", false);
@@ -242,7 +225,7 @@ void GamePlayScenceBabyFirstDay::takeTool(int t) {
                 .after(1, [this] { bedTimeline->play("bedItem1Anim", true); })
                 .after(0.4,
                        [this] {
-                           bedItemOn[0] = true;
+                           armTap(bedItemOn[0], sItem[0]);
                            playEffect("room-cleaning/speaking/arrange-bed.mp3", false);
                        })
                 .run();
@@ -257,35 +240,27 @@ void GamePlayScenceBabyFirstDay::clean(const char* anim, const char* loopSound) 
 
 void GamePlayScenceBabyFirstDay::cleaned() {
     stopAllEffect();
-    playEffect("completion.mp3", false);
-    burstParticle->restart();
+    praise();
 }
 
 void GamePlayScenceBabyFirstDay::offerTool(int t) {
     toolTimeline->play(numbered("btn", t + 1, "Anim"), true);
-    toolOn[t] = true;
+    armTap(toolOn[t], btn[t]);
 }
 
 void GamePlayScenceBabyFirstDay::joinBedPiece(int b) {
     playEffect("selection.mp3", false);
-    bedItemOn[b] = false;
     Steps steps(this);
-    steps.after(0.5, [this, b] {
-        bedTimeline->play(numbered("bedItem", b + 1, "Move"), false);
-        Steps(this).after(0.8, [this] { playEffect("room-cleaning/join-pieces.wav", false); }).run();
-    });
+    steps.after(0.5, [this, b] { bedTimeline->play(numbered("bedItem", b + 1, "Move"), false); })
+        .alongside(0.8, say("room-cleaning/join-pieces.wav"));
     if (b < 2) {
         steps.after(1.2, [this, b] {
             bedTimeline->play(numbered("bedItem", b + 2, "Anim"), true);
-            bedItemOn[b + 1] = true;
+            armTap(bedItemOn[b + 1], sItem[b + 1]);
         });
     } else {
         steps.after(1.5, [this] { sceneTimeline->play("bedMove", false); })
-            .after(0.8,
-                   [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
-                   })
+            .after(0.8, [this] { praise(); })
             .after(0.8, [this] { finish(); });
     }
     steps.run();

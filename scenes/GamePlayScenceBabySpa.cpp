@@ -1,5 +1,7 @@
 #include "scenes/GamePlayScenceBabySpa.h"
 
+#include <algorithm>
+
 #include "engine/core/action.h"
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
@@ -22,28 +24,33 @@ const StoryRow kRow{
 constexpr int kDryer = 3;
 constexpr int kLeave = -1;  // an opacity a finished step leaves as it is
 
-// One row per tool: the sound of its work and the counted moves between two plays of it, what a
-// hit does to its target's opacity (the soap brings the foam in, the shower washes it off, the towel
-// dries the drops; the dryer has no target), and the opacities it leaves when done.
-struct Tool {
+constexpr int kDryerMoves = 300;  // the dryer's moves before it is done (the move after them ends it)
+const Rect kDesignArea{0, 0, 640, 960};
+
+}  // namespace
+
+// One row per tool: the sound of its work and the counted moves between two plays of it, what it
+// works on and what a hit does to that target's opacity (the soap brings the foam in, the shower
+// washes it off, the towel dries the drops; the dryer has no target), its counter of moves, and the
+// opacities it leaves when done.
+struct GamePlayScenceBabySpa::Tool {
     const char* sound;
     int every;
+    engine::Node* GamePlayScenceBabySpa::*target;  // null: every move counts
     int change;
+    int GamePlayScenceBabySpa::*moves;
     int foamDone;
     int dropsDone;
 };
-const Tool kTools[4] = {
-    {"spa-scene/soap.mp3", 30, +1, 255, kLeave},
-    {"spa-scene/shower.mp3", 60, -1, 0, 255},
-    {"spa-scene/towel.mp3", 60, -1, kLeave, 0},
-    {"spa-scene/dryer.mp3", 100, 0, kLeave, kLeave},
+const GamePlayScenceBabySpa::Tool GamePlayScenceBabySpa::kTools[4] = {
+    {"spa-scene/soap.mp3", 30, &GamePlayScenceBabySpa::foam, +1, &GamePlayScenceBabySpa::soapMoves, 255,
+     kLeave},
+    {"spa-scene/shower.mp3", 60, &GamePlayScenceBabySpa::foam, -1, &GamePlayScenceBabySpa::showerMoves, 0,
+     255},
+    {"spa-scene/towel.mp3", 60, &GamePlayScenceBabySpa::drops, -1, &GamePlayScenceBabySpa::towelMoves, kLeave,
+     0},
+    {"spa-scene/dryer.mp3", 100, nullptr, 0, &GamePlayScenceBabySpa::dryerMoves, kLeave, kLeave},
 };
-
-bool hits(Node* a, Node* b) {
-    return a->getBoundingBox().intersectsRect(b->getBoundingBox());
-}
-
-}  // namespace
 
 GamePlayScenceBabySpa::GamePlayScenceBabySpa() : StoryScene(kRow) {}
 
@@ -54,7 +61,7 @@ Scene* GamePlayScenceBabySpa::createScene() {
 void GamePlayScenceBabySpa::build() {
     Node* baby = seek(sceneRoot, "baby");
     playTimeline(baby, "Skel_ChildSpa.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     playTimeline(seek(sceneRoot, "duck"), "S5_duckLayer.csb", "duckAnim", true);
     playTimeline(seek(sceneRoot, "water1"), "S5_WaterLayer.csb", "waterAnim", true);
     foam = seek(sceneRoot, "faceSoap");
@@ -79,20 +86,20 @@ void GamePlayScenceBabySpa::opening() {
 
 void GamePlayScenceBabySpa::offerButton() {
     scaleUpDown(toolButton[currentStep], 0.5f, 0.9f, 1.1f);
-    buttonArmed[currentStep] = true;
+    armTap(buttonArmed[currentStep], toolButton[currentStep]);
 }
 
 bool GamePlayScenceBabySpa::storyTouchBegan(Vec2 p) {
     const int s = currentStep;
     toolMovedByTouch = false;
-    if (buttonArmed[s] && toolButton[s]->getBoundingBox().containsPoint(p)) {
+    if (tapped(buttonArmed[s], p)) {
         playEffect("selection.mp3", false);
-        buttonArmed[s] = false;
-        toolOut[s] = true;
+        const Tool& t = kTools[s];
+        armRub(toolOut[s], tool[s], t.target ? designBox(this->*t.target) : kDesignArea, movesLeft());
         toolButton[s]->setVisible(false);
         tool[s]->setVisible(true);
     }
-    if (toolOut[s] && tool[s]->getBoundingBox().containsPoint(p)) {
+    if (toolOut[s] && hit(tool[s], p)) {
         playEffect("selection.mp3", false);
         toolGrabbed[s] = true;
         return claimQuietly();
@@ -108,19 +115,30 @@ void GamePlayScenceBabySpa::storyTouchMoved(Vec2 p) {
     itemWorking();
 }
 
+int GamePlayScenceBabySpa::movesLeft() const {
+    const Tool& t = kTools[currentStep];
+    // Each counted move changes the target's opacity by one until it is past its end; the move after
+    // that is done.
+    if (!t.target) return kDryerMoves + 1 - std::min(this->*t.moves, kDryerMoves);
+    const int opacity = (this->*t.target)->getOpacity();
+    return t.change > 0 ? 241 - std::min(opacity, 240) : std::max(opacity, 5) - 4;
+}
+
 void GamePlayScenceBabySpa::itemWorking() {
     const int s = currentStep;
     const Tool& t = kTools[s];
-    if (s == kDryer) {
+    if (!t.target) {
         // Every move counts; the towel's count goes on, so the dryer keeps the towel's cadence.
-        if (dryerMoves++ >= 300) return stepDone();
+        rubbed(toolOut[s]);
+        if ((this->*t.moves)++ >= kDryerMoves) return stepDone();
         if (++towelMoves % t.every == 0) playEffect(t.sound, false);
         return;
     }
-    Node* target = s == 2 ? drops : foam;
-    if (!hits(tool[s], target)) return;
-    int& moves = s == 0 ? soapMoves : s == 1 ? showerMoves : towelMoves;
+    Node* target = this->*t.target;
+    if (!meets(tool[s], target)) return;
+    int& moves = this->*t.moves;
     ++moves;
+    rubbed(toolOut[s]);
     const int opacity = target->getOpacity();
     if (t.change > 0 ? opacity > 239 : opacity <= 5) return stepDone();
     target->setOpacity(uint8_t(opacity + t.change));
@@ -131,7 +149,7 @@ void GamePlayScenceBabySpa::stepDone() {
     const int s = currentStep;
     const Tool& t = kTools[s];
     stopAllEffect();
-    toolOut[s] = false;
+    disarm(toolOut[s]);
     toolGrabbed[s] = false;
     if (t.foamDone != kLeave) foam->setOpacity(uint8_t(t.foamDone));
     if (t.dropsDone != kLeave) drops->setOpacity(uint8_t(t.dropsDone));
@@ -142,8 +160,7 @@ void GamePlayScenceBabySpa::stepDone() {
                    toolButton[s]->stopAllActions();
                    tool[s]->setVisible(false);
                    toolButton[s]->setVisible(true);
-                   if (s != kDryer) burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise(s != kDryer ? Praise::SoundAndBurst : Praise::Sound);
                })
         .after(s != kDryer ? 0.2 : 1.0,
                [this, s] {
@@ -160,13 +177,13 @@ void GamePlayScenceBabySpa::storyTouchEnded(Vec2) {
     // Released before the step was done: the tool goes home and its button is offered again; the
     // progress stays, and so does the grabbed mark.
     stopAllEffect();
-    toolOut[s] = false;
+    disarm(toolOut[s]);
     tool[s]->runAction(MoveTo::create(0.3, toolHome[s]));
     Steps(this)
         .after(0.29,
                [this, s] {
                    tool[s]->setVisible(false);
-                   buttonArmed[s] = true;
+                   armTap(buttonArmed[s], toolButton[s]);
                    toolButton[s]->setVisible(true);
                })
         .run();

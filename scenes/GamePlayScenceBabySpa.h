@@ -21,6 +21,10 @@ protected:
 private:
     void offerButton();  // the current step's button pulses and takes a tap
     void stepDone();     // the tool goes home, the burst, then the next step or the finish
+    int movesLeft() const;  // the counted moves the current step still needs
+
+    struct Tool;
+    static const Tool kTools[4];
 
     engine::Node* foam = nullptr;
     engine::Node* drops = nullptr;

@@ -30,7 +30,7 @@ Scene* GamePlayScenceBabyTreatment::createScene() {
 void GamePlayScenceBabyTreatment::build() {
     baby = seek(sceneRoot, "baby");
     babyTimeline = playTimeline(baby, "Skel_ChildTreatment.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     machinw = seek(sceneRoot, "machinw");
     machineTimeline = playTimeline(machinw, "S7_WMLayer_0.csb");
     pop = seek(sceneRoot, "pop");
@@ -82,11 +82,7 @@ void GamePlayScenceBabyTreatment::arm(int n) {
 void GamePlayScenceBabyTreatment::treatment1() {
     sceneTimeline->play("btnClickAnim1", false);
     Steps(this)
-        .after(3.2,
-               [this] {
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
-               })
+        .after(3.2, [this] { praise(); })
         .after(0.2, [this] { arm(1); })
         .run();
 }
@@ -100,8 +96,7 @@ void GamePlayScenceBabyTreatment::treatment2() {
         .after(3.2,
                [this] {
                    babyTimeline->play("babyBreathAnim", true);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(0.2, [this] { arm(2); })
         .run();
@@ -120,9 +115,8 @@ void GamePlayScenceBabyTreatment::treatment3() {
     Steps(this)
         .after(3.2,
                [this] {
-                   burstParticle->restart();
                    babyTimeline->play("babyBreathAnim", true);
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(0.2, [this] { sceneTimeline->play("btn4Move", false); })
         .after(1.1, [this] { arm(3); })
@@ -143,8 +137,7 @@ void GamePlayScenceBabyTreatment::treatment4() {
                [this] {
                    stopAllEffect();
                    baby->setVisible(true);
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                })
         .after(1.1, [this] { finish(); })
         .run();

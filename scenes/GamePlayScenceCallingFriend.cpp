@@ -39,7 +39,7 @@ void GamePlayScenceCallingFriend::build() {
     for (int i = 0; i < 2; ++i) friends[i] = seek(sceneRoot, "girlpop" + std::to_string(i + 1));
     friendTimelines[0] = playTimeline(friends[0], "CallingPop1.csb");
     friendTimelines[1] = playTimeline(friends[1], "CallingPop2.csb");
-    addEyeLens(seekPath(sceneRoot, {"girl", "MainCenterBone", "faceBone", "eyelensBone", "eyelens"}));
+    addEyeLens(seek(sceneRoot, "girl"), kCallingGirlEye);
 
     handHint = Sprite::create("hand-XS.png");
     handHint->setName("hand");

@@ -29,7 +29,7 @@ void GamePlayScenceChildBirth::build() {
     mother = seek(sceneRoot, "momy");
     playTimeline(mother, "Skel_MomyChild_2.csb", "momAnim1", true);
     baby = seek(mother, "childBone");
-    addEyeLens(seekPath(mother, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
+    addEyeLens(mother, kMotherEye);
     bubble = playTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
     playTimeline(seek(seek(sceneRoot, "steleScope"), "heat"), "S3_heartLayer.csb", "heartAnim", true);
     for (int i = 0; i < 2; ++i) toolButton[i] = seek(sceneRoot, "btn" + std::to_string(i + 1));
@@ -37,13 +37,8 @@ void GamePlayScenceChildBirth::build() {
 
 void GamePlayScenceChildBirth::opening() {
     Steps(this)
-        .after(1.6,
-               [this] {
-                   bubble->play("popupAnim1", false);
-                   Steps(this)
-                       .after(0.7, [this] { playEffect("mommy-treatment-scene/speaking/pop1.mp3", false); })
-                       .run();
-               })
+        .after(1.6, [this] { bubble->play("popupAnim1", false); })
+        .alongside(0.7, say("mommy-treatment-scene/speaking/pop1.mp3"))
         .after(4.3, [this] { sceneTimeline->play("btn1Move", false); })
         .after(1.2, [this] { sceneTimeline->play("btn1Anim", true); })
         .after(0.4, [this] { armTap(toolOn[currentTool], toolButton[currentTool]); })
@@ -66,20 +61,11 @@ void GamePlayScenceChildBirth::ultrasound() {
                [this] {
                    sceneTimeline->play("AlterSoundAnim", false);
                    playEffect("mommy-treatment-scene/altrasound.mp3", true);
-                   Steps(this).after(7, [this] { stopAllEffect(); }).run();
                })
-        .after(8,
-               [this] {
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
-               })
-        .after(1,
-               [this] {
-                   bubble->play("popupAnim2", false);
-                   Steps(this)
-                       .after(0.5, [this] { playEffect("mommy-treatment-scene/speaking/pop2.mp3", false); })
-                       .run();
-               })
+        .alongside(7, [this] { stopAllEffect(); })
+        .after(8, [this] { praise(); })
+        .after(1, [this] { bubble->play("popupAnim2", false); })
+        .alongside(0.5, say("mommy-treatment-scene/speaking/pop2.mp3"))
         .after(4.2, [this] { sceneTimeline->play("btn2Move", false); })
         .after(1, [this] { sceneTimeline->play("btn2Anim", true); })
         .after(0.5,
@@ -101,8 +87,7 @@ void GamePlayScenceChildBirth::stethoscope() {
                })
         .after(4.5,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    stopAllEffect();
                })
         .after(1,
@@ -113,12 +98,12 @@ void GamePlayScenceChildBirth::stethoscope() {
         .after(2.5,
                [this] {
                    baby->setVisible(true);
-                   burstParticle->restart();
+                   praise(Praise::Burst);
                    playEffect("mommy-treatment-scene/speaking/when-baby-appears.mp3", false);
                })
         .after(3,
                [this] {
-                   burstParticle->restart();
+                   praise(Praise::Burst);
                    leaveTo("GamePlayScenceChildBirth1");
                })
         .run();

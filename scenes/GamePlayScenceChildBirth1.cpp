@@ -41,7 +41,7 @@ Scene* GamePlayScenceChildBirth1::createScene() {
 void GamePlayScenceChildBirth1::build() {
     baby = seek(sceneRoot, "baby");
     playTimeline(baby, "Skel_Child.csb", "babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     playTimeline(seekPath(sceneRoot, {"stelescop", "stelescop", "heat"}), "S3_heartLayer.csb", "heartAnim",
                  true);
     bubble = playTimeline(seek(sceneRoot, "popup"), "S2_popUpLayer.csb");
@@ -98,16 +98,10 @@ void GamePlayScenceChildBirth1::stethoscope() {
                    stopAllEffect();
                    baby->setVisible(true);
                    toolLayer[0]->setVisible(false);
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                })
-        .after(1.2,
-               [this] {
-                   bubble->play("popupAnim4", false);
-                   Steps(this)
-                       .after(0.2, [this] { playEffect("mommy-treatment-scene/speaking/pop4.mp3", false); })
-                       .run();
-               })
+        .after(1.2, [this] { bubble->play("popupAnim4", false); })
+        .alongside(0.2, say("mommy-treatment-scene/speaking/pop4.mp3"))
         .after(4.2,
                [this] {
                    buttons->play("btn2Move", false);
@@ -124,24 +118,18 @@ void GamePlayScenceChildBirth1::stethoscope() {
 
 void GamePlayScenceChildBirth1::weightMachine() {
     Steps(this)
-        .after(1,
-               [this] {
-                   measure(1);
-                   Steps(this)
-                       .after(4,
-                              [this] {
-                                  stopAllEffect();
-                                  toolLayer[1]->setVisible(false);
-                                  playEffect("mommy-treatment-scene/speaking/baby-weight.mp3", false);
-                              })
-                       .run();
-               })
+        .after(1, [this] { measure(1); })
+        .alongside(4,
+                   [this] {
+                       stopAllEffect();
+                       toolLayer[1]->setVisible(false);
+                       playEffect("mommy-treatment-scene/speaking/baby-weight.mp3", false);
+                   })
         .after(5.1,
                [this] {
                    baby->setVisible(true);
                    playEffect("ex_11.mp3", false);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(1,
                [this] {
@@ -160,23 +148,17 @@ void GamePlayScenceChildBirth1::weightMachine() {
 
 void GamePlayScenceChildBirth1::heightScale() {
     Steps(this)
-        .after(1,
-               [this] {
-                   measure(2);
-                   Steps(this)
-                       .after(4,
-                              [this] {
-                                  stopAllEffect();
-                                  toolLayer[2]->setVisible(false);
-                                  playEffect("ex_6.mp3", false);
-                              })
-                       .run();
-               })
+        .after(1, [this] { measure(2); })
+        .alongside(4,
+                   [this] {
+                       stopAllEffect();
+                       toolLayer[2]->setVisible(false);
+                       playEffect("ex_6.mp3", false);
+                   })
         .after(5.2,
                [this] {
                    baby->setVisible(true);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(1, [this] { finish(); })
         .run();

@@ -1,5 +1,6 @@
 #include "scenes/GamePlayScenceKindergarden.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/media/sprite.h"
@@ -47,7 +48,7 @@ void GamePlayScenceKindergarden::build() {
     baby = seek(sceneRoot, "baby");
     babyTimeline = playTimeline(baby, "Skel_ChildTreatment.csb");
     babyTimeline->play("babyBreathAnim", true);
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(baby, kBabyEye);
     uniform = seek(sceneRoot, "uniform");
     uniformTimeline = playTimeline(uniform, "S8_UniformLayer.csb");
     classNode = seek(sceneRoot, "classNode");
@@ -93,7 +94,7 @@ void GamePlayScenceKindergarden::opening() {
                })
         .after(3.3,
                [this] {
-                   foodArmed[0] = true;
+                   armTap(foodArmed[0], foodItems[0]);
                    sceneTimeline->play("hanAnim1", true);
                })
         .run();
@@ -101,8 +102,7 @@ void GamePlayScenceKindergarden::opening() {
 
 bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
     // 1. The food item whose turn it is.
-    if (foodArmed[foodIndex] && hit(foodItems[foodIndex], p)) {
-        foodArmed[foodIndex] = false;
+    if (tapped(foodArmed[foodIndex], p)) {
         playEffect("selection.mp3", false);
         sceneTimeline->play(numbered("item", foodIndex + 1, "Eat"), false);
         Steps(this)
@@ -115,37 +115,32 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
             .run();
     }
     // 2. The uniform piece whose turn it is.
-    if (uniformArmed[uniformIndex] && hit(uniformPieces[uniformIndex], p)) {
-        uniformArmed[uniformIndex] = false;
+    if (tapped(uniformArmed[uniformIndex], p)) {
         playEffect(kDressSound, false);
         uniformTimeline->play(numbered("cApply", uniformIndex + 1), false);
         Steps(this).after(1.0, [this] { afterUniformPiece(); }).run();
     }
     // 3. The dress-up item whose turn it is.
-    if (dressArmed[dressIndex] && hit(dressItems[dressIndex], p)) {
-        dressArmed[dressIndex] = false;
+    if (tapped(dressArmed[dressIndex], p)) {
         playEffect(kDressSound, false);
         uniformTimeline->play(numbered("bApply", dressIndex + 1), false);
         Steps(this).after(0.9, [this] { afterDressItem(); }).run();
     }
     // 4. The book.
-    if (bookArmed && hit(book, p)) {
-        bookArmed = false;
+    if (tapped(bookArmed, p)) {
         playEffect("first-day-in-school/speaking/when-enter-in-class.mp3", false);
         Steps(this)
             .after(0.2, [this] { classTimeline->play("bPopAnim", false); })
             .after(1.1,
                    [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        classTimeline->play("handAnim2", true);
-                       firstCardTapArmed = true;
+                       armTap(firstCardTapArmed, card);
                    })
             .run();
     }
     // 5. The card, first time: "a".
-    if (firstCardTapArmed && hit(card, p)) {
-        firstCardTapArmed = false;
+    if (tapped(firstCardTapArmed, p)) {
         playEffect("selection.mp3", false);
         Steps(this)
             .after(0.2,
@@ -156,16 +151,14 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
                    })
             .after(2.0,
                    [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        classTimeline->play("handAnim3", true);
-                       secondCardTapArmed = true;
+                       armTap(secondCardTapArmed, card);
                    })
             .run();
     }
     // 6. The card, second time: "B".
-    if (secondCardTapArmed && hit(card, p)) {
-        secondCardTapArmed = false;
+    if (tapped(secondCardTapArmed, p)) {
         playEffect("selection.mp3", false);
         Steps(this)
             .after(0.2,
@@ -176,20 +169,18 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
                    })
             .after(1.1,
                    [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        classTimeline->play("colotBtnMove", false);
                    })
             .after(1.1,
                    [this] {
                        classTimeline->play("colorBtnAnim", true);
-                       colourButtonArmed = true;
+                       armTap(colourButtonArmed, colorBtn);
                    })
             .run();
     }
     // 7. The colour button: the drawing board.
-    if (colourButtonArmed && hit(colorBtn, p)) {
-        colourButtonArmed = false;
+    if (tapped(colourButtonArmed, p)) {
         playEffect("selection.mp3", false);
         Steps(this)
             .after(0.2, [this] { classTimeline->play("DriwingBgAppear", false); })
@@ -199,22 +190,20 @@ bool GamePlayScenceKindergarden::storyTouchBegan(Vec2 p) {
     // 8 to 13. Each colouring step's crayon button, then its crayon (grabbed on the same touch).
     for (int s = 0; s < 3; ++s) {
         crayonButtonTap(s, p);
-        if (crayonGrab(s, p)) {
-            quietClaim = true;  // the finger holds the crayon: no sparkle
-            return true;
-        }
+        if (crayonGrab(s, p)) return claimQuietly();  // the finger holds the crayon: no sparkle
     }
     return true;
 }
 
 bool GamePlayScenceKindergarden::crayonButtonTap(int s, Vec2 p) {
-    Node* button = crayonButtons[kColouring[s].crayon];
-    if (!colouringStepArmed[s] || !hit(button, p)) return false;
-    colouringStepArmed[s] = false;
+    if (!tapped(colouringStepArmed[s], p)) return false;
+    const ColouringStep& step = kColouring[s];
     playEffect("selection.mp3", false);
-    crayonOut[s] = true;
-    button->setVisible(false);
-    crayons[kColouring[s].crayon]->setVisible(true);
+    // Each counted move adds one to the area's opacity up to 240; the move after that is done.
+    Node* area = areas[step.area];
+    armRub(crayonOut[s], crayons[step.crayon], designBox(area), 241 - std::min<int>(area->getOpacity(), 240));
+    crayonButtons[step.crayon]->setVisible(false);
+    crayons[step.crayon]->setVisible(true);
     return true;
 }
 
@@ -228,11 +217,10 @@ bool GamePlayScenceKindergarden::crayonGrab(int s, Vec2 p) {
 }
 
 void GamePlayScenceKindergarden::afterFood() {
-    burstParticle->restart();
-    playEffect("completion.mp3", false);
+    praise();
     if (foodIndex < 4) {
         ++foodIndex;
-        foodArmed[foodIndex] = true;
+        armTap(foodArmed[foodIndex], foodItems[foodIndex]);
         sceneTimeline->play(numbered("hanAnim", foodIndex + 1), true);
         playEffect(
             foodIndex == 1 ? "first-day-in-school/speaking/1.mp3" : "first-day-in-school/speaking/2.mp3",
@@ -247,21 +235,19 @@ void GamePlayScenceKindergarden::afterFood() {
                })
         .after(1.0,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    uniformTimeline->play("cAnim1", true);
                    uniformIndex = 0;
-                   uniformArmed[0] = true;
+                   armTap(uniformArmed[0], uniformPieces[0]);
                })
         .run();
 }
 
 void GamePlayScenceKindergarden::afterUniformPiece() {
     if (uniformIndex < 3) {
-        playEffect("completion.mp3", false);
-        burstParticle->restart();
+        praise();
         ++uniformIndex;
-        uniformArmed[uniformIndex] = true;
+        armTap(uniformArmed[uniformIndex], uniformPieces[uniformIndex]);
         uniformTimeline->play(numbered("cAnim", uniformIndex + 1), true);
         return;
     }
@@ -269,29 +255,26 @@ void GamePlayScenceKindergarden::afterUniformPiece() {
         .after(1.0, [this] { uniformTimeline->play("bAnim1", true); })
         .after(0.3,
                [this] {
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                    dressIndex = 0;
-                   dressArmed[0] = true;
+                   armTap(dressArmed[0], dressItems[0]);
                })
         .run();
 }
 
 void GamePlayScenceKindergarden::afterDressItem() {
     if (dressIndex < 4) {
-        playEffect("completion.mp3", false);
+        praise();
         ++dressIndex;
-        dressArmed[dressIndex] = true;
+        armTap(dressArmed[dressIndex], dressItems[dressIndex]);
         uniformTimeline->play(numbered("bAnim", dressIndex + 1), true);
-        burstParticle->restart();
         return;
     }
     Steps(this)
         .after(1.0, [this] { stand->setVisible(true); })
         .after(0.3,
                [this] {
-                   playEffect("completion.mp3", false);
-                   burstParticle->restart();
+                   praise();
                    uniform->setVisible(false);
                })
         .after(2.1, [this] { classNode->setVisible(true); })
@@ -303,18 +286,16 @@ void GamePlayScenceKindergarden::afterDressItem() {
         .after(3.3,
                [this] {
                    classTimeline->play("hanAnim1", true);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
-                   bookArmed = true;
+                   praise();
+                   armTap(bookArmed, book);
                })
         .run();
 }
 
 void GamePlayScenceKindergarden::armColouringStep(int s) {
-    burstParticle->restart();
-    playEffect("completion.mp3", false);
+    praise();
     scaleUpDown(crayonButtons[kColouring[s].crayon], 0.2f, 0.8f, 1.1f);
-    colouringStepArmed[s] = true;
+    armTap(colouringStepArmed[s], crayonButtons[kColouring[s].crayon]);
 }
 
 void GamePlayScenceKindergarden::storyTouchMoved(Vec2 p) {
@@ -323,8 +304,9 @@ void GamePlayScenceKindergarden::storyTouchMoved(Vec2 p) {
         Node* crayon = crayons[kColouring[s].crayon];
         Node* area = areas[kColouring[s].area];
         crayon->setPosition(p);
-        if (!crayon->getBoundingBox().intersectsRect(area->getBoundingBox())) continue;
+        if (!meets(crayon, area)) continue;
         ++strokeCounter;
+        rubbed(crayonOut[s]);
         if (area->getOpacity() < 240) {
             area->setOpacity(area->getOpacity() + 1);
             if (strokeCounter % 40 == 0) playEffect("first-day-in-school/Pencil Sounds.mp3", false);
@@ -342,7 +324,9 @@ void GamePlayScenceKindergarden::colouringDone(int s) {
     button->stopAllActions();
     crayon->stopAllActions();
     areas[step.area]->setOpacity(255);
-    colouringStepArmed[s] = crayonOut[s] = crayonGrabbed[s] = false;
+    disarm(colouringStepArmed[s]);
+    disarm(crayonOut[s]);
+    crayonGrabbed[s] = false;
     crayon->runAction(MoveTo::create(0.3, crayonHomes[step.crayon]));
     Steps(this)
         .after(0.3,
@@ -355,7 +339,7 @@ void GamePlayScenceKindergarden::colouringDone(int s) {
                    if (s < 2) {
                        armColouringStep(s + 1);
                    } else {
-                       burstParticle->restart();
+                       praise(Praise::Burst);
                        finish();
                    }
                })
@@ -375,7 +359,7 @@ void GamePlayScenceKindergarden::storyTouchEnded(Vec2) {
             .after(step.putAway,
                    [this, s, crayon] {
                        crayon->setVisible(false);
-                       colouringStepArmed[s] = true;
+                       armTap(colouringStepArmed[s], crayonButtons[kColouring[s].crayon]);
                        crayonButtons[kColouring[s].crayon]->setVisible(true);
                    })
             .run();

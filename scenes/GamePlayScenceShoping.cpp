@@ -73,9 +73,9 @@ void GamePlayScenceShoping::build() {
     popupTimeline = playTimeline(seek(sceneRoot, "pop"), "S6_popup.csb");
     stove = seek(kitchen, "stove");
 
-    addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(kitchenGirl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(girl, kMotherEye);
+    addEyeLens(kitchenGirl, kMotherEye);
+    addEyeLens(baby, kBabyEye);
     for (int n = 1; n <= 5; ++n) {
         grocery[n - 1] = seek(sceneRoot, numbered("item", n));
         food[n - 1] = seek(eating, numbered("item", n));
@@ -101,28 +101,27 @@ void GamePlayScenceShoping::opening() {
 
 void GamePlayScenceShoping::offerGrocery() {
     scaleUpDown(grocery[groceryIndex], 0.2f, 0.8f, 1.1f);
-    groceryArmed[groceryIndex] = true;
+    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], designBox(troly));
 }
 
 bool GamePlayScenceShoping::storyTouchBegan(Vec2 p) {
     const int g = groceryIndex;
-    if (groceryArmed[g] && grocery[g]->getBoundingBox().containsPoint(p)) {
+    if (groceryArmed[g] && hit(grocery[g], p)) {
         playEffect("selection.mp3", false);
         groceryGrabbed[g] = true;
         return claimQuietly();
     }
     // Each armed target under the finger takes the tap once.
-    auto tapped = [&](bool& armed, Node* node) {
-        if (!armed || !node->getBoundingBox().containsPoint(p)) return false;
-        armed = false;
+    auto taken = [&](bool& armed) {
+        if (!tapped(armed, p)) return false;
         playEffect("selection.mp3", false);
         return true;
     };
-    if (tapped(stoveArmed, stove)) stoveOn();
+    if (taken(stoveArmed)) stoveOn();
     const int k = kitchenIndex;
-    if (tapped(kitchenArmed[k], kitchenTool[k])) kitchenStep(k);
+    if (taken(kitchenArmed[k])) kitchenStep(k);
     for (int f = 0; f < 5; ++f)
-        if (tapped(foodArmed[f], food[f])) eat(f);
+        if (taken(foodArmed[f])) eat(f);
     return true;
 }
 
@@ -130,12 +129,12 @@ void GamePlayScenceShoping::storyTouchMoved(Vec2 p) {
     const int g = groceryIndex;
     if (!groceryArmed[g] || !groceryGrabbed[g]) return;
     grocery[g]->setPosition(p);
-    if (grocery[g]->getBoundingBox().intersectsRect(troly->getBoundingBox())) groceryPlaced();
+    if (meets(grocery[g], troly)) groceryPlaced();
 }
 
 void GamePlayScenceShoping::groceryPlaced() {
     const int g = groceryIndex;
-    groceryArmed[g] = false;
+    placed(groceryArmed[g]);
     groceryMissing[g] = false;
     grocery[g]->setVisible(false);
     playEffect("eating-scene/put-items-in-basket.mp3", false);
@@ -145,8 +144,7 @@ void GamePlayScenceShoping::groceryPlaced() {
         Steps(this)
             .after(0.5,
                    [this] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        ++groceryIndex;
                        offerGrocery();
                    })
@@ -156,8 +154,7 @@ void GamePlayScenceShoping::groceryPlaced() {
     Steps(this)
         .after(1.8,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    sceneTimeline->play("girlMoveBack", false);
                })
         .after(2.1,
@@ -168,7 +165,7 @@ void GamePlayScenceShoping::groceryPlaced() {
                })
         .after(2.2,
                [this] {
-                   stoveArmed = true;
+                   armTap(stoveArmed, stove);
                    playEffect("eating-scene/speaking/turn-on.mp3", false);
                    kitchenTimeline->play("clickAnim", true);
                })
@@ -190,9 +187,8 @@ void GamePlayScenceShoping::stoveOn() {
         .after(1.0, [this] { fireTimeline->play("fireAnim", true); })
         .after(0.3,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
-                   kitchenArmed[0] = true;
+                   praise();
+                   armTap(kitchenArmed[0], kitchenTool[0]);
                    playEffect("eating-scene/speaking/water-put.mp3", false);
                    kitchenTimeline->play("jugAnim", true);
                })
@@ -207,10 +203,9 @@ void GamePlayScenceShoping::kitchenStep(int k) {
         Steps(this)
             .after(t.nextAfter,
                    [this, k, &t] {
-                       burstParticle->restart();
-                       playEffect("completion.mp3", false);
+                       praise();
                        kitchenIndex = k + 1;
-                       kitchenArmed[k + 1] = true;
+                       armTap(kitchenArmed[k + 1], kitchenTool[k + 1]);
                        kitchenTimeline->play(t.nextHint, true);
                    })
             .run();
@@ -218,11 +213,7 @@ void GamePlayScenceShoping::kitchenStep(int k) {
     }
     Steps(this)
         .after(t.nextAfter, [this] { kitchenTimeline->play("spoonAnim", false); })
-        .after(1.0,
-               [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
-               })
+        .after(1.0, [this] { praise(); })
         .after(2.5,
                [this] {
                    popupTimeline->play("popupAnim2", false);
@@ -238,7 +229,7 @@ void GamePlayScenceShoping::kitchenStep(int k) {
                [this] {
                    playEffect("eating-scene/speaking/babt-start-eating.mp3", false);
                    eatingTimeline->play("handAnim1", true);
-                   foodArmed[0] = true;
+                   armTap(foodArmed[0], food[0]);
                })
         .run();
 }
@@ -258,9 +249,8 @@ void GamePlayScenceShoping::eat(int f) {
             if (food.hushes) stopAllEffect();
             babyTimeline->play("babyBreathAnim", true);
             if (!last) eatingTimeline->play(numbered("handAnim", f + 2), true);
-            burstParticle->restart();
-            playEffect("completion.mp3", false);
-            if (!last) foodArmed[f + 1] = true;
+            praise();
+            if (!last) armTap(foodArmed[f + 1], this->food[f + 1]);
         });
     if (last) steps.after(1.7, [this] { finish(); });
     steps.run();

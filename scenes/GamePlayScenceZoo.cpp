@@ -38,10 +38,10 @@ void GamePlayScenceZoo::build() {
     playTimeline(seek(zoo, "girl"), "Skel_MomyChild.csb")->play("mommyAnim", true);
     playTimeline(seek(zoo, "dady"), "Skel_dady.csb")->play("dadyAnim", true);
 
-    addEyeLens(seekPath(mommy, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(dad, {"main_bone", "head_bone", "eye_bone", "lenz"}));
-    addEyeLens(seekPath(zoo, {"girl", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(zoo, {"dady", "main_bone", "head_bone", "eye_bone", "lenz"}));
+    addEyeLens(mommy, kMotherEye);
+    addEyeLens(dad, kFatherEye);
+    addEyeLens(seek(zoo, "girl"), kMotherEye);
+    addEyeLens(seek(zoo, "dady"), kFatherEye);
 
     Node* animals = seek(zoo, "bg");
     playTimeline(seek(animals, "animal3"), "S12_loinLayer.csb")->play("lionAnim", true);
@@ -75,10 +75,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
         playEffect("selection.mp3", false);
         return true;
     };
-    auto done = [this] {
-        burstParticle->restart();
-        playEffect("completion.mp3", false);
-    };
+    auto done = [this] { praise(); };
     const int i = ticketIndex;
 
     // 1. The mother, first time: the ticket popup.
@@ -90,8 +87,8 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                        playEffect("trip-to-zoo/speaking/popup.mp3", false);
                    })
             .after(3.4,
-                   [this, done] {
-                       done();
+                   [this] {
+                       praise();
                        armTap(counterTapOn, counter);
                        sceneTimeline->play("handPoint2", true);
                    })
@@ -100,16 +97,11 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
     // 2. The ticket counter: the ticket window.
     if (accepts(counterTapOn)) {
         Steps(this)
-            .after(0.1,
-                   [this] {
-                       sceneTimeline->play("SplashShown", false);
-                       Steps(this)
-                           .after(0.6, [this] { playEffect("trip-to-zoo/speaking/buy-tickets.mp3", false); })
-                           .run();
-                   })
+            .after(0.1, [this] { sceneTimeline->play("SplashShown", false); })
+            .alongside(0.6, say("trip-to-zoo/speaking/buy-tickets.mp3"))
             .after(1.1,
-                   [this, done] {
-                       done();
+                   [this] {
+                       praise();
                        armTap(stampOn[0], stampButtons[0]);
                        sceneTimeline->play("tickBtnBlink1", true);
                    })
@@ -208,7 +200,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .after(2.2, done)
             .after(0.5,
                    [this] {
-                       playEffect("completion.mp3", false);
+                       praise(Praise::Sound);
                        finish();
                    })
             .run();
@@ -219,8 +211,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
 // 0.7 s after a ticket tap: the next stamp button, or after the third the way into the zoo.
 void GamePlayScenceZoo::ticketCompletion() {
     if (ticketIndex < 2) {
-        burstParticle->restart();
-        playEffect("completion.mp3", false);
+        praise();
         ++ticketIndex;
         sceneTimeline->play(numbered("tickBtnBlink", ticketIndex + 1), true);
         armTap(stampOn[ticketIndex], stampButtons[ticketIndex]);
@@ -229,8 +220,7 @@ void GamePlayScenceZoo::ticketCompletion() {
     Steps(this)
         .after(1.2,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    sceneTimeline->play("splashMoveBack", true);
                })
         .after(0.2, [this] { armTap(motherTap2On, mommy); })

@@ -54,10 +54,10 @@ void GamePlaySceneBirthday::build() {
     playTimeline(baby, "Skel_Child.csb", "babyBreathAnim", true);
     popup = seek(sceneRoot, "popup");
     popupTimeline = playTimeline(popup, "NewLayerPopup.csb");
-    addEyeLens(seekPath(girl, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(mother, {"body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(father, {"main_bone", "head_bone", "eye_bone", "lenz"}));
-    addEyeLens(seekPath(baby, {"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(girl, kMotherEye);
+    addEyeLens(mother, kMotherEye);
+    addEyeLens(father, kFatherEye);
+    addEyeLens(baby, kBabyEye);
     camera = seek(decoLayer, "camera");
     mixture = seek(kitchen, "mixture");
     bowl = seek(kitchen, "bowl");

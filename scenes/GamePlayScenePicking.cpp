@@ -36,15 +36,15 @@ void GamePlayScenePicking::build() {
     cleaningTimeline = playTimeline(cleaning, "S9_CleaningLayer.csb");
     fishing = seek(sceneRoot, "fishing");
     fishingTimeline = playTimeline(fishing, "S9_fishingLayer.csb");
-    addEyeLens(seekPath(sceneRoot, {"child", "babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"}));
+    addEyeLens(seek(sceneRoot, "child"), kBabyEye);
     popup = seek(sceneRoot, "pop");
     popupTimeline = playTimeline(popup, "NewLayerPopup.csb");
     father = seek(sceneRoot, "dady");
     playTimeline(father, "Skel_dady.csb", "dadyAnim", true);
     mother = seek(sceneRoot, "mommy");
     playTimeline(mother, "Skel_MomyChild_1.csb", "momAnim", true);
-    addEyeLens(seekPath(sceneRoot, {"mommy", "body_Bone", "head_Bone", "eye_Bone", "lenz"}));
-    addEyeLens(seekPath(sceneRoot, {"dady", "main_bone", "head_bone", "eye_bone", "lenz"}));
+    addEyeLens(seek(sceneRoot, "mommy"), kMotherEye);
+    addEyeLens(seek(sceneRoot, "dady"), kFatherEye);
     arrow = seek(sceneRoot, "arrow");
     hammer = seek(camping, "hamber");
     fishingBaby = seek(fishing, "baby");

@@ -24,6 +24,26 @@ public:
     // Right after the row before, in the same frame.
     Steps& then(std::function<void()> fn) { return add(engine::Call::create(std::move(fn))); }
     Steps& wait(double seconds) { return add(engine::Wait::create(seconds)); }
+    // Alongside the row before (in its frame), `seconds` later, do fn, without holding up the rows
+    // after it: a line said a little after an animation starts.
+    Steps& alongside(double seconds, std::function<void()> fn) {
+        return alongside(Steps(runner_).after(seconds, std::move(fn)));
+    }
+    // Alongside the row before, these rows as a sequence of their own.
+    Steps& alongside(Steps rows) {
+        return then([rows = std::move(rows)]() mutable { rows.run(); });
+    }
+    // A parent's visit, two rows: `seconds` after the row before, the parent walks to `in` in 0.8 s
+    // and `says` runs (when given); 3 s later the parent walks to `out` in 0.8 s.
+    Steps& visit(double seconds, engine::Node* parent, engine::Vec2 in, engine::Vec2 out,
+                 std::function<void()> says = {}) {
+        return after(seconds,
+                     [parent, in, says = std::move(says)] {
+                         parent->runAction(engine::MoveTo::create(0.8, in));
+                         if (says) says();
+                     })
+            .after(3, [parent, out] { parent->runAction(engine::MoveTo::create(0.8, out)); });
+    }
     // Any other timed action of the runner (a move, a spawn) as a row of its own.
     Steps& add(engine::FiniteAction* action) {
         rows_.emplace_back(action);
@@ -45,6 +65,6 @@ private:
         return runner_->runAction(repeat ? static_cast<engine::Action*>(engine::Forever::create(seq)) : seq);
     }
 
-    engine::Node* runner_;
+    Animations* runner_;
     std::vector<engine::RefPtr<engine::FiniteAction>> rows_;
 };

@@ -5,11 +5,12 @@
 #include "ads/exitMenu.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
-#include "engine/core/trace.h"
 #include "engine/core/stage.h"
+#include "engine/core/trace.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/media/widgets.h"
+#include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/IdleHint.h"
 #include "scenes/Steps.h"
@@ -17,6 +18,11 @@
 #include "shell/Screens.h"
 
 using namespace engine;
+
+Rect designBox(const Node* n) {
+    const Node* parent = n->getParent();
+    return parent ? parent->toWorldTransform().applyToRect(n->getBoundingBox()) : n->getBoundingBox();
+}
 
 StoryScene::StoryScene(const StoryRow& r) : row(r) {}
 
@@ -136,8 +142,18 @@ Vec2 StoryScene::touchPoint(Touch* touch) const {
     return worldToLocal(Stage::instance()->viewToDesign(touch->viewPoint()));
 }
 
-void StoryScene::addEyeLens(Node* lens) {
+void StoryScene::addEyeLens(Node* skeleton, const BoneChain& chain) {
+    Node* lens = seekPath(skeleton, chain);
     eyeLenses.push_back({lens, lens->getPosition()});
+}
+
+void StoryScene::praise(Praise what) {
+    if (what != Praise::Burst) playEffect("completion.mp3", false);
+    if (what != Praise::Sound) burstParticle->restart();
+}
+
+std::function<void()> StoryScene::say(std::string file) {
+    return [this, file = std::move(file)] { playEffect(file, false); };
 }
 
 void StoryScene::sparkleAt(Vec2 p) {
@@ -161,7 +177,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     for (EyeLens& lens : eyeLenses) iMover(3, lens.node, lens.rest, p);
 
     // A tap that leaves the scene ends here: it starts nothing more in the scene being left.
-    if (homeButton->getBoundingBox().containsPoint(p)) {
+    if (hit(homeButton, p)) {
         disableSceneTouch();
         if (row.homeLeaves) {
             stopAllActions();
@@ -171,7 +187,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
             return true;
         }
     }
-    if (nextButton->getBoundingBox().containsPoint(p)) {
+    if (hit(nextButton, p)) {
         if (row.nextSound) playEffect("selection.mp3", false);
         disableSceneTouch();
         leaveTo(row.nextScene);
@@ -222,12 +238,6 @@ json_t* rectJson(Rect r) {
     return json_pack("[ffff]", r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
-// The node's box in design coordinates.
-Rect designBox(const Node* n) {
-    const Node* parent = n->getParent();
-    return parent ? parent->toWorldTransform().applyToRect(n->getBoundingBox()) : n->getBoundingBox();
-}
-
 const char* gestureName(Gesture g) {
     switch (g) {
         case Gesture::Drag:
@@ -258,7 +268,9 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     if (left || !target.node) return;
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
-        if (a.node == target.node && a.gesture == target.gesture) return;
+        if (a.node == target.node && a.gesture == target.gesture && a.place == target.place &&
+            a.area == target.area && a.moves == target.moves)
+            return;
         disarm(on);
         on = true;
         break;

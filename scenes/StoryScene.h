@@ -9,6 +9,8 @@
 //
 //   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
 //   engine::Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
+#include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +44,13 @@ struct ArmedTarget {
     int moves = 0;       // Rub: the counted moves the step needs
     bool* on = nullptr;  // the scene's own flag for the target, set exactly while it is armed
 };
+
+// The bone chains from a skeleton node down to its eye lens, one for each skeleton of the family.
+using BoneChain = std::array<const char*, 4>;
+inline constexpr BoneChain kMotherEye{"body_Bone", "head_Bone", "eye_Bone", "lenz"};  // and the girl's
+inline constexpr BoneChain kFatherEye{"main_bone", "head_bone", "eye_bone", "lenz"};
+inline constexpr BoneChain kBabyEye{"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"};
+inline constexpr BoneChain kCallingGirlEye{"MainCenterBone", "faceBone", "eyelensBone", "eyelens"};
 
 // What a story scene says about itself; every other part of the frame is the same in all scenes.
 struct StoryRow {
@@ -138,15 +147,19 @@ protected:
     virtual void storyTouchMoved(engine::Vec2) {}
     virtual void storyTouchEnded(engine::Vec2) {}
 
-    // Records an eye lens and its rest position (its position now); the frame moves it toward the
-    // finger and puts it back when the finger lifts.
-    void addEyeLens(engine::Node* lens);
+    // Records the eye lens at the end of the chain below the skeleton node, and its rest position
+    // (its position now); the base moves it toward the finger and puts it back when the finger lifts.
+    void addEyeLens(engine::Node* skeleton, const BoneChain& chain);
+    // The praise of a step done: "completion.mp3" and the burst restarted, or only one of them.
+    enum class Praise { SoundAndBurst, Burst, Sound };
+    void praise(Praise what = Praise::SoundAndBurst);
+    // A row that says the line: the sound file played once.
+    std::function<void()> say(std::string file);
     // The touch in the layer's coordinates.
     engine::Vec2 touchPoint(engine::Touch* touch) const;
     // Moves the touch sparkle to p and restarts it.
     void sparkleAt(engine::Vec2 p);
-    // Answer of storyTouchBegan for a touch that picks an item up: claimed, no sparkle. (Or set
-    // quietClaim and answer true.)
+    // Answer of storyTouchBegan for a touch that picks an item up: claimed, no sparkle.
     bool claimQuietly() {
         quietClaim = true;
         return true;
@@ -156,8 +169,8 @@ protected:
     // the scene's own flag for it (`toolOn[i]`, `groceryArmed`, ...) and record it in the trace:
     // "armed" {node, gesture, box (the node's hit box in design coordinates now), place (drag) or
     // area and moves (rub)} on the frame it starts to answer, "disarmed" {node} on the frame it
-    // stops (taken, withdrawn, or the scene left). Arming a flag that is armed again for the same
-    // node and gesture changes nothing; for another node it takes the old target back first.
+    // stops (taken, withdrawn, or the scene left). Arming a flag that is armed already changes
+    // nothing when the target is the same; for another target it takes the old one back first.
     void armTap(bool& on, engine::Node* node);
     void armDrag(bool& on, engine::Node* node, engine::Rect place);
     void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
@@ -208,9 +221,7 @@ private:
     bool armedOnce = false;
     IdleHint* idleHint = nullptr;
     std::map<const engine::Node*, unsigned long> takes;  // touches each node took as a target
-
-protected:
-    // Set by storyTouchBegan to claim the touch without the sparkle (a finger that holds an item);
+    // Set by claimQuietly to claim the touch without the sparkle (a finger that holds an item);
     // cleared before every touch.
     bool quietClaim = false;
 };
@@ -219,9 +230,17 @@ protected:
 inline std::string numbered(const char* word, int n, const char* suffix = "") {
     return word + std::to_string(n) + suffix;
 }
-// Whether p lies in the node's bounding box (in the coordinates of the node's parent).
+// The box tests of the stories. A node's bounding box is in its parent's coordinates; the scene
+// root and the layers in it cover the design area without offset or scale, so those are the
+// layer's coordinates, the touch point's. Whether p lies in the node's box:
 inline bool hit(const engine::Node* node, engine::Vec2 p) {
     return node->getBoundingBox().containsPoint(p);
+}
+// The node's box in design coordinates (the layer's).
+engine::Rect designBox(const engine::Node* node);
+// Whether the boxes of two nodes meet (an item dragged onto its place).
+inline bool meets(const engine::Node* a, const engine::Node* b) {
+    return a->getBoundingBox().intersectsRect(b->getBoundingBox());
 }
 
 template <class T>

@@ -78,7 +78,7 @@ Node* seek(Node* parent, const std::string& name) {
     return seekAs<Node>(parent, name);
 }
 
-Node* seekPath(Node* root, std::initializer_list<const char*> names) {
+Node* seekPath(Node* root, std::span<const char* const> names) {
     Node* n = root;
     std::string path;
     for (const char* name : names) {

@@ -8,6 +8,7 @@
 // runtime shuts down.
 #include <concepts>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "engine/core/node.h"
@@ -52,6 +53,9 @@ T* seekAs(Node* parent, const std::string& name) {
 
 // Follows a chain of direct children (bones included): seekPath(root, {"hero", "body_Bone", "lenz"}).
 // The first absent link is reported with the whole path, and a stand-in returned.
-Node* seekPath(Node* root, std::initializer_list<const char*> names);
+Node* seekPath(Node* root, std::span<const char* const> names);
+inline Node* seekPath(Node* root, std::initializer_list<const char*> names) {
+    return seekPath(root, std::span<const char* const>(names.begin(), names.size()));
+}
 
 }  // namespace engine
