@@ -49,12 +49,11 @@ bool IdleHint::enabled() {
     return Settings::instance()->readBool("hints", true);
 }
 
-IdleHint::IdleHint(StoryScene* s) : story(s), on(enabled()) {
+IdleHint::IdleHint(StoryScene* s) : story(s) {
     root = SceneFile::loadNode(kHandFile);
     addChild(root);
     timeline = SceneFile::loadTimeline(kHandFile);
-    root->runAction(timeline);
-    timeline->holdAt(0);
+    root->runAction(timeline);  // the loaded pose shows nothing (hand and box at opacity 0)
     way = seek(root, "way");
     keep = seekPath(way, {"hand", "keep"});
     turn = seek(keep, "turn");
@@ -67,13 +66,18 @@ void IdleHint::restart() {
     idle = 0;
     due = kFirst;
     shown = 0;
+    startedAt = Stage::instance()->getGameTime();
 }
 
 void IdleHint::end() {
     if (shownFor.empty()) return;
     shownFor.clear();
-    timeline->holdAt(0);
+    timeline->pause();
     setVisible(false);
+}
+
+void IdleHint::targetArmed() {
+    restart();
 }
 
 void IdleHint::targetTook() {
@@ -84,8 +88,7 @@ void IdleHint::targetTook() {
 void IdleHint::update(float dt) {
     const std::vector<ArmedTarget>& armed = story->armedTargets();
     bool changed = armed.size() != seen.size();
-    for (size_t i = 0; !changed && i < armed.size(); ++i)
-        changed = armed[i].node != seen[i].node || int(armed[i].gesture) != seen[i].gesture;
+    for (size_t i = 0; !changed && i < armed.size(); ++i) changed = armed[i].node != seen[i].node;
     if (changed) {
         // The prompt that armed a new target: the last one asked for since the take before.
         std::vector<Seen> now;
@@ -94,17 +97,21 @@ void IdleHint::update(float dt) {
             std::string prompt = old != seen.end() ? old->prompt
                                  : story->lastSpeechAt() >= lastTake ? story->lastSpeech()
                                                                      : std::string();
-            now.push_back({t.node, int(t.gesture), prompt});
+            now.push_back({t.node, prompt});
         }
         seen = std::move(now);
-        restart();
-        return;  // the count starts with the next frame
+        // A hint whose target was taken back ends.
+        if (!shownFor.empty() && std::none_of(armed.begin(), armed.end(), [&](const ArmedTarget& t) {
+                return t.node->getName() == shownFor;
+            }))
+            end();
     }
     if (!story->childCanAct()) return end();
     if (!shownFor.empty() && !timeline->isPlaying()) end();  // played to its end
-    if (armed.empty() || !on) return;
-    idle += dt;
-    if (idle + 1e-6 < due || story->speaking()) return;
+    if (armed.empty()) return;
+    // The frame the count started in (an arming by a step of this frame) does not count.
+    if (Stage::instance()->getGameTime() > startedAt + 1e-9) idle += dt;
+    if (idle + 1e-6 < due || story->speaking() || !enabled()) return;
     auto target = std::find_if(armed.begin(), armed.end(), [](const ArmedTarget& t) {
         return onScreen({.node = t.node});
     });

@@ -31,7 +31,8 @@ public:
     // Whether hints are on for this run: `--hints` when given, else the stored setting "hints".
     static bool enabled();
 
-    // A touch an armed target took: the hint ends and the count starts again.
+    // A new arming, or a touch an armed target took: the hint ends and the count starts again.
+    void targetArmed();
     void targetTook();
     // The hint shown now, if any (its target's node name; "" when none).
     const std::string& showing() const { return shownFor; }
@@ -46,7 +47,6 @@ private:
     void fit(const ArmedTarget& t);
 
     StoryScene* story;
-    bool on = true;
     engine::Node* root = nullptr;
     engine::Timeline* timeline = nullptr;
     engine::Node* way = nullptr;   // turned and stretched to the target's way
@@ -57,13 +57,13 @@ private:
     double due = 0;                // the idle time of the next hint
     int shown = 0;                 // hints shown since the count started
     std::string shownFor;
-    // The targets seen armed in the frame before (a change is a new arming or a take), and the
-    // prompt that armed each: the last spoken prompt asked for since the take before.
+    // The targets seen armed in the frame before, and the prompt that armed each: the last spoken
+    // prompt asked for since the take before.
     struct Seen {
         const engine::Node* node;
-        int gesture;
         std::string prompt;
     };
     std::vector<Seen> seen;
     double lastTake = -1;
+    double startedAt = -1;  // the game time the count started
 };

@@ -276,6 +276,7 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
         break;
     }
     armedOnce = true;
+    if (idleHint) idleHint->targetArmed();
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
     json_t* fields = json_object();

@@ -46,6 +46,7 @@ struct GameOptions {
     engine::Size frame{640, 960};
     long seed = 1;
     std::string scene;  // --scene: the screen that replaces the main menu once it is ready
+    std::string hints;  // --hints on|off ("": the stored setting "hints")
 };
 
 class GameRun {
@@ -112,6 +113,7 @@ private:
         l.seed = o.seed;
         l.seeded = true;
         l.startScreen = o.scene;
+        if (!o.hints.empty()) l.game["hints"] = o.hints;
         return l;
     }
     std::string dir_;

@@ -180,7 +180,9 @@ const std::vector<Story>& stories() {
 // One story scene on its own, effects on (as every launch leaves them).
 class StoryRun {
 public:
-    explicit StoryRun(const Story& s, long seed = 1) : story(s), run({.launch = false, .seed = seed}) {
+    // Without idle hints: the frame's own timing, with the child idle for long stretches.
+    explicit StoryRun(const Story& s, long seed = 1)
+        : story(s), run({.launch = false, .seed = seed, .hints = "off"}) {
         engine::clearMissingReports();
         run.settings()->writeBool("effectState", true);
         run.stage()->startWith(s.make());
