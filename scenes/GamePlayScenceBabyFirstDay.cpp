@@ -75,7 +75,7 @@ void GamePlayScenceBabyFirstDay::opening() {
         .after(1.2,
                [this] {
                    for (int i = 0; i < 3; ++i) {
-                       armDrag(itemOn[i], item[i], designBox(dmgBasket));
+                       armDrag(itemOn[i], item[i], dmgBasket->getBoundingBox());
                        scaleUpDown(item[i], 0.1f, 1.0f, 1.2f);
                    }
                })

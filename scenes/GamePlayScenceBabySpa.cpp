@@ -95,7 +95,8 @@ bool GamePlayScenceBabySpa::storyTouchBegan(Vec2 p) {
     if (tapped(buttonArmed[s], p)) {
         playEffect("selection.mp3", false);
         const Tool& t = kTools[s];
-        armRub(toolOut[s], tool[s], t.target ? designBox(this->*t.target) : kDesignArea, movesLeft());
+        armRub(toolOut[s], tool[s], t.target ? (this->*t.target)->getBoundingBox() : kDesignArea,
+               movesLeft());
         toolButton[s]->setVisible(false);
         tool[s]->setVisible(true);
     }

@@ -19,8 +19,8 @@ protected:
     void storyTouchEnded(engine::Vec2 p) override;
 
 private:
-    void offerButton();  // the current step's button pulses and takes a tap
-    void stepDone();     // the tool goes home, the burst, then the next step or the finish
+    void offerButton();     // the current step's button pulses and takes a tap
+    void stepDone();        // the tool goes home, the burst, then the next step or the finish
     int movesLeft() const;  // the counted moves the current step still needs
 
     struct Tool;

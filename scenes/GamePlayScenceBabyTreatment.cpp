@@ -81,10 +81,7 @@ void GamePlayScenceBabyTreatment::arm(int n) {
 
 void GamePlayScenceBabyTreatment::treatment1() {
     sceneTimeline->play("btnClickAnim1", false);
-    Steps(this)
-        .after(3.2, [this] { praise(); })
-        .after(0.2, [this] { arm(1); })
-        .run();
+    Steps(this).after(3.2, [this] { praise(); }).after(0.2, [this] { arm(1); }).run();
 }
 
 // The breathing stops while the doctor looks.

@@ -81,7 +81,7 @@ void GamePlayScenceCallingFriend::opening() {
         .after(1.5, [this] { friendTimelines[0]->play("lipsAni", true); })
         .after(3,
                [this] {
-                   burstParticle->restart();
+                   praise(Praise::Burst);
                    friendTimelines[0]->holdAt(50);
                    sceneTimeline->play("GirlPopUpout", false);
                })
@@ -93,24 +93,22 @@ void GamePlayScenceCallingFriend::opening() {
         .after(1.5,
                [this] {
                    sceneTimeline->play("PhoneButtonAni", true);
-                   phoneButtonOn = true;
+                   armTap(phoneButtonOn, phoneButton);
                })
         .run();
 }
 
 bool GamePlayScenceCallingFriend::storyTouchBegan(Vec2 p) {
-    if (phoneButtonOn && hit(phoneButton, p)) {
+    if (tapped(phoneButtonOn, p)) {
         sceneTimeline->pause();
         sceneTimeline->play("RemovePhoneButton", false);
         mobilePhone->setVisible(true);
-        phoneButtonOn = false;
         Steps(this).after(1, [this] { armDial(0); }).run();
     }
     for (int dial = 0; dial < 3; ++dial) {
-        if (!*dialOn[dial] || !hit(mobilePhone, p)) continue;
+        if (!tapped(*dialOn[dial], p)) continue;
         handHint->setVisible(false);
         dialledNumbers[dial]->setVisible(true);
-        *dialOn[dial] = false;
         if (dial < 2)
             Steps(this).after(1, [this, dial] { armDial(dial + 1); }).run();
         else
@@ -120,9 +118,9 @@ bool GamePlayScenceCallingFriend::storyTouchBegan(Vec2 p) {
 }
 
 void GamePlayScenceCallingFriend::armDial(int dial) {
-    burstParticle->restart();
+    praise(Praise::Burst);
     handHint->setVisible(true);
-    *dialOn[dial] = true;
+    armTap(*dialOn[dial], mobilePhone);
 }
 
 void GamePlayScenceCallingFriend::moveFriend(int friendIndex, Vec2 to) {
@@ -133,7 +131,7 @@ void GamePlayScenceCallingFriend::friendsCall() {
     Steps(this)
         .after(1,
                [this] {
-                   burstParticle->restart();
+                   praise(Praise::Burst);
                    moveFriend(0, {204, 355.99f});
                })
         .after(1.5, [this] { friendTimelines[0]->play("lipsAni1", true); })
@@ -151,6 +149,6 @@ void GamePlayScenceCallingFriend::friendsCall() {
                    moveFriend(0, {204, 1200.99f});
                    moveFriend(1, {1200, 177.59f});
                })
-        .after(1, [this] { burstParticle->restart(); })
+        .after(1, [this] { praise(Praise::Burst); })
         .run();
 }

@@ -201,7 +201,8 @@ bool GamePlayScenceKindergarden::crayonButtonTap(int s, Vec2 p) {
     playEffect("selection.mp3", false);
     // Each counted move adds one to the area's opacity up to 240; the move after that is done.
     Node* area = areas[step.area];
-    armRub(crayonOut[s], crayons[step.crayon], designBox(area), 241 - std::min<int>(area->getOpacity(), 240));
+    armRub(crayonOut[s], crayons[step.crayon], area->getBoundingBox(),
+           241 - std::min<int>(area->getOpacity(), 240));
     crayonButtons[step.crayon]->setVisible(false);
     crayons[step.crayon]->setVisible(true);
     return true;

@@ -73,6 +73,7 @@ void GamePlayScencePark::build() {
     for (int c = 0; c < categoryCount; ++c)
         for (int n = 0; n < gridColumns; ++n) {
             Sprite* picture = Sprite::create(categoryPaths[c] + "small/" + std::to_string(n + 1) + ".png");
+            picture->setName(numbered("gridPicture", n + 1));
             picture->setPosition(kGridPlaces[n]);
             picture->setVisible(false);
             itemGrid->addChild(picture, 3);
@@ -87,6 +88,8 @@ void GamePlayScencePark::build() {
     penLayer->setVisible(false);
     penTimeline = playTimeline(penLayer, "S1_penLayer.csb");
     penTimeline->holdAt(0);
+    // The camera's place takes the photo from the start, whether the camera is shown or not.
+    armTap(cameraOn, camera);
 }
 
 // The start prompt itself is the frame's row, 0.2 s after the entry.
@@ -105,37 +108,27 @@ void GamePlayScencePark::opening() {
                })
         .after(0.5, [this] { playEffect("invitation-card/speaking/popups (2).mp3", false); })
         .after(2.3, [this] { playEffect("invitation-card/speaking/popups (1).mp3", false); })
-        .after(3.3,
-               [this] {
-                   bubblesTimeline->play("popAnim2", false);
-                   Steps(this)
-                       .after(0.2, [this] { playEffect("invitation-card/speaking/popup-3.mp3", false); })
-                       .run();
-               })
-        .after(2.9,
-               [this] {
-                   Steps(this)
-                       .after(0.2, [this] { playEffect("invitation-card/speaking/popup-4.mp3", false); })
-                       .run();
-               })
+        .after(3.3, [this] { bubblesTimeline->play("popAnim2", false); })
+        .alongside(0.2, say("invitation-card/speaking/popup-3.mp3"))
+        .wait(2.9)
+        .alongside(0.2, say("invitation-card/speaking/popup-4.mp3"))
         .after(1.5, [this] { bookTimeline->play("bookBtnMove", false); })
         .after(1.1,
                [this] {
                    bookTimeline->play("bookAnimate", true);
-                   bookTapOn = true;
+                   armTap(bookTapOn, bookButton);
                })
         .run();
 }
 
 bool GamePlayScencePark::storyTouchBegan(Vec2 p) {
-    if (bookTapOn && hit(bookButton, p)) openBook();
-    if (pageTapOn && hit(restaurantPage, p)) pickRestaurant();
-    if (tickTapOn && hit(restaurantTick, p)) tickRestaurant();
-    if (tickTap2On && hit(restaurantTick, p)) confirmRestaurant();
-    if (writeTapOn && hit(cardButtons[3], p)) writeCard();
+    if (tapped(bookTapOn, p)) openBook();
+    if (tapped(pageTapOn, p)) pickRestaurant();
+    if (tapped(tickTapOn, p)) tickRestaurant();
+    if (tapped(tickTap2On, p)) confirmRestaurant();
+    if (tapped(writeTapOn, p)) writeCard();
     for (int j = firstCategoryButton; j < firstCategoryButton + categoryButtonCount; ++j) {
-        Node* button = cardButtons[j];
-        if (hit(button, p) && button->isVisible() && categoryOn[j - firstCategoryButton]) {
+        if (cardButtons[j]->isVisible() && tapped(categoryOn[j - firstCategoryButton], p, true)) {
             openCategory(j - firstCategoryButton);
             return false;
         }
@@ -143,95 +136,77 @@ bool GamePlayScencePark::storyTouchBegan(Vec2 p) {
     for (int row = 0; row < gridRows; ++row)
         for (int n = 0; n < gridColumns; ++n) {
             Sprite* picture = gridPictures[selectedCategory][row][n];
-            if (picture && picture->isVisible() && getChildRect(itemGrid, picture).containsPoint(p)) {
+            if (picture && tapped(pictureOn[n], p)) {
                 dressCard(n + 1);
                 row = gridRows;
                 break;
             }
         }
     // The camera's place takes the photo whether the camera is shown or not.
-    if (hit(camera, p)) takePhoto();
+    if (tapped(cameraOn, p, true)) takePhoto();
     return true;
 }
 
 void GamePlayScencePark::openBook() {
     playEffect("selection.mp3", false);
-    bookTapOn = false;
     Steps(this)
         .after(0.1,
                [this] {
                    card->setVisible(true);
                    bookTimeline->play("bookBtnBack", false);
-                   Steps(this)
-                       .after(
-                           0.6,
-                           [this] { playEffect("invitation-card/speaking/choosing-retaurant.mp3", false); })
-                       .run();
                })
+        .alongside(0.6, say("invitation-card/speaking/choosing-retaurant.mp3"))
         .after(1.2,
                [this] {
                    bookTimeline->play("arowPointer", true);
                    restaurantPage = seek(book, "page2");
-                   pageTapOn = true;
+                   armTap(pageTapOn, restaurantPage);
                })
         .run();
 }
 
 void GamePlayScencePark::pickRestaurant() {
     playEffect("invitation-card/restaurant-selection.mp3", false);
-    pageTapOn = false;
     Steps(this)
         .after(0.4, [this] { bookTimeline->play("pageTurn1", false); })
         .after(1.2,
                [this] {
                    restaurantTick = seek(book, "tick1");
-                   tickTapOn = true;
+                   armTap(tickTapOn, restaurantTick);
                })
         .run();
 }
 
 void GamePlayScencePark::tickRestaurant() {
     playEffect("invitation-card/restaurant-selection.mp3", false);
-    tickTapOn = false;
     Steps(this)
         .after(0.5,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    bookTimeline->play("pageTurh2", false);
                })
-        .after(3.5, [this] { tickTap2On = true; })
+        .after(3.5, [this] { armTap(tickTap2On, restaurantTick); })
         .run();
 }
 
 void GamePlayScencePark::confirmRestaurant() {
     playEffect("selection.mp3", false);
-    tickTap2On = false;
     Steps(this)
         .after(0.4,
                [this] {
                    bookTimeline->play("animation0", false);
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                })
         .after(1.5, [this] { book->setVisible(false); })
-        .after(0.7,
-               [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
-               })
-        .after(1.2,
-               [this] {
-                   bubblesTimeline->play("popAnim3", false);
-                   Steps(this)
-                       .after(0.7, [this] { playEffect("invitation-card/speaking/popup-5.mp3", false); })
-                       .after(2.9, [this] { playEffect("invitation-card/speaking/popup-6.mp3", false); })
-                       .run();
-               })
+        .after(0.7, [this] { praise(); })
+        .after(1.2, [this] { bubblesTimeline->play("popAnim3", false); })
+        .alongside(Steps(this)
+                       .after(0.7, say("invitation-card/speaking/popup-5.mp3"))
+                       .after(2.9, say("invitation-card/speaking/popup-6.mp3")))
         .after(7.1, [this] { cardTimeline->play("fateOutAnim", false); })
         .after(1.5,
                [this] {
-                   writeTapOn = true;
+                   armTap(writeTapOn, cardButtons[3]);
                    scaleUpDown(cardButtons[3], 0.5f, 1.0f, 1.2f);
                })
         .run();
@@ -243,7 +218,6 @@ void GamePlayScencePark::fillLine(int line, double seconds) {
 
 void GamePlayScencePark::writeCard() {
     playEffect("selection.mp3", false);
-    writeTapOn = false;
     cardButtons[3]->setVisible(false);
     Steps(this)
         .after(0.5,
@@ -275,10 +249,9 @@ void GamePlayScencePark::writeCard() {
                })
         .after(1,
                [this] {
-                   burstParticle->restart();
-                   playEffect("completion.mp3", false);
+                   praise();
                    for (int c = 0; c < categoryButtonCount; ++c) {
-                       categoryOn[c] = true;
+                       armTap(categoryOn[c], cardButtons[firstCategoryButton + c]);
                        scaleUpDown(cardButtons[firstCategoryButton + c], 0.5f, 1.0f, 1.2f);
                    }
                })
@@ -295,6 +268,7 @@ void GamePlayScencePark::openCategory(int category) {
     camera->setVisible(true);
 }
 
+// A shown picture takes a tap in its box in layer coordinates (through the grid).
 void GamePlayScencePark::gridFun() {
     for (int c = 0; c < categoryCount; ++c)
         for (int row = 0; row < gridRows; ++row)
@@ -302,7 +276,10 @@ void GamePlayScencePark::gridFun() {
                 if (gridPictures[c][row][n]) gridPictures[c][row][n]->setVisible(false);
     stopAllEffect();
     for (int n = 0; n < gridColumns; ++n)
-        if (Sprite* picture = gridPictures[selectedCategory][gridRow][n]) picture->setVisible(true);
+        if (Sprite* picture = gridPictures[selectedCategory][gridRow][n]) {
+            picture->setVisible(true);
+            armTap(pictureOn[n], picture, getChildRect(itemGrid, picture));
+        }
 }
 
 void GamePlayScencePark::gridFunOut() {
@@ -310,6 +287,7 @@ void GamePlayScencePark::gridFunOut() {
         for (int row = 0; row < gridRows; ++row)
             for (int n = 0; n < gridColumns; ++n)
                 if (gridPictures[c][row][n]) gridPictures[c][row][n]->setVisible(false);
+    for (bool& on : pictureOn) disarm(on);
     itemGrid->setVisible(false);
 }
 
@@ -344,10 +322,12 @@ void GamePlayScencePark::takePhoto() {
 
 // Whatever the capture's outcome, the scene comes back as the photo found it (the card buttons
 // and the burst as they were, the gate open, next, home and the camera shown); only a photo
-// taken flies away and is saved.
+// taken flies away and is saved. The banner shrink comes before and after the buttons, as at the
+// birthday's photo: each sends its message to the Java side.
 void GamePlayScencePark::onScreenShot(bool succeeded, const std::string& path) {
     setSceneScale(this);
     for (int i = 0; i < 4; ++i) cardButtons[i]->setVisible(buttonShownBeforePhoto[i]);
+    setSceneScale(this);
     burstParticle->setVisible(burstShownBeforePhoto);
     enableSceneTouch();
     nextButton->setVisible(true);

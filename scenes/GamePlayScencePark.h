@@ -73,6 +73,8 @@ private:
     bool tickTap2On = false;
     bool writeTapOn = false;
     std::array<bool, 3> categoryOn{};
+    bool pictureOn[10] = {};  // grid picture n of the selected category is shown and takes a tap
+    bool cameraOn = false;    // the camera's place takes the photo
     int selectedCategory = 0;
     int gridRow = 0;
     int gridRows = 1;

@@ -101,7 +101,7 @@ void GamePlayScenceShoping::opening() {
 
 void GamePlayScenceShoping::offerGrocery() {
     scaleUpDown(grocery[groceryIndex], 0.2f, 0.8f, 1.1f);
-    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], designBox(troly));
+    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], troly->getBoundingBox());
 }
 
 bool GamePlayScenceShoping::storyTouchBegan(Vec2 p) {

@@ -28,6 +28,27 @@ const StoryRow kRow{
 
 }  // namespace
 
+// The cake, one row a tap: the tap's flag and node, the animation it starts (with a sound looping
+// until the burst, or none), the seconds until the burst and the next tap's hint, which is armed
+// 0.3 s after them. The last tap leads to the decorations instead.
+struct GamePlaySceneBirthday::CakeStep {
+    bool GamePlaySceneBirthday::*on;
+    engine::Node* GamePlaySceneBirthday::*node;
+    const char* animation;
+    const char* loopSound;
+    double burstAfter;
+    const char* nextHint;
+};
+const GamePlaySceneBirthday::CakeStep GamePlaySceneBirthday::kCake[4] = {
+    {&GamePlaySceneBirthday::mixtureOn, &GamePlaySceneBirthday::mixture, "mixtureMove",
+     "birthday-scene/cream-pour.mp3", 3, "cakeAnim"},
+    {&GamePlaySceneBirthday::bowlOn, &GamePlaySceneBirthday::bowl, "cakeMove", nullptr, 2.5,
+     "oweanBtnOnAnim"},
+    {&GamePlaySceneBirthday::ovenStartOn, &GamePlaySceneBirthday::oven, "owenRunning", nullptr, 2.5,
+     "oweanBtnOFAnim"},
+    {&GamePlaySceneBirthday::ovenStopOn, &GamePlaySceneBirthday::oven, "animation0", nullptr, 2.5, nullptr},
+};
+
 GamePlaySceneBirthday::GamePlaySceneBirthday() : StoryScene(kRow) {}
 
 Scene* GamePlaySceneBirthday::createScene() {
@@ -86,88 +107,57 @@ void GamePlaySceneBirthday::opening() {
         .after(3.3,
                [this] {
                    sceneTimeline->play("item1Anim", true);
-                   foodOn[0] = true;
+                   armTap(foodOn[0], foods[0]);
                })
         .run();
 }
 
 bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
     const int k = foodIndex;
-    if (foodOn[k] && hit(foods[k], p)) {
+    if (tapped(foodOn[k], p)) {
         playEffect("selection.mp3", false);
-        foodOn[k] = false;
         playEffect(numbered("birthday-scene/speaking/", k, ".mp3"), false);
         Steps(this)
-            .after(0.3,
-                   [this, k] {
-                       sceneTimeline->play(numbered("item", k + 1, "Apply"), false);
-                       Steps(this)
-                           .after(0.5,
-                                  [this, k] { playEffect(numbered("birthday-scene/", k, ".mp3"), false); })
-                           .run();
-                   })
+            .after(0.3, [this, k] { sceneTimeline->play(numbered("item", k + 1, "Apply"), false); })
+            .alongside(0.5, say(numbered("birthday-scene/", k, ".mp3")))
             .after(3, [this] { foodStepEnd(); })
             .run();
     }
-    if (mixtureOn && hit(mixture, p)) {
+    // The cake, one tap a row.
+    for (int c = 0; c < 4; ++c) {
+        const CakeStep& step = kCake[c];
+        if (!tapped(this->*step.on, p)) continue;
         playEffect("selection.mp3", false);
-        mixtureOn = false;
-        sceneTimeline->play("mixtureMove", false);
-        playEffect("birthday-scene/cream-pour.mp3", true);
-        Steps(this)
-            .after(3,
-                   [this] {
-                       stopAllEffect();
-                       burstParticle->restart();
-                       sceneTimeline->play("cakeAnim", true);
-                   })
-            .after(0.3, [this] { bowlOn = true; })
-            .run();
-    }
-    if (bowlOn && hit(bowl, p)) {
-        playEffect("selection.mp3", false);
-        bowlOn = false;
-        sceneTimeline->play("cakeMove", false);
-        Steps(this)
-            .after(2.5,
-                   [this] {
-                       burstParticle->restart();
-                       sceneTimeline->play("oweanBtnOnAnim", true);
-                   })
-            .after(0.3, [this] { ovenStartOn = true; })
-            .run();
-    }
-    if (ovenStartOn && hit(oven, p)) {
-        playEffect("selection.mp3", false);
-        ovenStartOn = false;
-        sceneTimeline->play("owenRunning", false);
-        Steps(this)
-            .after(2.5,
-                   [this] {
-                       burstParticle->restart();
-                       sceneTimeline->play("oweanBtnOFAnim", true);
-                   })
-            .after(0.3, [this] { ovenStopOn = true; })
-            .run();
-    }
-    if (ovenStopOn && hit(oven, p)) {
-        playEffect("selection.mp3", false);
-        ovenStopOn = false;
-        sceneTimeline->play("animation0", false);
-        Steps(this)
-            .after(2.5,
-                   [this] {
-                       burstParticle->restart();
-                       decoLayer->setVisible(true);
-                   })
-            .after(1, [this] { decoTimeline->play("SplashAnim", false); })
-            .after(0.3, [this] { std::fill(std::begin(decoOn), std::end(decoOn), true); })
-            .run();
+        sceneTimeline->play(step.animation, false);
+        if (step.loopSound) playEffect(step.loopSound, true);
+        if (c < 3) {
+            Steps(this)
+                .after(step.burstAfter,
+                       [this, &step] {
+                           if (step.loopSound) stopAllEffect();
+                           praise(Praise::Burst);
+                           sceneTimeline->play(step.nextHint, true);
+                       })
+                .after(0.3, [this, &next = kCake[c + 1]] { armTap(this->*next.on, this->*next.node); })
+                .run();
+        } else {
+            Steps(this)
+                .after(step.burstAfter,
+                       [this] {
+                           praise(Praise::Burst);
+                           decoLayer->setVisible(true);
+                       })
+                .after(1, [this] { decoTimeline->play("SplashAnim", false); })
+                .after(0.3,
+                       [this] {
+                           for (int i = 0; i < 10; ++i) armTap(decoOn[i], choices[i]);
+                       })
+                .run();
+        }
     }
     for (int i = 0; i < 10; ++i) {
-        if (!decoOn[i] || !hit(choices[i], p)) continue;
+        if (!tapped(decoOn[i], p)) continue;
         playEffect("selection.mp3", false);
-        decoOn[i] = false;
         playEffect("birthday-scene/selection-things.mp3", false);
         decoIndex = i;
         disableSceneTouch();
@@ -182,7 +172,7 @@ bool GamePlaySceneBirthday::storyTouchBegan(Vec2 p) {
             .run();
     }
     // The camera answers only once the family is in and it is shown.
-    if (camera->isVisibleInTree() && hit(camera, p)) takePhoto();
+    if (camera->isVisibleInTree() && tapped(cameraOn, p, true)) takePhoto();
     return true;
 }
 
@@ -190,7 +180,7 @@ void GamePlaySceneBirthday::foodStepEnd() {
     if (foodIndex < 3) {
         ++foodIndex;
         sceneTimeline->play(numbered("item", foodIndex + 1, "Anim"), true);
-        foodOn[foodIndex] = true;
+        armTap(foodOn[foodIndex], foods[foodIndex]);
     } else if (foodIndex == 3) {
         Steps(this)
             .after(1, [this] { sceneTimeline->play("FoodItemBack", false); })
@@ -198,21 +188,21 @@ void GamePlaySceneBirthday::foodStepEnd() {
                    [this] {
                        foodIndex = 4;
                        sceneTimeline->play("item5Anim", true);
-                       foodOn[4] = true;
+                       armTap(foodOn[4], foods[4]);
                    })
             .run();
     } else {
         Steps(this)
             .after(2.5,
                    [this] {
-                       burstParticle->restart();
+                       praise(Praise::Burst);
                        kitchen->setVisible(true);
                    })
             .after(0.01, [this] { sceneTimeline->play("bowlMoveBack", false); })
             .after(1.5,
                    [this] {
                        sceneTimeline->play("mixtureBlink", true);
-                       mixtureOn = true;
+                       armTap(mixtureOn, mixture);
                        playEffect("birthday-scene/speaking/abc.mp3", false);
                    })
             .run();
@@ -234,6 +224,7 @@ void GamePlaySceneBirthday::decorationCheck() {
                    father->setVisible(true);
                    baby->setVisible(true);
                    camera->setVisible(true);
+                   armTap(cameraOn, camera);
                    playEffect("birthday-scene/speaking/lets-celebrate.mp3", false);
                })
         .after(1,

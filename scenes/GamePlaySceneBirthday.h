@@ -24,6 +24,9 @@ private:
     void decorationCheck();
     void takePhoto();
 
+    struct CakeStep;
+    static const CakeStep kCake[4];
+
     engine::Node* firstRoom = nullptr;
     engine::Node* kitchen = nullptr;
     engine::Node* decoRow = nullptr;
@@ -52,4 +55,5 @@ private:
     bool ovenStopOn = false;
     int decoIndex = 0;
     bool decoOn[10] = {};
+    bool cameraOn = false;  // the family is in: the camera takes the photo
 };

@@ -70,16 +70,15 @@ void GamePlayScenePicking::opening() {
                })
         .after(3,
                [this] {
-                   packOn[packIndex] = true;
+                   armTap(packOn[packIndex], packItems[packIndex]);
                    sceneTimeline->play(numbered("item", packIndex + 1, "Anim"), true);
                })
         .run();
 }
 
 bool GamePlayScenePicking::storyTouchBegan(Vec2 p) {
-    if (packOn[packIndex] && hit(packItems[packIndex], p)) {
+    if (tapped(packOn[packIndex], p)) {
         playEffect("selection.mp3", false);
-        packOn[packIndex] = false;
         sceneTimeline->pause();
         arrow->setVisible(false);
         packing();
@@ -90,9 +89,8 @@ bool GamePlayScenePicking::storyTouchBegan(Vec2 p) {
         campPlaces[0]->setOpacity(150);
         return claimQuietly();
     }
-    if (hammerOn && hit(hammer, p)) {
+    if (tapped(hammerOn, p)) {
         playEffect("selection.mp3", false);
-        hammerOn = false;
         hammering();
     }
     if (hit(campItems[campIndex], p) && campOn[campIndex]) {
@@ -101,21 +99,18 @@ bool GamePlayScenePicking::storyTouchBegan(Vec2 p) {
         campPlaces[campIndex]->setOpacity(150);
         return claimQuietly();
     }
-    if (dirtOn[dirtIndex] && hit(litter[dirtIndex], p)) {
+    if (tapped(dirtOn[dirtIndex], p)) {
         playEffect("selection.mp3", false);
-        dirtOn[dirtIndex] = false;
         cleaningTimeline->play(numbered("item", dirtIndex + 1, "Move"), false);
         playEffect("vacations-on-mountain/put-in-basket.mp3", false);
         Steps(this).after(1.2, [this] { cleaningStepEnd(); }).run();
     }
-    if (fishOn[fishIndex] && hit(fishingBaby, p)) {
+    if (tapped(fishOn[fishIndex], p)) {
         playEffect("selection.mp3", false);
-        fishOn[fishIndex] = false;
         cast();
     }
-    if (stickOn[fishIndex] && hit(fishingRod, p)) {
+    if (tapped(stickOn[fishIndex], p)) {
         playEffect("selection.mp3", false);
-        stickOn[fishIndex] = false;
         catchFish();
     }
     return true;
@@ -123,20 +118,18 @@ bool GamePlayScenePicking::storyTouchBegan(Vec2 p) {
 
 // The first movement at which the held item's box meets its place puts it there.
 void GamePlayScenePicking::storyTouchMoved(Vec2 p) {
-    auto reaches = [this](int k) {
-        return campItems[k]->getBoundingBox().intersectsRect(campPlaces[k]->getBoundingBox());
-    };
+    auto reaches = [this](int k) { return meets(campItems[k], campPlaces[k]); };
     if (tentOn && campDrag[0]) {
         campItems[0]->setPosition(p);
         if (reaches(0)) {
-            tentOn = false;
+            placed(tentOn);
             tentPlaced();
         }
     }
     if (campOn[campIndex] && campDrag[campIndex]) {
         campItems[campIndex]->setPosition(p);
         if (reaches(campIndex)) {
-            campOn[campIndex] = false;
+            placed(campOn[campIndex]);
             itemPlaced();
         }
     }
@@ -151,11 +144,6 @@ void GamePlayScenePicking::storyTouchEnded(Vec2) {
     }
 }
 
-void GamePlayScenePicking::burst() {
-    burstParticle->restart();
-    playEffect("completion.mp3", false);
-}
-
 void GamePlayScenePicking::packing() {
     Steps(this)
         .after(0.5,
@@ -165,12 +153,12 @@ void GamePlayScenePicking::packing() {
                    packItems[packIndex]->setVisible(false);
                    bagItems[packIndex]->setVisible(true);
                })
-        .after(0.3, [this] { burst(); })
+        .after(0.3, [this] { praise(); })
         .after(1,
                [this] {
                    if (packIndex < 7) {
                        ++packIndex;
-                       packOn[packIndex] = true;
+                       armTap(packOn[packIndex], packItems[packIndex]);
                        sceneTimeline->play(numbered("item", packIndex + 1, "Anim"), true);
                        arrow->setOpacity(255);
                    } else {
@@ -183,18 +171,15 @@ void GamePlayScenePicking::packing() {
 void GamePlayScenePicking::campingOpening() {
     Steps(this)
         .after(0.5, [this] { sceneTimeline->play("campWindopAppear", false); })
-        .after(2,
-               [this] {
-                   mother->runAction(MoveTo::create(0.8, {400, 300}));
-                   playEffect("expr/exp10.mp3", false);
-               })
-        .after(3,
-               [this] {
-                   mother->runAction(MoveTo::create(0.8, {-400, 300}));
-               })
+        .visit(2, mother, {400, 300}, {-400, 300}, say("expr/exp10.mp3"))
         .after(2, [this] { offerCampItem(); })
-        .after(0.5, [this] { tentOn = true; })
+        .after(0.5, [this] { armDrag(tentOn, campItems[0], campPlaces[0]->getBoundingBox()); })
         .run();
+}
+
+// Camping item campIndex, at the offer point, is armed to be dragged to its place.
+void GamePlayScenePicking::armCampItem() {
+    armDrag(campOn[campIndex], campItems[campIndex], campPlaces[campIndex]->getBoundingBox());
 }
 
 // Camping item campIndex pops and comes to the offer point.
@@ -210,13 +195,13 @@ void GamePlayScenePicking::tentPlaced() {
                    campItems[0]->setVisible(false);
                    campPlaces[0]->setOpacity(255);
                })
-        .after(0.2, [this] { burst(); })
+        .after(0.2, [this] { praise(); })
         .after(0.5, [this] { campingTimeline->play("nailComeAnim", false); })
         .after(1, [this] { campingTimeline->play("hamberCone", false); })
         .after(1,
                [this] {
                    campingTimeline->play("hamberBlink", true);
-                   hammerOn = true;
+                   armTap(hammerOn, hammer);
                })
         .run();
 }
@@ -231,23 +216,15 @@ void GamePlayScenePicking::hammering() {
         .after(2,
                [this] {
                    stopAllEffect();
-                   burst();
+                   praise();
                })
-        .after(2,
-               [this] {
-                   father->runAction(MoveTo::create(0.8, {180, 400}));
-                   playEffect("expr/exp5.mp3", false);
-               })
-        .after(3,
-               [this] {
-                   father->runAction(MoveTo::create(0.8, {-370, 400}));
-               })
+        .visit(2, father, {180, 400}, {-370, 400}, say("expr/exp5.mp3"))
         .after(2,
                [this] {
                    campIndex = 1;
                    offerCampItem();
                })
-        .after(0.5, [this] { campOn[campIndex] = true; })
+        .after(0.5, [this] { armCampItem(); })
         .run();
 }
 
@@ -258,7 +235,7 @@ void GamePlayScenePicking::itemPlaced() {
                    campItems[campIndex]->setVisible(false);
                    campPlaces[campIndex]->setOpacity(255);
                })
-        .after(0.1, [this] { burst(); })
+        .after(0.1, [this] { praise(); })
         .after(1,
                [this] {
                    if (campIndex < 6) {
@@ -268,7 +245,7 @@ void GamePlayScenePicking::itemPlaced() {
                                       ++campIndex;
                                       offerCampItem();
                                   })
-                           .after(0.5, [this] { campOn[campIndex] = true; })
+                           .after(0.5, [this] { armCampItem(); })
                            .run();
                    } else {
                        cleaningOpening();
@@ -280,28 +257,20 @@ void GamePlayScenePicking::itemPlaced() {
 void GamePlayScenePicking::cleaningOpening() {
     Steps(this)
         .after(1, [this] { cleaning->setVisible(true); })
-        .after(1,
-               [this] {
-                   mother->runAction(MoveTo::create(0.8, {400, 300}));
-                   playEffect("expr/exp8.mp3", false);
-               })
-        .after(3,
-               [this] {
-                   mother->runAction(MoveTo::create(0.8, {-400, 300}));
-               })
+        .visit(1, mother, {400, 300}, {-400, 300}, say("expr/exp8.mp3"))
         .after(0.5,
                [this] {
                    cleaningTimeline->play("hand1Anim", true);
-                   dirtOn[0] = true;
+                   armTap(dirtOn[0], litter[0]);
                })
         .run();
 }
 
 void GamePlayScenePicking::cleaningStepEnd() {
     if (dirtIndex < 4) {
-        burst();
+        praise();
         ++dirtIndex;
-        dirtOn[dirtIndex] = true;
+        armTap(dirtOn[dirtIndex], litter[dirtIndex]);
         cleaningTimeline->play(numbered("hand", dirtIndex + 1, "Anim"), true);
         return;
     }
@@ -311,7 +280,7 @@ void GamePlayScenePicking::cleaningStepEnd() {
         .after(0.5,
                [this] {
                    fishingTimeline->play(numbered("hand", fishIndex + 1, "Anim"), false);
-                   fishOn[fishIndex] = true;
+                   armTap(fishOn[fishIndex], fishingBaby);
                    playEffect("vacations-on-mountain/speaking/fish-picking.mp3", false);
                })
         .run();
@@ -320,9 +289,9 @@ void GamePlayScenePicking::cleaningStepEnd() {
 void GamePlayScenePicking::cast() {
     Steps(this)
         .after(0.5, [this] { fishingTimeline->play(numbered("fish", fishIndex + 1, "Anim"), false); })
-        .after(1.2, [this] { burst(); })
+        .after(1.2, [this] { praise(); })
         .after(0.3, [this] { fishingTimeline->play(numbered("fHand", fishIndex + 1, "Anim"), false); })
-        .after(0.2, [this] { stickOn[fishIndex] = true; })
+        .after(0.2, [this] { armTap(stickOn[fishIndex], fishingRod); })
         .run();
 }
 
@@ -333,15 +302,15 @@ void GamePlayScenePicking::catchFish() {
                    fishingTimeline->play(numbered("fUp", fishIndex + 1, "Anim"), false);
                    playEffect("vacations-on-mountain/fish-pick.mp3", false);
                })
-        .after(1.2, [this] { burst(); })
+        .after(1.2, [this] { praise(); })
         .after(0.3,
                [this] {
                    if (fishIndex < 1) {
                        ++fishIndex;
-                       fishOn[fishIndex] = true;
+                       armTap(fishOn[fishIndex], fishingBaby);
                        fishingTimeline->play(numbered("hand", fishIndex + 1, "Anim"), false);
                    } else {
-                       Steps(this).after(0.5, [this] { burst(); }).after(0.1, [this] { finish(); }).run();
+                       Steps(this).after(0.5, [this] { praise(); }).after(0.1, [this] { finish(); }).run();
                    }
                })
         .run();

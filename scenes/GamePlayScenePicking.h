@@ -21,11 +21,11 @@ private:
     void hammering();
     void itemPlaced();
     void offerCampItem();
+    void armCampItem();
     void cleaningOpening();
     void cleaningStepEnd();
     void cast();
     void catchFish();
-    void burst();
 
     engine::Node* baby = nullptr;
     engine::Node* camping = nullptr;

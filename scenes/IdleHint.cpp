@@ -112,17 +112,21 @@ void IdleHint::update(float dt) {
     // The frame the count started in (an arming by a step of this frame) does not count.
     if (Stage::instance()->getGameTime() > startedAt + 1e-9) idle += dt;
     if (idle + 1e-6 < due || story->speaking() || !enabled()) return;
-    auto target = std::find_if(armed.begin(), armed.end(), [](const ArmedTarget& t) {
-        return onScreen({.node = t.node});
+    auto target = std::find_if(armed.begin(), armed.end(), [this](const ArmedTarget& t) {
+        return onScreen({.node = t.node, .box = story->toWorldTransform().applyToRect(boxOf(t))});
     });
     if (target == armed.end()) return;
     show(*target);
     due += shown++ == 0 ? kSecond : kLater;
 }
 
+// The layer's coordinates (the story's hit boxes, places and areas are in them).
+Rect IdleHint::boxOf(const ArmedTarget& t) const {
+    return t.ownBox ? t.box : story->fromWorldTransform().applyToRect(worldBoxOf(t.node));
+}
+
 void IdleHint::fit(const ArmedTarget& t) {
-    // The layer's coordinates (the story's hit boxes, places and areas are in them).
-    Rect box = story->fromWorldTransform().applyToRect(worldBoxOf(t.node));
+    Rect box = boxOf(t);
     Vec2 from{box.getMidX(), box.getMidY()};
     float rotation = 0, stretchX = 1, stretchY = 1;
     if (t.gesture == Gesture::Drag) {

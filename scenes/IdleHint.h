@@ -45,6 +45,7 @@ private:
     void end();
     void show(const ArmedTarget& t);
     void fit(const ArmedTarget& t);
+    engine::Rect boxOf(const ArmedTarget& t) const;  // where it answers, in the layer's coordinates
 
     StoryScene* story;
     engine::Node* root = nullptr;

@@ -19,11 +19,6 @@
 
 using namespace engine;
 
-Rect designBox(const Node* n) {
-    const Node* parent = n->getParent();
-    return parent ? parent->toWorldTransform().applyToRect(n->getBoundingBox()) : n->getBoundingBox();
-}
-
 StoryScene::StoryScene(const StoryRow& r) : row(r) {}
 
 StoryScene::~StoryScene() = default;
@@ -148,8 +143,8 @@ void StoryScene::addEyeLens(Node* skeleton, const BoneChain& chain) {
 }
 
 void StoryScene::praise(Praise what) {
-    if (what != Praise::Burst) playEffect("completion.mp3", false);
     if (what != Praise::Sound) burstParticle->restart();
+    if (what != Praise::Burst) playEffect("completion.mp3", false);
 }
 
 std::function<void()> StoryScene::say(std::string file) {
@@ -255,6 +250,10 @@ void StoryScene::armTap(bool& on, Node* node) {
     arm(on, {.node = node, .gesture = Gesture::Tap});
 }
 
+void StoryScene::armTap(bool& on, Node* node, Rect box) {
+    arm(on, {.node = node, .gesture = Gesture::Tap, .box = box, .ownBox = true});
+}
+
 void StoryScene::armDrag(bool& on, Node* node, Rect place) {
     arm(on, {.node = node, .gesture = Gesture::Drag, .place = place});
 }
@@ -269,7 +268,7 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
         if (a.node == target.node && a.gesture == target.gesture && a.place == target.place &&
-            a.area == target.area && a.moves == target.moves)
+            a.area == target.area && a.moves == target.moves && (!target.ownBox || a.box == target.box))
             return;
         disarm(on);
         on = true;
@@ -279,10 +278,11 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     if (idleHint) idleHint->targetArmed();
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
+    if (!a.ownBox) a.box = a.node->getBoundingBox();
     json_t* fields = json_object();
     json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
     json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
-    json_object_set_new(fields, "box", rectJson(designBox(a.node)));
+    json_object_set_new(fields, "box", rectJson(a.box));
     if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
     if (a.gesture == Gesture::Rub) {
         json_object_set_new(fields, "area", rectJson(a.area));
@@ -308,13 +308,13 @@ void StoryScene::disarmAll() {
     armed.clear();
 }
 
-bool StoryScene::tapped(bool& on, Vec2 p) {
+bool StoryScene::tapped(bool& on, Vec2 p, bool staysArmed) {
     if (!on) return false;
     for (const ArmedTarget& a : armed) {
         if (a.on != &on) continue;
-        if (!hit(a.node, p)) return false;
+        if (!(a.ownBox ? a.box.containsPoint(p) : hit(a.node, p))) return false;
         const ArmedTarget took = a;
-        disarm(on);
+        if (!staysArmed) disarm(on);
         tookTouch(took);
         return true;
     }
@@ -355,6 +355,7 @@ std::vector<ExpectedTarget> StoryScene::expectedTargets() const {
     for (const ArmedTarget& a : armed) {
         auto took = takes.find(a.node);
         out.push_back({.node = a.node,
+                       .box = a.ownBox ? toDesign.applyToRect(a.box) : worldBoxOf(a.node),
                        .gesture = a.gesture == Gesture::Drag ? TargetGesture::Drag
                                   : a.gesture == Gesture::Rub ? TargetGesture::Rub
                                                               : TargetGesture::Tap,

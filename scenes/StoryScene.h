@@ -42,6 +42,10 @@ struct ArmedTarget {
     engine::Rect place;  // Drag: where the item goes (the layer's = design coordinates)
     engine::Rect area;   // Rub: the area where rubbing counts (design coordinates)
     int moves = 0;       // Rub: the counted moves the step needs
+    // The hit box at the moment of arming (design coordinates). A target armed with a box of its
+    // own (ownBox) is tested against that box; any other against its node's box at the touch.
+    engine::Rect box;
+    bool ownBox = false;
     bool* on = nullptr;  // the scene's own flag for the target, set exactly while it is armed
 };
 
@@ -150,7 +154,7 @@ protected:
     // Records the eye lens at the end of the chain below the skeleton node, and its rest position
     // (its position now); the base moves it toward the finger and puts it back when the finger lifts.
     void addEyeLens(engine::Node* skeleton, const BoneChain& chain);
-    // The praise of a step done: "completion.mp3" and the burst restarted, or only one of them.
+    // The praise of a step done: the burst restarted and "completion.mp3", or only one of them.
     enum class Praise { SoundAndBurst, Burst, Sound };
     void praise(Praise what = Praise::SoundAndBurst);
     // A row that says the line: the sound file played once.
@@ -167,18 +171,20 @@ protected:
 
     // Arming: every target the story offers the child goes through these calls, which set and clear
     // the scene's own flag for it (`toolOn[i]`, `groceryArmed`, ...) and record it in the trace:
-    // "armed" {node, gesture, box (the node's hit box in design coordinates now), place (drag) or
-    // area and moves (rub)} on the frame it starts to answer, "disarmed" {node} on the frame it
+    // "armed" {node, gesture, box (its hit box now), place (drag) or area and moves (rub)}, all in
+    // design coordinates (the layer's), on the frame it starts to answer, "disarmed" {node} on the frame it
     // stops (taken, withdrawn, or the scene left). Arming a flag that is armed already changes
     // nothing when the target is the same; for another target it takes the old one back first.
     void armTap(bool& on, engine::Node* node);
+    void armTap(bool& on, engine::Node* node, engine::Rect box);  // tested against that box
     void armDrag(bool& on, engine::Node* node, engine::Rect place);
     void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
     // Takes the target of that flag back (nothing when it is not armed).
     void disarm(bool& on);
     // The armed tap target of that flag takes a tap at p: when it lies in the node's box, the target
-    // is disarmed, onTargetTook is told, and the answer is true (once).
-    bool tapped(bool& on, engine::Vec2 p);
+    // is disarmed (unless it stays armed: a button that answers any number of times), onTargetTook
+    // is told, and the answer is true.
+    bool tapped(bool& on, engine::Vec2 p, bool staysArmed = false);
     // A drag target put in its place: disarmed, and onTargetTook told.
     void placed(bool& on);
     // A rub target counted a move: onTargetTook told; it stays armed until the step takes it back.
@@ -236,8 +242,6 @@ inline std::string numbered(const char* word, int n, const char* suffix = "") {
 inline bool hit(const engine::Node* node, engine::Vec2 p) {
     return node->getBoundingBox().containsPoint(p);
 }
-// The node's box in design coordinates (the layer's).
-engine::Rect designBox(const engine::Node* node);
 // Whether the boxes of two nodes meet (an item dragged onto its place).
 inline bool meets(const engine::Node* a, const engine::Node* b) {
     return a->getBoundingBox().intersectsRect(b->getBoundingBox());

@@ -76,7 +76,7 @@ json_t* armedJson(const Expectations& e) {
         json_t* o = json_object();
         json_object_set_new(o, "node", jsonText(t.node ? t.node->getName() : ""));
         json_object_set_new(o, "gesture", json_string(gestureName(t.gesture)));
-        if (t.node) json_object_set_new(o, "box", boxJson(worldBoxOf(t.node)));
+        json_object_set_new(o, "box", boxJson(t.box));
         if (t.gesture == TargetGesture::Drag) json_object_set_new(o, "place", boxJson(t.place));
         if (t.gesture == TargetGesture::Rub) {
             json_object_set_new(o, "area", boxJson(t.area));

@@ -335,7 +335,7 @@ bool Monkey::playTarget(const ExpectedTarget& t) {
     ++watches_[t.node].offers;
     auto between = [this](long lo, long hi) { return lo + long(random_() % uint64_t(hi - lo + 1)); };
     std::uniform_real_distribution<float> jitter(-0.25f, 0.25f);
-    Rect b = worldBoxOf(t.node);
+    const Rect& b = t.box;
     Vec2 at{b.getMidX() + jitter(random_) * b.size.width, b.getMidY() + jitter(random_) * b.size.height};
     touch(int(TouchPhase::Began), at);
     if (!frame()) return false;

@@ -31,7 +31,7 @@ Rect worldBoxOf(const Node* n) {
 bool onScreen(const ExpectedTarget& t) {
     Node* n = t.node;
     if (!n || !n->isRunning() || !n->isVisibleInTree() || n->shownOpacity() == 0) return false;
-    Rect b = worldBoxOf(n);
+    const Rect& b = t.box;
     Size design = Stage::instance()->designSize();
     return b.size.width > 0 && b.size.height > 0 && b.intersectsRect(Rect(0, 0, design.width, design.height));
 }

@@ -17,6 +17,7 @@ const char* gestureName(TargetGesture g);
 
 struct ExpectedTarget {
     Node* node = nullptr;  // what the player touches: tapped, dragged, rubbed over
+    Rect box;              // where it answers a touch (design coordinates): the node's box, or its own
     TargetGesture gesture = TargetGesture::Tap;
     Rect place;               // drag: where the item goes (design coordinates)
     Rect area;                // rub: where rubbing counts (design coordinates)
@@ -42,7 +43,7 @@ public:
     static Expectations* ofRunningScene();
 };
 
-// The target's node is where a finger can find it: running, visible in the tree at non-zero
+// The target is where a finger can find it: its node running and visible in the tree at non-zero
 // opacity, its box not empty and at least partly inside the design area.
 bool onScreen(const ExpectedTarget& t);
 // The node's bounding box in world (design) coordinates.

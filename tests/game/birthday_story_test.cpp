@@ -149,6 +149,7 @@ TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
     s.expectRows(t, {effect("camera.mp3", 0), effect("completion.mp3", 0)}, m, "camera");
     double captured = s.run.timeOf("capture", {{"ok", "true"}}, m);
     EXPECT_ON_FRAME(captured, t, kFrameSeconds);  // with the first frame drawn after the tap
+    EXPECT_EQ(s.bridgeOutsRightAfter("capture", m), 2u) << "the banner shrink twice, as at the card's photo";
     double enter = s.run.timeOf("scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "enter"}}, m);
     EXPECT_ON_FRAME(enter, captured, 0);
     s.expectRows(enter, {event("scene", 0.8).with("name", "GamePlaySceneSnapShot").with("phase", "ready")}, m,

@@ -59,7 +59,7 @@ TEST_P(IdleHints, ShowTheGestureAt6sAgain10sLaterThenEvery15sAndEndOnTheTake) {
     for (const engine::ExpectedTarget& t : e->expectedTargets())
         if (t.node->getName() == c.node) target = t;
     ASSERT_NE(target.node, nullptr);
-    Vec2 start = std::string(c.gesture) == "rub" ? middle(target.area) : middle(engine::worldBoxOf(target.node));
+    Vec2 start = std::string(c.gesture) == "rub" ? middle(target.area) : middle(target.box);
     EXPECT_NEAR(fingertip().x, start.x, 1);
     EXPECT_NEAR(fingertip().y, start.y, 1);
     EXPECT_EQ(s.run.trace().count("anim", {{"node", "hintHand"}, {"name", c.gesture}}, from), 1u);

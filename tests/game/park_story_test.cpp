@@ -144,6 +144,9 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
         // after the tap.
         double captured = s.run.timeOf("capture", {{"ok", "true"}}, mark);
         EXPECT_ON_FRAME(captured, t, kFrameSeconds);
+        // The banner shrink twice, as at the birthday: each asks the Java side for the banner (no
+        // banner has been reported).
+        EXPECT_EQ(s.bridgeOutsRightAfter("capture", mark), 2u);
         s.expectRows(captured,
                      {event("bridge-out", 2.2).with("json", kSavePhoto), effect("congradulation.mp3", 3.2)},
                      mark, "photo", StoryPlay::Once);

@@ -23,6 +23,7 @@
 // level-up overlay's number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -129,6 +130,16 @@ public:
     }
 
     // Counts from trace index `from` on.
+    // The messages sent to the Java side right after the first event of kind `ev` from trace index
+    // `from` on, before any event of another kind.
+    size_t bridgeOutsRightAfter(const std::string& ev, size_t from) {
+        const engine::Trace& trace = run.trace();
+        size_t i = std::max(from, trace.firstHeld());
+        while (i < trace.size() && trace.at(i).ev != ev) ++i;
+        size_t n = 0;
+        while (++i < trace.size() && trace.at(i).ev == "bridge-out") ++n;
+        return n;
+    }
     size_t effects(const std::string& file, size_t from) {
         return run.trace().count("effect", {{"file", file}}, from);
     }
