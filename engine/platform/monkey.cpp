@@ -241,15 +241,29 @@ bool Monkey::checkArrival(double now) {
     return true;
 }
 
+std::vector<Rect> Monkey::untouchableBoxes() const {
+    std::vector<Rect> out;
+    if (Scene* s = Stage::instance()->runningScene())
+        collect(s, [&](Node* n) {
+            if (std::find(untouchable_.begin(), untouchable_.end(), n->getName()) != untouchable_.end())
+                out.push_back(worldBoxOf(n));
+        });
+    return out;
+}
+
+bool Monkey::allowedAt(Vec2 p, const std::vector<Rect>& forbidden) {
+    for (const Rect& f : forbidden)
+        if (f.containsPoint(p)) return false;
+    return true;
+}
+
 Vec2 Monkey::somewhere() {
     Stage* d = Stage::instance();
     Size design = d->designSize();
-    std::vector<Rect> places, forbidden;
+    std::vector<Rect> places, forbidden = untouchableBoxes();
     if (Scene* s = d->runningScene())
         collect(s, [&](Node* n) {
             Rect b = worldBoxOf(n);
-            if (std::find(untouchable_.begin(), untouchable_.end(), n->getName()) != untouchable_.end())
-                forbidden.push_back(b);
             if (b.size.width > 0 && b.size.height > 0 && n->isVisibleInTree() && n->shownOpacity() > 0 &&
                 b.intersectsRect(Rect(0, 0, design.width, design.height)))
                 places.push_back(b);
@@ -263,9 +277,7 @@ Vec2 Monkey::somewhere() {
         } else {
             p = {unit(random_) * design.width, unit(random_) * design.height};
         }
-        bool allowed = true;
-        for (const Rect& f : forbidden) allowed = allowed && !f.containsPoint(p);
-        if (allowed) return p;
+        if (allowedAt(p, forbidden)) return p;
     }
     return {1, 1};  // a corner: nothing of the game's lives there
 }
@@ -337,6 +349,7 @@ bool Monkey::playTarget(const ExpectedTarget& t) {
     std::uniform_real_distribution<float> jitter(-0.25f, 0.25f);
     const Rect& b = t.box;
     Vec2 at{b.getMidX() + jitter(random_) * b.size.width, b.getMidY() + jitter(random_) * b.size.height};
+    if (!allowedAt(at, untouchableBoxes())) return frame();  // never there, even for a target
     touch(int(TouchPhase::Began), at);
     if (!frame()) return false;
     if (t.gesture == TargetGesture::Tap) {

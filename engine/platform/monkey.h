@@ -73,6 +73,9 @@ private:
     void count(const TraceEvent& e);
     void touch(int phase, Vec2 design);
     Vec2 somewhere();  // a random place, or the place of a node of the running screen
+    // The boxes of the running screen's untouchable nodes, and whether p lies in none of them.
+    std::vector<Rect> untouchableBoxes() const;
+    static bool allowedAt(Vec2 p, const std::vector<Rect>& forbidden);
     bool playOne();
     bool fail(const std::string& why);
 
