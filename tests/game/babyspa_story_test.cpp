@@ -60,8 +60,20 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         const Step& step = kSteps[i];
         SCOPED_TRACE(step.tool);
         size_t tap = s.mark();
-        ASSERT_TRUE(s.run.run(std::string("tap ") + step.button));
+        double tapped = s.play(std::string("tap ") + step.button);
         EXPECT_EQ(s.effects("selection.mp3", tap), 2u);  // the button, and the tool under the finger
+        // The tap takes the button and arms the tool as a rub on its frame: over its target (the
+        // dryer anywhere), with the moves of the table.
+        s.expectRows(tapped, {event("disarmed", 0).with("node", step.button)}, tap, "button",
+                     StoryPlay::Once);
+        auto rubArmed = s.run.trace().find("armed", {{"node", step.tool}, {"gesture", "rub"}}, tap);
+        ASSERT_EQ(rubArmed.size(), 1u);
+        EXPECT_ON_FRAME(rubArmed[0]->t, tapped, 0);
+        EXPECT_EQ(rubArmed[0]->field("moves"), std::to_string(step.movesToFinish));
+        const engine::Rect area =
+            i < 3 ? Driver::findPath(step.rubOver)->getBoundingBox() : engine::Rect(0, 0, 640, 960);
+        EXPECT_EQ(StoryPlay::boxField(rubArmed[0], "area"), area);
+        EXPECT_EQ(s.armedNames(), std::vector<std::string>{step.tool});
         EXPECT_FALSE(s.shown(step.button));
         EXPECT_TRUE(s.shown(step.tool));
 
@@ -71,6 +83,7 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         auto moved = moves(s, rub);
         ASSERT_GT(moved.size(), size_t(step.movesToFinish));
         double done = moved[step.movesToFinish - 1]->t;
+        s.expectRows(done, {event("disarmed", 0).with("node", step.tool)}, rub, "rubbed", StoryPlay::Once);
         EXPECT_EQ(s.effects(step.sound, rub), step.sounds);
         for (auto* e : s.run.trace().find("effect", {{"file", step.sound}}, rub)) EXPECT_LT(e->t, done);
         EXPECT_ON_FRAME(stopAll(s, rub), done, 0);
@@ -111,6 +124,9 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     ASSERT_TRUE(s.run.run("rub item1 faceSoap 100"));  // 101 hits with the move onto the foam
     double released = s.run.trace().find("touch", {{"phase", "ended"}}, first).back()->t;
     EXPECT_EQ(opacity("faceSoap"), 101);
+    // Let go early: the soap is taken back on the release, its button armed when it comes back.
+    s.expectRows(released, {event("disarmed", 0).with("node", "item1")}, first, "released", StoryPlay::Once);
+    
     EXPECT_EQ(s.effects("spa-scene/soap.mp3", first), 3u);
     EXPECT_ON_FRAME(stopAll(s, first), released, 0);
     // The soap glides home and is put away 0.29 s after the release; its button comes back then and
@@ -119,13 +135,17 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     EXPECT_TRUE(s.shown("item1"));
     EXPECT_FALSE(s.shown("btn1"));
     s.waitToFrame(released, 0.29);
+    s.expectRows(released, {event("armed", 0.29).with("node", "btn1")}, first, "offered again", StoryPlay::Once);
     EXPECT_FALSE(s.shown("item1"));
     EXPECT_TRUE(s.shown("btn1"));
     EXPECT_EQ(opacity("faceSoap"), 101);
 
+    size_t again = s.mark();
     ASSERT_TRUE(s.run.run("tap btn1"));
     EXPECT_TRUE(s.shown("item1"));
     EXPECT_EQ(Driver::findPath("item1")->getPosition(), kSoapHome);
+    // Armed again with the moves it still lacks.
+    EXPECT_EQ(s.run.trace().count("armed", {{"node", "item1"}, {"moves", "140"}}, again), 1u);
     size_t second = s.mark();
     ASSERT_TRUE(s.run.run("rub item1 faceSoap 160\nwait-for event effect file=completion.mp3 2"));
     double done = moves(s, second)[140 - 1]->t;  // 241 hits in all

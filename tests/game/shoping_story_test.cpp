@@ -48,14 +48,26 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
                   anim("popupAnim1", 2.9, "pop")},
                  s.begin, "opening", StoryPlay::Once);
 
-    // Shopping: each grocery is placed on the move that brings it onto the trolley.
+    // Shopping: each grocery is placed on the move that brings it onto the trolley. It is armed as a
+    // drag to the trolley (the first on the frame the opening offers it, each next one 0.5 s after
+    // the one before is placed) and disarmed on the placing move.
+    double offered = s.ready + 6.9;
+    size_t offeredFrom = s.begin;
+    const engine::Rect trolley = Driver::findPath("troly")->getBoundingBox();
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         std::string item = "item" + std::to_string(n);
+        EXPECT_EQ(s.armedNames(), std::vector<std::string>{item});
         size_t from = s.mark();
         ASSERT_TRUE(s.run.run("drag " + item + " troly"));
         double placed = s.run.timeOf("effect", {{"file", "eating-scene/put-items-in-basket.mp3"}}, from);
         ASSERT_GE(placed, 0);
+        s.expectArmed(item, "drag", offered, placed, offeredFrom, item);
+        auto armed = s.run.trace().find("armed", {{"node", item}}, offeredFrom);
+        ASSERT_EQ(armed.size(), 1u);
+        EXPECT_EQ(StoryPlay::boxField(armed[0], "place"), trolley);
+        offered = placed + 0.5;
+        offeredFrom = from;
         EXPECT_FALSE(s.shown(item));
         std::vector<Expect> rows = {anim(item + "Anim", 0, kRoot)};
         if (n < 5) {

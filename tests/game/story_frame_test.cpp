@@ -444,4 +444,66 @@ TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
     }
 }
 
+// A story that records what its armed targets took: the story base's hook.
+template <class T>
+class Probe : public T {
+public:
+    static engine::Scene* createScene() { return StoryScene::storyScene<Probe>(); }
+    struct Took {
+        std::string node;
+        Gesture gesture;
+        bool stillArmed;  // in the base's list when the hook ran
+    };
+    std::vector<Took> took;
+
+protected:
+    void onTargetTook(const ArmedTarget& t) override {
+        bool listed = false;
+        for (const ArmedTarget& a : this->armedTargets()) listed = listed || a.node == t.node;
+        took.push_back({t.node->getName(), t.gesture, listed});
+    }
+};
+
+template <class T>
+Probe<T>* startProbe(GameRun& run) {
+    run.stage()->startWith(Probe<T>::createScene());
+    EXPECT_TRUE(run.run("wait-for event scene phase=ready 5"));
+    for (auto& c : run.stage()->runningScene()->getChildren())
+        if (auto* p = dynamic_cast<Probe<T>*>(c.get())) return p;
+    return nullptr;
+}
+
+// The hook hears each tap taken and each drag placed once, after the target has left the list, and
+// each counted move of a rub while the rub is still armed; nothing else (the tool's grab, the moves
+// after the step is done, the moves toward the trolley).
+TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
+    {
+        GameRun run({.launch = false});
+        auto* spa = startProbe<GamePlayScenceBabySpa>(run);
+        ASSERT_NE(spa, nullptr);
+        ASSERT_TRUE(run.run("wait-for event armed node=btn1 3\ntap btn1"));
+        ASSERT_EQ(spa->took.size(), 1u);
+        EXPECT_EQ(spa->took[0].node, "btn1");
+        EXPECT_EQ(spa->took[0].gesture, Gesture::Tap);
+        EXPECT_FALSE(spa->took[0].stillArmed);
+        ASSERT_TRUE(run.run("rub item1 faceSoap 300"));  // 241 counted moves finish the soap
+        ASSERT_EQ(spa->took.size(), 1u + 241u);
+        for (size_t i = 1; i < spa->took.size(); ++i) {
+            EXPECT_EQ(spa->took[i].node, "item1");
+            EXPECT_EQ(spa->took[i].gesture, Gesture::Rub);
+            EXPECT_TRUE(spa->took[i].stillArmed);
+        }
+    }
+    {
+        GameRun run({.launch = false});
+        auto* cooking = startProbe<GamePlayScenceShoping>(run);
+        ASSERT_NE(cooking, nullptr);
+        ASSERT_TRUE(run.run("wait-for event armed node=item1 10\ndrag item1 troly 20"));
+        ASSERT_EQ(cooking->took.size(), 1u);
+        EXPECT_EQ(cooking->took[0].node, "item1");
+        EXPECT_EQ(cooking->took[0].gesture, Gesture::Drag);
+        EXPECT_FALSE(cooking->took[0].stillArmed);
+    }
+}
+
 }  // namespace

@@ -157,6 +157,13 @@ public:
             if (auto* s = dynamic_cast<StoryScene*>(c.get())) return s;
         return nullptr;
     }
+    // A box field of a trace event ([x, y, w, h]); an empty box when it is absent.
+    static engine::Rect boxField(const engine::TraceEvent* e, const char* key) {
+        json_t* a = e ? json_object_get(e->fields, key) : nullptr;
+        if (!json_is_array(a) || json_array_size(a) != 4) return {};
+        auto at = [a](size_t i) { return float(json_number_value(json_array_get(a, i))); };
+        return {at(0), at(1), at(2), at(3)};
+    }
     // The names of the story's armed targets now, in arming order.
     std::vector<std::string> armedNames() {
         std::vector<std::string> names;
