@@ -17,7 +17,6 @@ const StoryRow kRow{
     .nextScene = "GamePlayScenceCallingFriend",
     .ambience = nullptr,
     .stopsEffects = false,
-    .homeLeaves = false,
     .sparkleFirst = true,
 };
 
@@ -149,6 +148,10 @@ void GamePlayScenceCallingFriend::friendsCall() {
                    moveFriend(0, {204, 1200.99f});
                    moveFriend(1, {1200, 177.59f});
                })
-        .after(1, [this] { praise(Praise::Burst); })
+        .after(1,
+               [this] {
+                   praise(Praise::Burst);
+                   storyOver();
+               })
         .run();
 }

@@ -174,13 +174,11 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     // A tap that leaves the scene ends here: it starts nothing more in the scene being left.
     if (hit(homeButton, p)) {
         disableSceneTouch();
-        if (row.homeLeaves) {
-            stopAllActions();
-            stopAllEffect();
-            playEffect("selection.mp3", false);
-            leaveTo("GamePlaySceneSelection");
-            return true;
-        }
+        stopAllActions();
+        stopAllEffect();
+        playEffect("selection.mp3", false);
+        leaveTo("GamePlaySceneSelection");
+        return true;
     }
     if (hit(nextButton, p)) {
         if (row.nextSound) playEffect("selection.mp3", false);
@@ -214,6 +212,7 @@ void StoryScene::finish() {
         log("finish refused: %s has no level-up overlay", row.sceneFile);
         return;
     }
+    storyOver();
     playEffect("congradulation.mp3", false);
     levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
     addChild(levelUp, 20);
@@ -274,7 +273,6 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
         on = true;
         break;
     }
-    armedOnce = true;
     if (idleHint) idleHint->targetArmed();
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
@@ -368,7 +366,7 @@ std::vector<ExpectedTarget> StoryScene::expectedTargets() const {
 }
 
 bool StoryScene::stepUnderWay() const {
-    return runningActionCount() > (row.ambience ? 1u : 0u);
+    return endingActionCount() > 0;  // the loops (the ambience, idle animations) are no steps
 }
 
 bool StoryScene::touchesReachTargets() const {
@@ -380,6 +378,5 @@ bool StoryScene::dialogOpen() const {
 }
 
 bool StoryScene::expectsNothingMore() const {
-    // A story that has not armed a target yet is one whose steps do not arm through the base.
-    return left || levelUp || !armedOnce;
+    return left || over;
 }

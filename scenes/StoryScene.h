@@ -71,7 +71,6 @@ struct StoryRow {
     bool nextSound = false;      // the next button plays "selection.mp3" first
     bool stopsEffects = true;    // the initialisation stops the sound effects still playing (not the
                                  // click of the tap that built the scene)
-    bool homeLeaves = true;      // false: the home button only closes the touch gate
     bool sparkleFirst = false;   // the sparkle moves to the touch before the scene's own tests
     bool openingAtLoad = false;  // the opening starts from LoadButton, not when the entry has finished
 };
@@ -108,6 +107,9 @@ public:
     // buttons scaled to 0, the burst and the level-up overlay with the row's level. A row without a
     // level has no finish: the call is refused with a log line.
     void finish();
+    // The story's last step is done: nothing more is expected of the child (the finish says so
+    // itself; a story without one says it after its last row).
+    void storyOver() { over = true; }
 
     // The targets armed right now, in the order they were armed.
     const std::vector<ArmedTarget>& armedTargets() const { return armed; }
@@ -115,10 +117,10 @@ public:
     bool childCanAct() const;
 
     // What the story expects of the child, for the driver and the monkey: the armed targets (places
-    // and areas in design coordinates), a row of the story pending (a sequence on the layer other
-    // than the ambience loop), whether touches reach the targets (gate open, no cover, no dialog),
-    // the exit dialog, and the finish (nothing more is expected once the level-up overlay is up or
-    // the scene is being left).
+    // and areas in design coordinates), a row of the story pending (a sequence on the layer that
+    // ends, not a loop), whether touches reach the targets (gate open, no cover, no dialog),
+    // the exit dialog, and the end (nothing more is expected once the story is over or the scene is
+    // being left).
     std::vector<engine::ExpectedTarget> expectedTargets() const override;
     bool stepUnderWay() const override;
     bool touchesReachTargets() const override;
@@ -224,7 +226,7 @@ private:
     StoryRow row;
     std::vector<ArmedTarget> armed;
     bool left = false;
-    bool armedOnce = false;
+    bool over = false;
     IdleHint* idleHint = nullptr;
     std::map<const engine::Node*, unsigned long> takes;  // touches each node took as a target
     // Set by claimQuietly to claim the touch without the sparkle (a finger that holds an item);

@@ -283,7 +283,6 @@ size_t interstitials(engine::Trace& t, double from, double to) {
 
 TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     for (const Story& s : stories()) {
-        if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 1.8"));
@@ -314,10 +313,11 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     }
 }
 
-TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
+// Its camera picture lies beneath the next and home buttons. (Its home button leads to the map as
+// in every story: closing the touch gate and leading nowhere left the scene deaf to every touch.)
+TEST(StoryFrame, CallingAFriendsCameraPictureLiesBeneathTheButtons) {
     StoryRun r(stories().back());
     ASSERT_TRUE(r.run.run("wait 1"));
-    // Its camera picture lies beneath the next and home buttons.
     std::vector<std::string> order;
     for (auto& c : r.layer()->getChildren()) order.push_back(c->getName());
     auto place = [&](const char* name) {
@@ -326,13 +326,6 @@ TEST(StoryFrame, CallingAFriendsHomeOnlyClosesTheGate) {
     ASSERT_LT(place("camera"), ptrdiff_t(order.size()));
     EXPECT_LT(place("camera"), place("next"));
     EXPECT_LT(place("camera"), place("home"));
-    size_t mark = r.run.trace().size();
-    ASSERT_TRUE(r.run.run("tap home\nwait 1"));
-    EXPECT_FALSE(r.run.settings()->readBool("touchState", true));
-    EXPECT_EQ(r.run.trace().count("effect", {}, mark), 0u);
-    EXPECT_EQ(r.run.trace().count("effect-stop-all", {}, mark), 0u);
-    EXPECT_EQ(r.screen(), "GamePlayScenceCallingFriend");
-    EXPECT_FALSE(r.run.stage()->isFading());
 }
 
 TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
