@@ -7,6 +7,7 @@
 #include "engine/core/trace.h"
 #include "engine/platform/targets.h"
 #include "scenes/IdleHint.h"
+#include "shell/Screens.h"
 #include "tests/game/story_timing.h"
 
 namespace {
@@ -126,6 +127,44 @@ TEST(IdleHintSwitch, TheOptionOverridesTheStoredSettingWhichIsOnWhenAbsent) {
         EXPECT_EQ(s.run.trace().count("hint") > 0, w.hints);
         EXPECT_EQ(IdleHint::enabled(), w.hints);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// In each of the twelve stories an idle child gets a hint on the first target armed, with its
+// gesture, 6 s after the target was armed and the child could act (the ad cover gone), or as soon
+// after as the story's spoken prompt has ended. (The exact 6 s, 10 s and 15 s: IdleHints above.)
+TEST(IdleHintEveryStory, AnIdleChildIsShownTheFirstTargetWithItsGesture) {
+    int stories = 0;
+    for (const std::string& name : screenNames()) {
+        if (name.rfind("GamePlayScen", 0) != 0 || name == "GamePlaySceneSelection" || name == "GamePlaySceneSnapShot")
+            continue;
+        SCOPED_TRACE(name);
+        ++stories;
+        StoryPlay s(name, {.hints = "on"});
+        ASSERT_TRUE(s.run.run("wait-for event hint 40"));
+        auto armings = s.run.trace().find("armed", {}, s.begin);
+        auto hints = s.run.trace().find("hint", {}, s.begin);
+        ASSERT_FALSE(armings.empty());
+        ASSERT_EQ(hints.size(), 1u);
+        const engine::TraceEvent* hint = hints.front();
+        // The target shown is armed now, with that gesture.
+        engine::Expectations* e = engine::Expectations::ofRunningScene();
+        ASSERT_NE(e, nullptr);
+        bool shownArmed = false;
+        for (const engine::ExpectedTarget& t : e->expectedTargets())
+            shownArmed = shownArmed || (t.node->getName() == hint->field("node") &&
+                                        engine::gestureName(t.gesture) == hint->field("gesture"));
+        EXPECT_TRUE(shownArmed) << hint->toJson();
+        // Never before 6 s after the arming; later by the time the ad cover stayed up (at most 6.2 s
+        // after the story was built) and the spoken prompt went on.
+        EXPECT_GE(hint->t, onFrame(armings.back()->t + 6) - kSameFrame) << hint->toJson();
+        EXPECT_LE(hint->t, armings.back()->t + 6 + 12) << hint->toJson();
+        EXPECT_TRUE(hintShown());
+    }
+    EXPECT_EQ(stories, 12);
 }
 
 }  // namespace
