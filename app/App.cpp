@@ -49,14 +49,15 @@ std::vector<std::string> App::untouchableNodes() const {
 
 std::vector<Application::PlayFigure> App::playFigures() const {
     std::vector<PlayFigure> figures = {
-        {"invitation card photos", "GamePlayScencePark", "activity", {{"what", "photo-saved"}}},
+        {"invitation card photos saved", "GamePlayScencePark", "activity", {{"what", "photo-saved"}}},
         {"mother's check-ups handed over", "GamePlayScenceChildBirth", "scene",
          {{"name", "GamePlayScenceChildBirth1"}, {"phase", "enter"}}},
     };
     for (int level = 2; level <= 9; ++level)
-        figures.push_back({"level " + std::to_string(level), "", "log",
+        figures.push_back({"level-ups at level " + std::to_string(level), "", "log",
                            {{"text", "level up: level " + std::to_string(level)}}});
-    figures.push_back({"snapshot screens", "", "scene", {{"name", "GamePlaySceneSnapShot"}, {"phase", "ready"}}});
+    figures.push_back({"birthday photos on the snapshot screen", "", "scene",
+                       {{"name", "GamePlaySceneSnapShot"}, {"phase", "ready"}}});
     figures.push_back({"photos saved there", "GamePlaySceneSnapShot", "activity", {{"what", "photo-saved"}}});
     return figures;
 }
