@@ -23,13 +23,9 @@ constexpr float kWay = 100;  // the length of the hand's way in the scene file's
 // The idle time before the first hint, then the gaps before the next ones.
 constexpr double kFirst = 6, kSecond = 10, kLater = 15;
 
+// The hand's animation of a gesture has the gesture's name: "tap", "drag", "rub".
 const char* animationOf(Gesture g) {
-    switch (g) {
-        case Gesture::Drag: return "drag";
-        case Gesture::Rub: return "rub";
-        case Gesture::Tap: break;
-    }
-    return "tap";
+    return gestureName(targetGesture(g));
 }
 
 }  // namespace

@@ -354,9 +354,7 @@ std::vector<ExpectedTarget> StoryScene::expectedTargets() const {
         auto took = takes.find(a.node);
         out.push_back({.node = a.node,
                        .box = a.ownBox ? toDesign.applyToRect(a.box) : worldBoxOf(a.node),
-                       .gesture = a.gesture == Gesture::Drag ? TargetGesture::Drag
-                                  : a.gesture == Gesture::Rub ? TargetGesture::Rub
-                                                              : TargetGesture::Tap,
+                       .gesture = targetGesture(a.gesture),
                        .place = toDesign.applyToRect(a.place),
                        .area = toDesign.applyToRect(a.area),
                        .moves = a.moves,

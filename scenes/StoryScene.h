@@ -56,6 +56,13 @@ inline constexpr BoneChain kFatherEye{"main_bone", "head_bone", "eye_bone", "len
 inline constexpr BoneChain kBabyEye{"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"};
 inline constexpr BoneChain kCallingGirlEye{"MainCenterBone", "faceBone", "eyelensBone", "eyelens"};
 
+// The engine's word for the gesture (the driver's dump, the monkey, the names "tap", "drag", "rub").
+inline engine::TargetGesture targetGesture(Gesture g) {
+    return g == Gesture::Drag ? engine::TargetGesture::Drag
+           : g == Gesture::Rub ? engine::TargetGesture::Rub
+                               : engine::TargetGesture::Tap;
+}
+
 // What a story scene says about itself; every other part of the frame is the same in all scenes.
 struct StoryRow {
     const char* sceneFile = "";

@@ -2,13 +2,9 @@
 // targets in `dump`; and the game's own launch options (`--hints`).
 #include <jansson.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/platform/application.h"
 #include "tests/game/story_timing.h"
 
 namespace {
@@ -91,17 +87,8 @@ TEST(GameOptions, AWrongHintsValueOrAnUnknownOptionFailsTheRunWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        char tmpl[] = "/tmp/quillon-options-XXXXXX";
-        std::string dir = mkdtemp(tmpl);
-        std::vector<std::string> args = {"quillonbergstead", "--headless", "--data", dir};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        testing::internal::CaptureStderr();
-        int status = engine::runMain(
-            int(argv.size()), argv.data(), [] { return quillonStartupHook(); }, QB_CONTENT_DIR);
-        std::string err = testing::internal::GetCapturedStderr();
-        std::filesystem::remove_all(dir);
+        std::string err;
+        int status = runGameMain(c.args, err);
         EXPECT_EQ(status, 2);
         EXPECT_NE(err.find(std::string(c.reason) + "\nusage: quillonbergstead"), std::string::npos) << err;
     }

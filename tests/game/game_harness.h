@@ -15,6 +15,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
 #include "engine/core/trace.h"
+#include "engine/platform/application.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
 
@@ -37,6 +38,22 @@ inline void PrintTo(const Vec2& v, std::ostream* os) {
     *os << "(" << v.x << ", " << v.y << ")";
 }
 }  // namespace engine
+
+// The game binary's entry, in this process: `quillonbergstead --headless --data <a fresh folder>`
+// and the arguments; its exit status, and what it wrote on stderr in `err`.
+inline int runGameMain(std::vector<std::string> args, std::string& err) {
+    char tmpl[] = "/tmp/quillon-main-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    args.insert(args.begin(), {"quillonbergstead", "--headless", "--data", dir});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int status = engine::runMain(
+        int(argv.size()), argv.data(), [] { return quillonStartupHook(); }, QB_CONTENT_DIR);
+    err = testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(dir);
+    return status;
+}
 
 struct GameOptions {
     bool launch = true;     // start through the application object (policy screen first)
