@@ -168,3 +168,33 @@ TEST(IdleHintEveryStory, AnIdleChildIsShownTheFirstTargetWithItsGesture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hint only shows and speaks: with hints on or off the same idle play arms, takes, writes the
+// same settings (the touch gate) and plays the story's own animations on the same frames.
+TEST(IdleHintChangesNothing, TheStoryRunsTheSameWithHintsOnAndOff) {
+    const std::string play =
+        "wait-for armed mommy 20\nwait 25\ntap mommy\nwait-for armed counter 5\nwait 40\ntap counter\n"
+        "wait-for armed splash/tBtn1 5\nwait 20\ntap splash/tBtn1\nwait 10";
+    auto story = [&](const char* hints) {
+        StoryPlay s("GamePlayScenceZoo", {.hints = hints});
+        EXPECT_TRUE(s.run.run(play));
+        std::vector<std::string> out;
+        for (size_t i = s.begin; i < s.run.trace().size(); ++i) {
+            const engine::TraceEvent& e = s.run.trace().at(i);
+            bool story = e.ev == "armed" || e.ev == "disarmed" || e.ev == "setting" || e.ev == "scene" ||
+                         (e.ev == "anim" && e.field("node") != "hintHand");
+            if (story) out.push_back(std::to_string(e.t) + " " + e.toJson());
+        }
+        return std::make_pair(out, s.run.trace().count("hint", {}, s.begin));
+    };
+    auto [on, hintsOn] = story("on");
+    auto [off, hintsOff] = story("off");
+    EXPECT_GE(hintsOn, 6u);
+    EXPECT_EQ(hintsOff, 0u);
+    EXPECT_GT(on.size(), 20u);
+    EXPECT_EQ(on, off);
+}
+
+}  // namespace
