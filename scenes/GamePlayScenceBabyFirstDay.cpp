@@ -13,10 +13,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBabyFirstDay.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = "GamePlayScenceBabySpa",
-    .level = 3,
     .burst = "expo.plist",
     .openingAtLoad = true,
 };
@@ -26,7 +23,7 @@ const Vec2 kBinBottom{541.26f, 115.38f};
 
 }  // namespace
 
-GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene(kRow) {}
+GamePlayScenceBabyFirstDay::GamePlayScenceBabyFirstDay() : StoryScene("GamePlayScenceBabyFirstDay", kRow) {}
 
 Scene* GamePlayScenceBabyFirstDay::createScene() {
     return storyScene<GamePlayScenceBabyFirstDay>();
@@ -75,7 +72,7 @@ void GamePlayScenceBabyFirstDay::opening() {
         .after(1.2,
                [this] {
                    for (int i = 0; i < 3; ++i) {
-                       armDrag(itemOn[i], item[i], dmgBasket->getBoundingBox());
+                       armDrag(itemOn[i], item[i], dmgBasket);
                        scaleUpDown(item[i], 0.1f, 1.0f, 1.2f);
                    }
                })

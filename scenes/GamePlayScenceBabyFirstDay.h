@@ -1,6 +1,6 @@
 #pragma once
 // Room cleaning: broken things into the dustbin, things put back, three cleaning tools and the
-// baby's bed. Router number 3. Its opening starts from LoadButton.
+// baby's bed. Its opening starts from LoadButton.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceBabyFirstDay : public StoryScene {

@@ -13,10 +13,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneSpa.csb",
     .startPrompt = "spa-scene/speaking/start.mp3",
-    .nextScene = "GamePlayScenceShoping",
-    .level = 4,
     .burst = "expo.plist",
     .nextSound = true,
 };
@@ -52,7 +49,7 @@ const GamePlayScenceBabySpa::Tool GamePlayScenceBabySpa::kTools[4] = {
     {"spa-scene/dryer.mp3", 100, nullptr, 0, &GamePlayScenceBabySpa::dryerMoves, kLeave, kLeave},
 };
 
-GamePlayScenceBabySpa::GamePlayScenceBabySpa() : StoryScene(kRow) {}
+GamePlayScenceBabySpa::GamePlayScenceBabySpa() : StoryScene("GamePlayScenceBabySpa", kRow) {}
 
 Scene* GamePlayScenceBabySpa::createScene() {
     return storyScene<GamePlayScenceBabySpa>();

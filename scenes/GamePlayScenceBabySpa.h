@@ -1,5 +1,5 @@
 #pragma once
-// Baby spa: soap, shower, towel and dryer rubbed over the baby. Router number 4.
+// Baby spa: soap, shower, towel and dryer rubbed over the baby.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceBabySpa : public StoryScene {

@@ -12,16 +12,14 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBabyTreatment.csb",
     .startPrompt = "first-visit-to-doctor/speaking/start.mp3",
-    .nextScene = "GamePlayScenceKindergarden",
-    .level = 6,
     .nextSound = true,
 };
 
 }  // namespace
 
-GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment() : StoryScene(kRow) {}
+GamePlayScenceBabyTreatment::GamePlayScenceBabyTreatment()
+    : StoryScene("GamePlayScenceBabyTreatment", kRow) {}
 
 Scene* GamePlayScenceBabyTreatment::createScene() {
     return storyScene<GamePlayScenceBabyTreatment>();

@@ -1,5 +1,5 @@
 #pragma once
-// First visit to the doctor: four treatments ending with the weighing. Router number 6.
+// First visit to the doctor: four treatments ending with the weighing.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceBabyTreatment : public StoryScene {

@@ -12,9 +12,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "CallingFreind.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = "GamePlayScenceCallingFriend",
     .ambience = nullptr,
     .stopsEffects = false,
     .sparkleFirst = true,
@@ -22,7 +20,8 @@ const StoryRow kRow{
 
 }  // namespace
 
-GamePlayScenceCallingFriend::GamePlayScenceCallingFriend() : StoryScene(kRow) {}
+GamePlayScenceCallingFriend::GamePlayScenceCallingFriend()
+    : StoryScene("GamePlayScenceCallingFriend", kRow) {}
 
 Scene* GamePlayScenceCallingFriend::createScene() {
     return storyScene<GamePlayScenceCallingFriend>();

@@ -10,16 +10,14 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneChildBirth.csb",
     .startPrompt = "mommy-treatment-scene/speaking/start.mp3",
-    .nextScene = "GamePlayScenceBabyFirstDay",
     .ambience = "expr/exp",
     .ambienceCount = 9,
 };
 
 }  // namespace
 
-GamePlayScenceChildBirth::GamePlayScenceChildBirth() : StoryScene(kRow) {}
+GamePlayScenceChildBirth::GamePlayScenceChildBirth() : StoryScene("GamePlayScenceChildBirth", kRow) {}
 
 Scene* GamePlayScenceChildBirth::createScene() {
     return storyScene<GamePlayScenceChildBirth>();

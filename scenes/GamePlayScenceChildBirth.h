@@ -1,6 +1,6 @@
 #pragma once
 // Mother's check-up: the ultrasound scan and the stethoscope, then the baby is born and the
-// scene hands over to the baby's check-up by itself. Router number 2.
+// scene hands over to the baby's check-up by itself.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceChildBirth : public StoryScene {

@@ -10,10 +10,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneChildBirth1.csb",
     .startPrompt = "sounds/startSP.mp3",
-    .nextScene = "GamePlayScenceBabyFirstDay",
-    .level = 2,
     .nextSound = true,
 };
 
@@ -32,7 +29,7 @@ const Tool kTools[3] = {
 
 }  // namespace
 
-GamePlayScenceChildBirth1::GamePlayScenceChildBirth1() : StoryScene(kRow) {}
+GamePlayScenceChildBirth1::GamePlayScenceChildBirth1() : StoryScene("GamePlayScenceChildBirth1", kRow) {}
 
 Scene* GamePlayScenceChildBirth1::createScene() {
     return storyScene<GamePlayScenceChildBirth1>();

@@ -14,10 +14,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneKG.csb",
     .startPrompt = "first-day-in-school/speaking/start.mp3",
-    .nextScene = "GamePlayScenceZoo",
-    .level = 7,
 };
 
 // The colouring steps: which crayon (and its button and home), which area, which arrow, and how
@@ -38,7 +35,7 @@ const char* const kDressSound = "first-day-in-school/selection-dresses.mp3";
 
 }  // namespace
 
-GamePlayScenceKindergarden::GamePlayScenceKindergarden() : StoryScene(kRow) {}
+GamePlayScenceKindergarden::GamePlayScenceKindergarden() : StoryScene("GamePlayScenceKindergarden", kRow) {}
 
 Scene* GamePlayScenceKindergarden::createScene() {
     return storyScene<GamePlayScenceKindergarden>();
@@ -201,8 +198,7 @@ bool GamePlayScenceKindergarden::crayonButtonTap(int s, Vec2 p) {
     playEffect("selection.mp3", false);
     // Each counted move adds one to the area's opacity up to 240; the move after that is done.
     Node* area = areas[step.area];
-    armRub(crayonOut[s], crayons[step.crayon], area->getBoundingBox(),
-           241 - std::min<int>(area->getOpacity(), 240));
+    armRub(crayonOut[s], crayons[step.crayon], area, 241 - std::min<int>(area->getOpacity(), 240));
     crayonButtons[step.crayon]->setVisible(false);
     crayons[step.crayon]->setVisible(true);
     return true;

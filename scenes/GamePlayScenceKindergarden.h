@@ -1,5 +1,5 @@
 #pragma once
-// First day at school: food, uniform, dress-up, classroom and colouring. Router number 7.
+// First day at school: food, uniform, dress-up, classroom and colouring.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceKindergarden : public StoryScene {

@@ -16,10 +16,8 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlayScenePark.csb",
     .startPrompt = "invitation-card/speaking/start.mp3",
     .promptDelay = 0.2,
-    .nextScene = "GamePlayScenceChildBirth",
     .nextPlace = {300, 900},
     .soundPlace = {590, 900},
 };
@@ -33,7 +31,7 @@ const Vec2 kGridPlaces[6] = {{137, 73}, {212, 73}, {300, 73}, {385, 73}, {472, 7
 
 }  // namespace
 
-GamePlayScencePark::GamePlayScencePark() : StoryScene(kRow) {}
+GamePlayScencePark::GamePlayScencePark() : StoryScene("GamePlayScencePark", kRow) {}
 
 Scene* GamePlayScencePark::createScene() {
     return storyScene<GamePlayScencePark>();
@@ -92,7 +90,7 @@ void GamePlayScencePark::build() {
     armTap(cameraOn, camera);
 }
 
-// The start prompt itself is the frame's row, 0.2 s after the entry.
+// The start prompt itself is the story base's (the StoryRow's promptDelay), 0.2 s after the entry.
 void GamePlayScencePark::opening() {
     Steps(this)
         .after(0.2, [this] { sceneTimeline->play("characterAnim", false); })

@@ -1,6 +1,6 @@
 #pragma once
 // Invitation card: the parents plan a party, the child picks a restaurant, writes and decorates
-// the card and takes its photo. Router number 1.
+// the card and takes its photo.
 #include <array>
 #include <string>
 

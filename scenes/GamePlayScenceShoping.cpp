@@ -13,10 +13,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneMShoping.csb",
     .startPrompt = "eating-scene/speaking/start.mp3",
-    .nextScene = "GamePlayScenceBabyTreatment",
-    .level = 5,
 };
 
 // The jug and the two plates: the kitchen animation of the tap, the sound that follows it, and
@@ -50,7 +47,7 @@ const Food kFoods[5] = {
 
 }  // namespace
 
-GamePlayScenceShoping::GamePlayScenceShoping() : StoryScene(kRow) {}
+GamePlayScenceShoping::GamePlayScenceShoping() : StoryScene("GamePlayScenceShoping", kRow) {}
 
 Scene* GamePlayScenceShoping::createScene() {
     return storyScene<GamePlayScenceShoping>();
@@ -101,7 +98,7 @@ void GamePlayScenceShoping::opening() {
 
 void GamePlayScenceShoping::offerGrocery() {
     scaleUpDown(grocery[groceryIndex], 0.2f, 0.8f, 1.1f);
-    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], troly->getBoundingBox());
+    armDrag(groceryArmed[groceryIndex], grocery[groceryIndex], troly);
 }
 
 bool GamePlayScenceShoping::storyTouchBegan(Vec2 p) {

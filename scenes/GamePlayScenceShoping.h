@@ -1,5 +1,5 @@
 #pragma once
-// Cooking and eating: groceries into the trolley, the kitchen, feeding the baby. Router number 5.
+// Cooking and eating: groceries into the trolley, the kitchen, feeding the baby.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceShoping : public StoryScene {

@@ -12,15 +12,12 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneZoo.csb",
     .startPrompt = "trip-to-zoo/speaking/start.mp3",
-    .nextScene = "GamePlayScenePicking",
-    .level = 8,
 };
 
 }  // namespace
 
-GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
+GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene("GamePlayScenceZoo", kRow) {}
 
 Scene* GamePlayScenceZoo::createScene() {
     return storyScene<GamePlayScenceZoo>();
@@ -70,7 +67,7 @@ void GamePlayScenceZoo::opening() {
 }
 
 bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
-    auto accepts = [&](bool& on) {
+    auto taken = [&](bool& on) {
         if (!tapped(on, p)) return false;
         playEffect("selection.mp3", false);
         return true;
@@ -79,7 +76,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
     const int i = ticketIndex;
 
     // 1. The mother, first time: the ticket popup.
-    if (accepts(motherTap1On)) {
+    if (taken(motherTap1On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -95,7 +92,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .run();
     }
     // 2. The ticket counter: the ticket window.
-    if (accepts(counterTapOn)) {
+    if (taken(counterTapOn)) {
         Steps(this)
             .after(0.1, [this] { sceneTimeline->play("SplashShown", false); })
             .alongside(0.6, say("trip-to-zoo/speaking/buy-tickets.mp3"))
@@ -108,7 +105,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .run();
     }
     // 3. The stamp button whose turn it is.
-    if (accepts(stampOn[i])) {
+    if (taken(stampOn[i])) {
         Steps(this)
             .after(0.1,
                    [this, i] {
@@ -123,14 +120,14 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .run();
     }
     // 4. The stamped ticket.
-    if (accepts(ticketOn[i])) {
+    if (taken(ticketOn[i])) {
         Steps(this)
             .after(0.1, [this, i] { sceneTimeline->play(numbered("tickMoveBack", i + 1), false); })
             .after(0.6, [this] { ticketCompletion(); })
             .run();
     }
     // 5. The mother, second time: into the zoo.
-    if (accepts(motherTap2On)) {
+    if (taken(motherTap2On)) {
         Steps(this)
             .after(0.1, [this] { sceneTimeline->play("animation0", false); })
             .after(3.4, done)
@@ -144,7 +141,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
             .run();
     }
     // 6 to 9. The four taps in the zoo.
-    if (accepts(zooTap1On)) {
+    if (taken(zooTap1On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -159,7 +156,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    })
             .run();
     }
-    if (accepts(zooTap2On)) {
+    if (taken(zooTap2On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -175,7 +172,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    })
             .run();
     }
-    if (accepts(zooTap3On)) {
+    if (taken(zooTap3On)) {
         Steps(this)
             .after(0.1,
                    [this] {
@@ -190,7 +187,7 @@ bool GamePlayScenceZoo::storyTouchBegan(Vec2 p) {
                    })
             .run();
     }
-    if (accepts(zooTap4On)) {
+    if (taken(zooTap4On)) {
         Steps(this)
             .after(0.1,
                    [this] {

@@ -1,5 +1,5 @@
 #pragma once
-// Trip to the zoo: tickets bought and stamped, the walk and feeding the animals. Router number 8.
+// Trip to the zoo: tickets bought and stamped, the walk and feeding the animals.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenceZoo : public StoryScene {

@@ -20,9 +20,7 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneBirthday.csb",
     .startPrompt = "birthday-scene/speaking/start.mp3",
-    .nextScene = "GamePlaySceneBirthday",
     .nextPlace = {500, 900},
 };
 
@@ -49,7 +47,7 @@ const GamePlaySceneBirthday::CakeStep GamePlaySceneBirthday::kCake[4] = {
     {&GamePlaySceneBirthday::ovenStopOn, &GamePlaySceneBirthday::oven, "animation0", nullptr, 2.5, nullptr},
 };
 
-GamePlaySceneBirthday::GamePlaySceneBirthday() : StoryScene(kRow) {}
+GamePlaySceneBirthday::GamePlaySceneBirthday() : StoryScene("GamePlaySceneBirthday", kRow) {}
 
 Scene* GamePlaySceneBirthday::createScene() {
     return storyScene<GamePlaySceneBirthday>();

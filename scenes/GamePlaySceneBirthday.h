@@ -1,6 +1,6 @@
 #pragma once
 // Birthday party: food, cake, oven, decorations and the family photo, which opens the snapshot
-// screen. Router number 10.
+// screen.
 #include <string>
 
 #include "scenes/StoryScene.h"

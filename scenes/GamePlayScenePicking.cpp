@@ -13,15 +13,12 @@ using namespace engine;
 namespace {
 
 const StoryRow kRow{
-    .sceneFile = "GamePlaySceneVecation.csb",
     .startPrompt = "vacations-on-mountain/speaking/start-packing.mp3",
-    .nextScene = "GamePlaySceneBirthday",
-    .level = 9,
 };
 
 }  // namespace
 
-GamePlayScenePicking::GamePlayScenePicking() : StoryScene(kRow) {}
+GamePlayScenePicking::GamePlayScenePicking() : StoryScene("GamePlayScenePicking", kRow) {}
 
 Scene* GamePlayScenePicking::createScene() {
     return storyScene<GamePlayScenePicking>();
@@ -173,13 +170,13 @@ void GamePlayScenePicking::campingOpening() {
         .after(0.5, [this] { sceneTimeline->play("campWindopAppear", false); })
         .visit(2, mother, {400, 300}, {-400, 300}, say("expr/exp10.mp3"))
         .after(2, [this] { offerCampItem(); })
-        .after(0.5, [this] { armDrag(tentOn, campItems[0], campPlaces[0]->getBoundingBox()); })
+        .after(0.5, [this] { armDrag(tentOn, campItems[0], campPlaces[0]); })
         .run();
 }
 
 // Camping item campIndex, at the offer point, is armed to be dragged to its place.
 void GamePlayScenePicking::armCampItem() {
-    armDrag(campOn[campIndex], campItems[campIndex], campPlaces[campIndex]->getBoundingBox());
+    armDrag(campOn[campIndex], campItems[campIndex], campPlaces[campIndex]);
 }
 
 // Camping item campIndex pops and comes to the offer point.

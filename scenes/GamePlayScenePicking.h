@@ -1,5 +1,5 @@
 #pragma once
-// Mountain vacation: packing, camping, litter picking and fishing. Router number 9.
+// Mountain vacation: packing, camping, litter picking and fishing.
 #include "scenes/StoryScene.h"
 
 class GamePlayScenePicking : public StoryScene {

@@ -1,6 +1,6 @@
 #pragma once
-// A story's timing table as one action sequence on a node, so that a scene's source reads like its
-// table:
+// A story's steps and their delays as one action sequence on the story's layer, so that a scene's
+// source reads like its story, step by step, with the numbers of its timing:
 //
 //   Steps(this).after(1.6, [this] { ... }).after(4.3, [this] { ... }).run();
 //

@@ -14,12 +14,26 @@
 #include "engine/scenefile/scenefile.h"
 #include "scenes/IdleHint.h"
 #include "scenes/Steps.h"
+#include "scenes/Stories.h"
 #include "shell/LevelUp.h"
 #include "shell/Screens.h"
 
 using namespace engine;
 
-StoryScene::StoryScene(const StoryRow& r) : row(r) {}
+namespace {
+
+// What a class the story table lacks gets: no scene file (reported missing), no next, no finish.
+const StoryEntry kNoStory{"", "", 0, 0, 0, "", "", nullptr};
+
+const StoryEntry& storyOf(const char* className) {
+    if (const StoryEntry* s = storyNamed(className)) return *s;
+    log("story table: no story of class %s", className);
+    return kNoStory;
+}
+
+}  // namespace
+
+StoryScene::StoryScene(const char* className, const StoryRow& r) : story(storyOf(className)), row(r) {}
 
 StoryScene::~StoryScene() = default;
 
@@ -47,11 +61,11 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher->addForNode(touches, this);
 
-    sceneRoot = SceneFile::loadNode(row.sceneFile);
+    sceneRoot = SceneFile::loadNode(story.sceneFile);
     sceneRoot->setPosition(320, 480);
     sceneRoot->setAnchorPoint({0.5f, 0.5f});
     addChild(sceneRoot, 0);
-    sceneTimeline = SceneFile::loadTimeline(row.sceneFile);
+    sceneTimeline = SceneFile::loadTimeline(story.sceneFile);
     sceneRoot->runAction(sceneTimeline);
     sceneTimeline->holdAt(0);
 
@@ -183,7 +197,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     if (hit(nextButton, p)) {
         if (row.nextSound) playEffect("selection.mp3", false);
         disableSceneTouch();
-        leaveTo(row.nextScene);
+        leaveTo(story.next);
         return true;
     }
 
@@ -208,13 +222,13 @@ void StoryScene::onTouchEnded(Touch* touch, Event*) {
 }
 
 void StoryScene::finish() {
-    if (row.level == 0) {
-        log("finish refused: %s has no level-up overlay", row.sceneFile);
+    if (story.level == 0) {
+        log("finish refused: %s has no level-up overlay", story.sceneFile);
         return;
     }
     storyOver();
     playEffect("congradulation.mp3", false);
-    levelUp = LevelUp::createLevelUp(nullptr, this, row.level);
+    levelUp = LevelUp::createLevelUp(nullptr, this, story.level);
     addChild(levelUp, 20);
     nextButton->setScale(0);
     homeButton->setScale(0);

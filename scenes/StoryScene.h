@@ -1,13 +1,13 @@
 #pragma once
-// The frame every story scene is built on: a layer on a scene with a physics world, with the exit
+// The story base every story scene is built on: a layer on a scene with a physics world, with the exit
 // dialog, the home, next and sound buttons, the burst particle, the touch sparkle that follows the
 // finger, eyes that follow the finger, the ambience loop, the black band above the design area and
 // the finish with the level-up overlay.
 //
-// A story class states its row (StoryRow) and its story (the hooks below) and nothing of the frame
-// again:
+// A story class states its StoryRow and its story (the hooks below) and nothing of the base again;
+// its scene file, next screen and level come from the story table (Stories.h):
 //
-//   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene(kRow) {}
+//   GamePlayScenceZoo::GamePlayScenceZoo() : StoryScene("GamePlayScenceZoo", kRow) {}
 //   engine::Scene* GamePlayScenceZoo::createScene() { return storyScene<GamePlayScenceZoo>(); }
 #include <array>
 #include <functional>
@@ -31,6 +31,7 @@ struct Acceleration;
 class exitMenu;
 class IdleHint;
 class LevelUp;
+struct StoryEntry;
 
 // What the child is expected to do with an armed target.
 enum class Gesture { Tap, Drag, Rub };
@@ -63,13 +64,11 @@ inline engine::TargetGesture targetGesture(Gesture g) {
                                : engine::TargetGesture::Tap;
 }
 
-// What a story scene says about itself; every other part of the frame is the same in all scenes.
+// What a story scene says about itself; every other part of the story base is the same in all scenes.
+// Its scene file, its next button's screen and its level come from the story table (Stories.h).
 struct StoryRow {
-    const char* sceneFile = "";
     const char* startPrompt = "";  // played when the entry transition has finished
     double promptDelay = 0;        // ... this long after it (0: at once)
-    const char* nextScene = "";    // where the next button leads (a screen name)
-    int level = 0;                 // the level-up overlay's number at the finish (0: no overlay)
     const char* burst = "particles/explosion.plist";
     const char* ambience = "ex_";  // every 10 s: ambience + 1..ambienceCount + ".mp3"; null: none
     int ambienceCount = 10;
@@ -84,7 +83,8 @@ struct StoryRow {
 
 class StoryScene : public loadAd, public engine::Expectations {
 public:
-    explicit StoryScene(const StoryRow& row);
+    // The story of that class in the story table, with the class's row.
+    StoryScene(const char* className, const StoryRow& row);
     ~StoryScene() override;
 
     // The initialisation: listeners, the scene file, the story's nodes, the ambience, the buttons
@@ -111,8 +111,8 @@ public:
     void onContactPostSolve(engine::PhysicsContact&) {}
 
     // The finish, when the story's last step is done: congratulation and praise, the home and next
-    // buttons scaled to 0, the burst and the level-up overlay with the row's level. A row without a
-    // level has no finish: the call is refused with a log line.
+    // buttons scaled to 0, the burst and the level-up overlay with the story's level (the story
+    // table's). A story without a level has no finish: the call is refused with a log line.
     void finish();
     // The story's last step is done: nothing more is expected of the child (the finish says so
     // itself; a story without one says it after its last row).
@@ -148,7 +148,7 @@ protected:
     //
     // The home and next buttons are tested first, and a tap on either ends the touch handling at
     // once: storyTouchBegan never sees it, and no sparkle follows. So a story target lying under a
-    // button's box (the home button at (60, 900), the next button at the row's place) cannot be
+    // button's box (the home button at (60, 900), the next button at the StoryRow's place) cannot be
     // tapped there; the part of it outside the button's box still answers.
     //
     // Every story sequence runs on the layer, `Steps(this)`, so that home's stop cancels it.
@@ -187,7 +187,13 @@ protected:
     void armTap(bool& on, engine::Node* node);
     void armTap(bool& on, engine::Node* node, engine::Rect box);  // tested against that box
     void armDrag(bool& on, engine::Node* node, engine::Rect place);
+    void armDrag(bool& on, engine::Node* node, const engine::Node* place) {
+        armDrag(on, node, place->getBoundingBox());
+    }
     void armRub(bool& on, engine::Node* node, engine::Rect area, int moves);
+    void armRub(bool& on, engine::Node* node, const engine::Node* area, int moves) {
+        armRub(on, node, area->getBoundingBox(), moves);
+    }
     // Takes the target of that flag back (nothing when it is not armed).
     void disarm(bool& on);
     // The armed tap target of that flag takes a tap at p: when it lies in the node's box, the target
@@ -230,6 +236,7 @@ private:
     // they are: no touch reaches it any more), and nothing is armed from now on.
     void disarmAll();
 
+    const StoryEntry& story;
     StoryRow row;
     std::vector<ArmedTarget> armed;
     bool left = false;

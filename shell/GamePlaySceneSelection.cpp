@@ -10,6 +10,7 @@
 #include "engine/media/texture.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
+#include "scenes/Stories.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -17,16 +18,6 @@ using namespace engine;
 namespace {
 
 constexpr const char* kMapFile = "SelectionScene.csb";
-
-// The story scene of each place, by index ("btnClick" + n is index n - 1). The map's own order:
-// the last three places differ from the level numbers of the router.
-const char* const kPlaceScenes[] = {
-    "GamePlayScencePark",         "GamePlayScenceChildBirth",    "GamePlayScenceBabyFirstDay",
-    "GamePlayScenceBabySpa",      "GamePlayScenceShoping",       "GamePlayScenceBabyTreatment",
-    "GamePlayScenceKindergarden", "GamePlaySceneBirthday",       "GamePlayScenePicking",
-    "GamePlayScenceZoo",
-};
-constexpr int kPlaces = int(std::size(kPlaceScenes));
 
 }  // namespace
 
@@ -62,10 +53,12 @@ bool GamePlaySceneSelection::init() {
     boatTimeline->play("boatAnim", true);
     for (int k = 1; k <= 3; ++k)
         playTimeline(seek(birds, "Bird" + std::to_string(k)),
-                ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0", true);
+                     ("Sel_birdLayer_" + std::to_string(k - 1) + ".csb").c_str(), "animation0", true);
 
-    // A place the map lacks cannot be picked; the others still work.
-    for (int n = 1; n <= kPlaces; ++n) {
+    // The places of the map, "btnClick" + n, each with its story from the story table (the last
+    // three differ from the router's numbers). A place the map lacks cannot be picked; the others
+    // still work.
+    for (int n = 1; storyAtPlace(n); ++n) {
         std::string name = "btnClick" + std::to_string(n);
         auto* area = dynamic_cast<TouchArea*>(map->childNamed(name));
         if (!area) {
@@ -89,7 +82,7 @@ void GamePlaySceneSelection::onPlaceTouched(int index) {
     Stage::instance()->inputRouter()->removeAllListeners();
     runAction(Call::create([this] {
         playEffect("selection.mp3", false);
-        showScreen(kPlaceScenes[selectedIndex]);
+        if (const StoryEntry* story = storyAtPlace(selectedIndex + 1)) showScreen(story->className);
     }));
 }
 

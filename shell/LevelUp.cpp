@@ -12,6 +12,7 @@
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
 #include "scenes/Steps.h"
+#include "scenes/Stories.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -103,16 +104,15 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
     return false;
 }
 
+bool LevelUp::isSceneNumber(int n) {
+    return storyRouted(n) != nullptr;
+}
+
 void LevelUp::runSceneNumber(int n) {
-    static const char* const kScenes[10] = {
-        "GamePlayScencePark",         "GamePlayScenceChildBirth", "GamePlayScenceBabyFirstDay",
-        "GamePlayScenceBabySpa",      "GamePlayScenceShoping",    "GamePlayScenceBabyTreatment",
-        "GamePlayScenceKindergarden", "GamePlayScenceZoo",        "GamePlayScenePicking",
-        "GamePlaySceneBirthday",
-    };
-    if (!isSceneNumber(n)) {
+    const StoryEntry* story = storyRouted(n);
+    if (!story) {
         log("level up: no scene for level %d", n);
         return;
     }
-    showScreen(kScenes[n - 1]);
+    showScreen(story->className);
 }

@@ -24,7 +24,7 @@ public:
     // Starts the story scene of that level (1..10) with the common fade; any other number starts
     // nothing.
     static void runSceneNumber(int n);
-    static bool isSceneNumber(int n) { return n >= 1 && n <= 10; }
+    static bool isSceneNumber(int n);
 
     // Never claims the touch: the scene below gets it too.
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);

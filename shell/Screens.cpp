@@ -4,18 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
-#include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceCallingFriend.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceChildBirth1.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
-#include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
+#include "scenes/Stories.h"
 #include "shell/GamePlaySceneSelection.h"
 #include "shell/GamePlaySceneSnapShot.h"
 #include "shell/MainMenu.h"
@@ -26,6 +15,7 @@ using engine::Scene;
 
 namespace {
 
+// The screens of the shell; the stories follow from the story table.
 using Factory = Scene* (*)();
 const std::pair<const char*, Factory> kScreens[] = {
     {"Policy", &Policy::createScene},
@@ -33,18 +23,6 @@ const std::pair<const char*, Factory> kScreens[] = {
     {"MainMenu", &MainMenu::createScene},
     {"GamePlaySceneSelection", &GamePlaySceneSelection::createScene},
     {"GamePlaySceneSnapShot", &GamePlaySceneSnapShot::createScene},
-    {"GamePlayScencePark", &GamePlayScencePark::createScene},
-    {"GamePlayScenceChildBirth", &GamePlayScenceChildBirth::createScene},
-    {"GamePlayScenceChildBirth1", &GamePlayScenceChildBirth1::createScene},
-    {"GamePlayScenceBabyFirstDay", &GamePlayScenceBabyFirstDay::createScene},
-    {"GamePlayScenceBabySpa", &GamePlayScenceBabySpa::createScene},
-    {"GamePlayScenceShoping", &GamePlayScenceShoping::createScene},
-    {"GamePlayScenceBabyTreatment", &GamePlayScenceBabyTreatment::createScene},
-    {"GamePlayScenceKindergarden", &GamePlayScenceKindergarden::createScene},
-    {"GamePlayScenceZoo", &GamePlayScenceZoo::createScene},
-    {"GamePlayScenePicking", &GamePlayScenePicking::createScene},
-    {"GamePlaySceneBirthday", &GamePlaySceneBirthday::createScene},
-    {"GamePlayScenceCallingFriend", &GamePlayScenceCallingFriend::createScene},
 };
 
 }  // namespace
@@ -52,6 +30,7 @@ const std::pair<const char*, Factory> kScreens[] = {
 Scene* makeScreen(const std::string& name) {
     for (const auto& [screen, make] : kScreens)
         if (name == screen) return make();
+    if (const StoryEntry* story = storyNamed(name)) return story->make();
     engine::log("no screen named %s", name.c_str());
     return nullptr;
 }
@@ -60,6 +39,7 @@ const std::vector<std::string>& screenNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
         for (const auto& s : kScreens) all.push_back(s.first);
+        for (const StoryEntry& s : stories()) all.push_back(s.className);
         return all;
     }();
     return names;

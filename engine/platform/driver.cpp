@@ -100,6 +100,11 @@ bool Driver::isArmed(const std::string& path) {
     return false;
 }
 
+bool Driver::visiblePath(const std::string& path) {
+    Node* n = findPath(path);
+    return n && n->isVisibleInTree() && n->shownOpacity() > 0;
+}
+
 Node* Driver::findPath(const std::string& path) {
     Stage* d = Stage::instance();
     Node* scene = d->runningScene();
@@ -217,10 +222,7 @@ bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
             Scene* s = d->runningScene();
             return s && !d->isFading() && s->screenName() == a[2];
         }
-        if (what == "visible") {
-            Node* n = findPath(a[2]);
-            return n && n->isVisibleInTree() && n->shownOpacity() > 0;
-        }
+        if (what == "visible") return visiblePath(a[2]);
         if (what == "armed") return isArmed(a[2]);
         return Trace::get().count(a[2], match, mark_) > 0;
     };

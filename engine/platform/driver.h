@@ -24,6 +24,9 @@ public:
     // A node path: the first name is the first node of that name below the running scene (depth
     // first, in child order), each following name a direct child of the one before.
     static Node* findPath(const std::string& path);
+    // Whether the node at that path is visible: it and its ancestors are, at a displayed opacity
+    // above 0 (the condition `visible PATH`).
+    static bool visiblePath(const std::string& path);
     // A target: "X,Y" in design units, or a node path (the centre of its world bounding box).
     static bool resolveTarget(const std::string& target, Vec2& design, std::string& error);
     // Whether the running screen has armed the node: a bare name matches an armed node of that name,

@@ -23,6 +23,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        char tmpl[] = "/tmp/qb-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = enginetest::tempFolder("qb-settings");
+        ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/settings.db";
         engine::Trace::get().clear();
     }

@@ -18,6 +18,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
+#include "tests/support/engine_test.h"
 
 // The game's clock is virtual: it starts at 0 and steps whole frames of 1/30 s. Whatever the game
 // schedules `seconds` after a moment lands on the first frame at or after that time, never later:
@@ -39,11 +40,16 @@ inline void PrintTo(const Vec2& v, std::ostream* os) {
 }
 }  // namespace engine
 
+// The one meaning of "visible" in the game tests: the node at that driver path exists, it and its
+// ancestors are visible and its displayed opacity is above 0 (as the driver's `visible PATH`).
+inline bool visible(const std::string& path) {
+    return engine::Driver::visiblePath(path);
+}
+
 // The game binary's entry, in this process: `quillonbergstead --headless --data <a fresh folder>`
 // and the arguments; its exit status, and what it wrote on stderr in `err`.
 inline int runGameMain(std::vector<std::string> args, std::string& err) {
-    char tmpl[] = "/tmp/quillon-main-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = enginetest::tempFolder("quillon-main");
     args.insert(args.begin(), {"quillonbergstead", "--headless", "--data", dir});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -118,9 +124,8 @@ private:
         l.contentDir = QB_CONTENT_DIR;
         dir_ = o.dataDir;
         if (dir_.empty()) {
-            char tmpl[] = "/tmp/quillon-game-XXXXXX";
-            dir_ = mkdtemp(tmpl);
-            ownDir_ = true;
+            dir_ = enginetest::tempFolder("quillon-game");
+            ownDir_ = !dir_.empty();
         }
         l.dataDir = dir_;
         l.promoHost = o.promoHost;

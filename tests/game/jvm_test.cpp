@@ -86,8 +86,11 @@ struct Jvm {
             j.why = std::string("no JVM: ") + dlerror();
             return j;
         }
-        char tmpl[] = "/tmp/quillon-jvm-XXXXXX";
-        std::string dir = mkdtemp(tmpl);
+        std::string dir = enginetest::tempFolder("quillon-jvm");
+        if (dir.empty()) {
+            j.why = "no temporary folder";
+            return j;
+        }
         std::filesystem::create_directories(dir + "/src/com/lumora/Quillonbergstead");
         std::ofstream(dir + "/src/com/lumora/Quillonbergstead/AndroidNDKHelper.java") << kHelperSource;
         std::string javac = std::filesystem::exists(QB_JAVAC) ? QB_JAVAC : "javac";

@@ -25,8 +25,8 @@ std::vector<std::pair<std::string, std::string>> policyWrites(engine::Trace& t) 
 }
 
 TEST(Launch, WritesTheDefaultsInOrderWhateverAnEarlierRunLeft) {
-    char tmpl[] = "/tmp/quillon-launch-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = enginetest::tempFolder("quillon-launch");
+    ASSERT_FALSE(dir.empty());
     {
         GameRun first({.dataDir = dir});
         first.advance(1);

@@ -12,6 +12,7 @@
 #include "scenes/GamePlayScenceZoo.h"
 #include "scenes/GamePlaySceneBirthday.h"
 #include "scenes/GamePlayScenePicking.h"
+#include "scenes/Stories.h"
 #include "tests/game/game_harness.h"
 
 namespace {
@@ -111,19 +112,19 @@ TEST(LevelUp, EachButtonLeadsOn) {
     }
 }
 
+// The router: each story of the story table with a router number, 1 to 10; no other number.
 TEST(LevelUp, TheRouterMapsLevelsToScenes) {
-    const char* const scenes[] = {"GamePlayScencePark",         "GamePlayScenceChildBirth",
-                                  "GamePlayScenceBabyFirstDay", "GamePlayScenceBabySpa",
-                                  "GamePlayScenceShoping",      "GamePlayScenceBabyTreatment",
-                                  "GamePlayScenceKindergarden", "GamePlayScenceZoo",
-                                  "GamePlayScenePicking",       "GamePlaySceneBirthday"};
     GameRun run({.launch = false});
     run.stage()->startWith(GamePlaySceneBirthday::createScene());
-    for (int n = 1; n <= 10; ++n) {
-        SCOPED_TRACE(n);
-        LevelUp::runSceneNumber(n);
-        ASSERT_TRUE(run.run(std::string("wait-for scene ") + scenes[n - 1] + " 2"));
+    int routed = 0;
+    for (const StoryEntry& story : stories()) {
+        if (story.router == 0) continue;
+        ++routed;
+        SCOPED_TRACE(story.router);
+        LevelUp::runSceneNumber(story.router);
+        ASSERT_TRUE(run.run(std::string("wait-for scene ") + story.className + " 2"));
     }
+    EXPECT_EQ(routed, 10);
     for (int n : {0, 11, -1}) {
         SCOPED_TRACE(n);
         size_t mark = run.trace().size();

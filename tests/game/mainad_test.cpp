@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
 #include "tests/game/promo_site.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -267,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Taps, MainAdPicture, ::testing::ValuesIn(kAdExits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainAd, APictureDownloadedIntoARelativeDataFolderIsShown) {
-    char tmpl[] = "/tmp/quillon-relative-XXXXXX";
-    std::string work = mkdtemp(tmpl);
+    std::string work = enginetest::tempFolder("quillon-relative");
+    ASSERT_FALSE(work.empty());
     std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(work);
     {

@@ -4,6 +4,7 @@
 #include <jansson.h>
 
 #include "engine/core/log.h"
+#include "scenes/Stories.h"
 #include "shell/GamePlaySceneSelection.h"
 #include "shell/GamePlaySceneSnapShot.h"
 #include "tests/game/game_harness.h"
@@ -39,23 +40,23 @@ protected:
     GameRun run{{.launch = false}};
 };
 
+// Each place of the story table's, "btnClick" + its place; the ten places are the map's.
 TEST(Map, EveryPlaceStartsTheSceneOfTheMapsOwnOrder) {
-    const std::pair<const char*, const char*> places[] = {
-        {"btnClick1", "GamePlayScencePark"},         {"btnClick2", "GamePlayScenceChildBirth"},
-        {"btnClick3", "GamePlayScenceBabyFirstDay"}, {"btnClick4", "GamePlayScenceBabySpa"},
-        {"btnClick5", "GamePlayScenceShoping"},      {"btnClick6", "GamePlayScenceBabyTreatment"},
-        {"btnClick7", "GamePlayScenceKindergarden"}, {"btnClick8", "GamePlaySceneBirthday"},
-        {"btnClick9", "GamePlayScenePicking"},       {"btnClick10", "GamePlayScenceZoo"},
-    };
-    for (auto [area, scene] : places) {
+    int places = 0;
+    for (const StoryEntry& story : stories()) {
+        if (story.mapPlace == 0) continue;
+        ++places;
+        const std::string area = "btnClick" + std::to_string(story.mapPlace);
+        const char* scene = story.className;
         SCOPED_TRACE(area);
         GameRun run({.launch = false});
         run.settings()->writeBool("effectState", true);
         run.stage()->startWith(GamePlaySceneSelection::createScene());
         ASSERT_TRUE(run.run("wait-for scene GamePlaySceneSelection 5"));
-        ASSERT_TRUE(run.run(std::string("tap ") + area + "\nwait-for scene " + scene + " 5"));
+        ASSERT_TRUE(run.run("tap " + area + "\nwait-for scene " + scene + " 5"));
         EXPECT_EQ(run.trace().count("effect", {{"file", "selection.mp3"}}), 1u);
     }
+    EXPECT_EQ(places, 10);
 }
 
 TEST_F(MapTest, ATouchWhileTheGateIsClosedOnlyStoresItsPlace) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_test.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,8 +27,8 @@ struct Ended {
 class GameProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillon-process-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = enginetest::tempFolder("quillon-process");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

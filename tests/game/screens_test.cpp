@@ -2,12 +2,15 @@
 // of the tap that leads into a story, the particle trace and a finish without a level.
 #include "shell/Screens.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
+#include "scenes/Stories.h"
 #include "scenes/StoryScene.h"
 #include "tests/game/game_harness.h"
 
@@ -141,6 +144,38 @@ TEST(Screens, ALoopTheOldSceneStartsDuringTheFadeStopsWhenItLeaves) {
     unsigned loop = old->playEffect("sounds/mu_0.mp3", true);
     ASSERT_TRUE(run.run("release next\nwait-for scene GamePlayScenePicking 2"));
     EXPECT_FALSE(engine::Audio::instance()->isEffectPlaying(loop));
+}
+
+}  // namespace
+
+namespace {
+
+// docs/ARCHITECTURE.md shows the story table, row for row, as the code holds it ("—" for 0).
+TEST(Screens, TheArchitectureNotesShowTheStoryTableAsTheCodeHoldsIt) {
+    std::ifstream in(std::string(QB_SOURCE_DIR) + "/docs/ARCHITECTURE.md");
+    ASSERT_TRUE(in) << "docs/ARCHITECTURE.md";
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `GamePlay", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream cellsOf(line.substr(1));
+        for (std::string cell; std::getline(cellsOf, cell, '|');) {
+            std::string text;
+            for (char c : cell)
+                if (c != '`') text += c;
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            cells.push_back(text == "—" ? "0" : text);
+        }
+        rows.push_back(cells);
+    }
+    ASSERT_EQ(rows.size(), stories().size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const StoryEntry& s = stories()[i];
+        EXPECT_EQ(rows[i], (std::vector<std::string>{s.className, s.plainName, std::to_string(s.router),
+                                                     std::to_string(s.level), std::to_string(s.mapPlace),
+                                                     s.next, s.sceneFile}));
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 // Play-through tests of the story scenes: one story played headless as a player's session reaches
-// it, held against the scene's timing tables.
+// it, held against the times of its steps.
 //
 // StoryPlay s("GamePlayScenceZoo") launches the game (policy, splash, menu) with `--scene`, so the
 // story replaces the menu once it is ready, and waits for the story's "ready"; s.ready is that time
 // and s.begin the trace index of the story's "enter" (look for the entry's rows from there). A new
-// StoryPlay is a new launch: to start a story again within one test, make a new one.
+// StoryPlay is a new launch: to start a story again within one test, make a new one. With
+// `{.launch = false}` the story's scene is started on its own instead (made by the factory given, by
+// default the story's own), with sound effects on as every launch leaves them.
 //
 //   size_t m = s.mark();                                    // trace index before a step
 //   double t = s.play("tap mommy\nwait-for event anim name=handPoint2");  // time of the tap
@@ -34,6 +36,7 @@
 #include "engine/media/texture.h"
 #include "engine/platform/driver.h"
 #include "scenes/StoryScene.h"
+#include "shell/Screens.h"
 #include "tests/game/game_harness.h"
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -78,14 +81,21 @@ class StoryPlay {
 public:
     enum Match { Any, Once, First };
 
-    explicit StoryPlay(const std::string& scene, GameOptions options = {})
-        : run(launching(scene, std::move(options))) {
-        EXPECT_TRUE(run.run("wait-for scene " + scene + " 20"));
-        auto enters = run.trace().find("scene", {{"name", scene}, {"phase", "enter"}});
+    explicit StoryPlay(const std::string& scene, GameOptions options = {}, engine::Scene* (*make)() = nullptr)
+        : launched(options.launch), run(launching(scene, std::move(options))) {
+        if (!launched) {
+            run.settings()->writeBool("effectState", true);
+            run.stage()->startWith(make ? make() : makeScreen(scene));
+        }
+        // A scene of another factory has its own class's name.
+        EXPECT_TRUE(
+            run.run(make ? "wait-for event scene phase=ready 20" : "wait-for scene " + scene + " 20"));
+        const std::string name = screen();
+        auto enters = run.trace().find("scene", {{"name", name}, {"phase", "enter"}});
         EXPECT_EQ(enters.size(), 1u);
         if (enters.empty()) return;
         begin = size_t(enters.front() - &run.trace().at(0));
-        ready = run.timeOf("scene", {{"name", scene}, {"phase", "ready"}}, begin);
+        ready = run.timeOf("scene", {{"name", name}, {"phase", "ready"}}, begin);
     }
 
     // Runs driver lines; returns the time of the first touch they make (or of their start).
@@ -178,15 +188,11 @@ public:
         expectRows(armedAt, {event("armed", 0).with("node", node).with("gesture", gesture)}, from, what);
         expectRows(takenAt, {event("disarmed", 0).with("node", node)}, from, what);
     }
-    // The node at that driver path exists and is shown.
-    static bool shown(const std::string& path) {
-        engine::Node* n = engine::Driver::findPath(path);
-        return n && n->isVisible();
-    }
     void expectStrictClean() {
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
 
+    bool launched;
     GameRun run;
     size_t begin = 0;   // trace index of the story's enter
     double ready = -1;  // game time of the story's ready
@@ -212,4 +218,12 @@ inline Expect sceneEnter(std::string name, double at) {
 inline std::string levelPicture() {
     auto* number = dynamic_cast<engine::Sprite*>(engine::Driver::findPath("levelUpMenu/bg/levelNo"));
     return number && number->getTexture() ? number->getTexture()->key() : "";
+}
+// The level-up overlay shows level n: its number's picture is "levelupNumebrs/<n>.png".
+inline testing::AssertionResult showsLevel(int n) {
+    const std::string key = levelPicture(), picture = "levelupNumebrs/" + std::to_string(n) + ".png";
+    if (key.size() >= picture.size() &&
+        key.compare(key.size() - picture.size(), picture.size(), picture) == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the overlay's number is \"" << key << "\", not level " << n;
 }

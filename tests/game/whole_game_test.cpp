@@ -16,6 +16,8 @@
 #include "app/App.h"
 #include "engine/media/texture.h"
 #include "engine/platform/application.h"
+#include "scenes/Stories.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -74,8 +76,8 @@ std::string bytesOf(const fs::path& file) {
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillon-whole-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = enginetest::tempFolder("quillon-whole");
+        ASSERT_FALSE(dir.empty());
         // The script's screenshots land in the folder it runs from.
         home = fs::current_path();
         fs::current_path(dir);
@@ -125,35 +127,22 @@ TEST_F(WholeGame, TheStoryScriptPlaysEveryStoryInTheRoutersOrderToTheSavedPhotoA
             finishes.push_back(
                 {entered.empty() ? "" : entered.back(), std::atoi(e.text.c_str() + kLevel.size())});
     }
-    const std::vector<std::string> kScreens = {
-        "Policy",
-        "Splash",
-        "MainMenu",
-        "GamePlaySceneSelection",
-        "GamePlayScencePark",
-        "GamePlayScenceChildBirth",
-        "GamePlayScenceChildBirth1",
-        "GamePlayScenceBabyFirstDay",
-        "GamePlayScenceBabySpa",
-        "GamePlayScenceShoping",
-        "GamePlayScenceBabyTreatment",
-        "GamePlayScenceKindergarden",
-        "GamePlayScenceZoo",
-        "GamePlayScenePicking",
-        "GamePlaySceneBirthday",
-        "GamePlaySceneSnapShot",
-        "MainMenu",
-    };
-    EXPECT_EQ(entered, kScreens);
-    // The invitation card ends with its photo and the mother's check-up with the hand-over; the
-    // birthday party ends with its photo.
-    const std::vector<std::pair<std::string, int>> kFinishes = {
-        {"GamePlayScenceChildBirth1", 2},   {"GamePlayScenceBabyFirstDay", 3},
-        {"GamePlayScenceBabySpa", 4},       {"GamePlayScenceShoping", 5},
-        {"GamePlayScenceBabyTreatment", 6}, {"GamePlayScenceKindergarden", 7},
-        {"GamePlayScenceZoo", 8},           {"GamePlayScenePicking", 9},
-    };
-    EXPECT_EQ(finishes, kFinishes);
+    // The stories in the router's order, the mother's check-up handing over to the baby's.
+    std::vector<std::string> screens = {"Policy", "Splash", "MainMenu", "GamePlaySceneSelection"};
+    for (int n = 1; const StoryEntry* story = storyRouted(n); ++n) {
+        screens.push_back(story->className);
+        if (screens.back() == "GamePlayScenceChildBirth") screens.push_back("GamePlayScenceChildBirth1");
+    }
+    screens.insert(screens.end(), {"GamePlaySceneSnapShot", "MainMenu"});
+    EXPECT_EQ(entered, screens);
+    // Each story with a finish shows its level there; the invitation card ends with its photo, the
+    // mother's check-up with the hand-over and the birthday party with its photo.
+    std::vector<std::pair<std::string, int>> levels;
+    for (const std::string& name : entered)
+        if (const StoryEntry* story = storyNamed(name); story && story->level > 0)
+            levels.push_back({name, story->level});
+    EXPECT_EQ(levels.size(), 8u);
+    EXPECT_EQ(finishes, levels);
 
     // Two photos reach the gallery: the card's and then the party's, the one the snapshot screen
     // saved. That one is the photo the screen showed, without the screen's buttons.

@@ -21,6 +21,7 @@
 #include "engine/platform/host.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ private:
 class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillon-driver-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = enginetest::tempFolder("quillon-driver");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

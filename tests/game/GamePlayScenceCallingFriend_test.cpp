@@ -12,7 +12,7 @@ using engine::Driver;
 
 const char* const kScene = "GamePlayScenceCallingFriend";
 
-TEST(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
+TEST(GamePlayScenceCallingFriendTest, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
     StoryPlay s(kScene);
     ASSERT_TRUE(s.run.run("wait-for event anim name=PhoneButtonAni 12"));
     s.expectRows(s.ready,
@@ -24,24 +24,24 @@ TEST(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
                  s.begin, "entry");
 
     size_t mark = s.mark();
-    ASSERT_FALSE(s.shown("Moble1"));
+    ASSERT_FALSE(visible("Moble1"));
     double t = s.play("tap Button1");
     s.expectRows(t, {anim("RemovePhoneButton", 0)}, mark, "phone button");
-    EXPECT_TRUE(s.shown("Moble1"));
-    EXPECT_FALSE(s.shown("hand"));
+    EXPECT_TRUE(visible("Moble1"));
+    EXPECT_FALSE(visible("hand"));
     for (int dial = 1; dial <= 3; ++dial) {
         SCOPED_TRACE("dial " + std::to_string(dial));
         // The hand comes back 1 s after the tap before, with the burst, and points at the phone.
         ASSERT_TRUE(s.run.run("wait 0.9"));
-        EXPECT_FALSE(s.shown("hand"));
+        EXPECT_FALSE(visible("hand"));
         ASSERT_TRUE(s.run.run("wait-for visible hand 0.2"));
         s.expectRows(t, {burst(1)}, mark, "dial " + std::to_string(dial) + " armed");
         std::string number = "MobiNo" + std::to_string(dial);
-        EXPECT_FALSE(s.shown(number));
+        EXPECT_FALSE(visible(number));
         mark = s.mark();
         t = s.play("tap Moble1");
-        EXPECT_TRUE(s.shown(number));
-        EXPECT_FALSE(s.shown("hand"));
+        EXPECT_TRUE(visible(number));
+        EXPECT_FALSE(visible("hand"));
     }
     // The friends' call, counted from the third dialling tap.
     ASSERT_TRUE(s.run.run("wait 11"));
@@ -49,8 +49,8 @@ TEST(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
                  {burst(1), anim("lipsAni1", 2.5).with("loop", "true"),
                   anim("lipAni", 6.5).with("loop", "true"), burst(10.5)},
                  mark, "the friends' call");
-    EXPECT_FALSE(s.shown("hand"));
-    for (const char* gone : {"Moble1", "MobiNo1", "MobiNo2", "MobiNo3"}) EXPECT_FALSE(s.shown(gone)) << gone;
+    EXPECT_FALSE(visible("hand"));
+    for (const char* gone : {"Moble1", "MobiNo1", "MobiNo2", "MobiNo3"}) EXPECT_FALSE(visible(gone)) << gone;
     EXPECT_EQ(Driver::findPath("girlpop1")->getPosition(), engine::Vec2(204, 1200.99f));
     EXPECT_EQ(Driver::findPath("girlpop2")->getPosition(), engine::Vec2(1200, 177.59f));
 
@@ -65,7 +65,7 @@ TEST(CallingFriendStory, DialsThreeNumbersAndTheFriendsComeTalkAndLeave) {
     s.expectStrictClean();
 }
 
-TEST(CallingFriendStory, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
+TEST(GamePlayScenceCallingFriendTest, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
     StoryPlay s(kScene);
     const double entered = s.run.trace().at(s.begin).t;
     ASSERT_TRUE(s.run.run("wait 36"));
@@ -80,7 +80,7 @@ TEST(CallingFriendStory, TheGirlBreathesMovesHerLipsAndHairAndHerCapForever) {
               3u);  // 1.5, 18.5, 35.5
 }
 
-TEST(CallingFriendStory, TapsOutOfTurnDoNothing) {
+TEST(GamePlayScenceCallingFriendTest, TapsOutOfTurnDoNothing) {
     struct Case {
         const char* what;
         const char* before;  // what is played before the tap
@@ -101,7 +101,7 @@ TEST(CallingFriendStory, TapsOutOfTurnDoNothing) {
         ASSERT_TRUE(s.run.run(c.before));
         size_t mark = s.mark();
         ASSERT_TRUE(s.run.run(std::string("tap ") + c.target));
-        EXPECT_FALSE(s.shown(c.mustNotShow));
+        EXPECT_FALSE(visible(c.mustNotShow));
         EXPECT_EQ(s.anims("RemovePhoneButton", mark), 0u);
         EXPECT_EQ(s.run.trace().count("effect", {}, mark), 0u);  // the taps play no sounds
     }

@@ -30,14 +30,6 @@ inline void waitUntil(StoryPlay& s, double t0, double seconds) {
     s.waitToFrame(t0, seconds + kFrameSeconds);
 }
 
-// The node at that driver path is on the screen: it and every node it sits in are shown.
-inline bool seen(const std::string& path) {
-    engine::Node* n = engine::Driver::findPath(path);
-    for (; n; n = n->getParent())
-        if (!n->isVisible()) return false;
-    return true;
-}
-
 // The baby's check-up, its opening table from the entry that made it ready.
 inline std::vector<Expect> babyOpening() {
     return playedOnce({
@@ -104,13 +96,13 @@ inline void playBabysCheckup(StoryPlay& s, size_t from, double ready) {
         EXPECT_TRUE(s.run.run("wait " + std::to_string(tool.armedAfterPulse)));
         size_t mark = s.mark();
         double tapped = s.play(std::string("tap ") + tool.button);
-        EXPECT_TRUE(seen("baby"));
+        EXPECT_TRUE(visible("baby"));
         waitUntil(s, tapped, 1);
-        EXPECT_FALSE(seen("baby"));
-        EXPECT_TRUE(seen(tool.layer));
+        EXPECT_FALSE(visible("baby"));
+        EXPECT_TRUE(visible(tool.layer));
         waitUntil(s, tapped, 6.2);
-        EXPECT_TRUE(seen("baby"));
-        EXPECT_FALSE(seen(tool.layer));
+        EXPECT_TRUE(visible("baby"));
+        EXPECT_FALSE(visible(tool.layer));
         if (tool.nextPulse)
             ASSERT_TRUE(
                 s.run.run(std::string("wait-for event anim node=btnLayer name=") + tool.nextPulse + " 10"));
@@ -118,9 +110,7 @@ inline void playBabysCheckup(StoryPlay& s, size_t from, double ready) {
             ASSERT_TRUE(s.run.run("wait-for event anim node=levelUpMenu name=enter 5"));
         s.expectRows(tapped, tool.rows, mark, tool.button);
     }
-    const std::string key = levelPicture(), picture = "levelupNumebrs/2.png";
-    ASSERT_GE(key.size(), picture.size()) << key;
-    EXPECT_EQ(key.substr(key.size() - picture.size()), picture);
+    EXPECT_TRUE(showsLevel(2));
 }
 
 // Home, `after` seconds after the last of `tools` tool taps (each made once its tool is armed):

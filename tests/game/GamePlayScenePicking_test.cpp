@@ -1,5 +1,5 @@
 // The mountain vacation played through the driver from its entry to the level-up overlay: packing,
-// the camp, the litter and the fish at the times of the story's tables, each target touched on the
+// the camp, the litter and the fish at the times of the story's steps, each target touched on the
 // very frame it is armed and each walk and fly-in seen where it is on its exact frames; then the taps
 // out of turn, twice, too early and home during a pending step.
 #include <string>
@@ -26,7 +26,7 @@ Vec2 where(const std::string& path) {
     return node ? node->getPosition() : Vec2{-9999, -9999};
 }
 
-TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
+TEST(GamePlayScenePickingTest, PlaysFromTheEntryToTheLevelUpAtItsStepsTimes) {
     StoryPlay s(kScene);
 
     // The opening: the bubble, then the first item pulses and answers 4.9 s after the entry.
@@ -52,8 +52,8 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
             rows.push_back(effect("expr/exp10.mp3", 4.3));
         }
         s.expectRows(t, rows, m, "packing", StoryPlay::Once);
-        EXPECT_FALSE(s.shown(n("item", i)));
-        EXPECT_TRUE(s.shown(n("bagOpen/bItem", i)));
+        EXPECT_FALSE(visible(n("item", i)));
+        EXPECT_TRUE(visible(n("bagOpen/bItem", i)));
     }
     // The mother walks in and out, absolute moves of 0.8 s: in place on the frame the walk out
     // starts, off to the left on the frame it ends.
@@ -90,9 +90,9 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
         EXPECT_TRUE(s.run.run("move " + spot + "\nrelease " + spot));
         double placed = s.run.timeOf("touch", {{"phase", "moved"}}, from);
         s.waitToFrame(placed, 0.1 - kFrameSeconds);
-        EXPECT_TRUE(s.shown(item)) << "hidden before its frame";
+        EXPECT_TRUE(visible(item)) << "hidden before its frame";
         s.waitToFrame(placed, 0.1);
-        EXPECT_FALSE(s.shown(item));
+        EXPECT_FALSE(visible(item));
         EXPECT_EQ(Driver::findPath(spot)->getOpacity(), 255);
         return placed;
     };
@@ -159,7 +159,7 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
             rows.push_back(anim(n("hand", i + 1, "Anim"), 1.2, "cleaning"));
         } else {
             EXPECT_EQ(s.effects("completion.mp3", m), 0u) << "no burst after the last";
-            EXPECT_FALSE(s.shown("cleaning"));
+            EXPECT_FALSE(visible("cleaning"));
             rows.push_back(anim("hand1Anim", 4.1, "fishing"));
             rows.push_back(effect("vacations-on-mountain/speaking/fish-picking.mp3", 4.1));
         }
@@ -199,15 +199,12 @@ TEST(PickingStory, PlaysFromTheEntryToTheLevelUpAtTheTablesTimes) {
     // The finish: a last burst, then the level-up overlay with level 9.
     EXPECT_EQ(s.effects("completion.mp3", m), 2u);
     s.expectRows(t, {effect("completion.mp3", 2.5), effect("congradulation.mp3", 2.6)}, m, "finish");
-    auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string& key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - 20), "levelupNumebrs/9.png");
+    EXPECT_TRUE(showsLevel(9));
     s.expectStrictClean();
 }
 
 // Taps at the first packing item's moments; what must and must not follow.
-TEST(PickingStory, APackingTapCountsOnlyInTurnOnceAndUntilHome) {
+TEST(GamePlayScenePickingTest, APackingTapCountsOnlyInTurnOnceAndUntilHome) {
     struct Case {
         const char* what;
         const char* script;  // from the moment the first item is armed

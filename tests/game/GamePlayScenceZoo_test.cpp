@@ -76,7 +76,7 @@ std::vector<Tap> theTrip() {
     return taps;
 }
 
-TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
+TEST(GamePlayScenceZooTest, PlaysFromTheEntryToTheLevelUpAtLevel8) {
     StoryPlay s = zooTrip();
     s.waitToFrame(s.ready, 2.3);  // the mother is armed: the first tap comes on that frame
     s.expectRows(s.ready,
@@ -93,7 +93,8 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
         size_t m = s.mark();
         double t = s.play("tap " + tap.target);
         s.expectArmed(node, "tap", armedAt, t, armedFrom, tap.target);
-        EXPECT_EQ(s.run.trace().count("armed", {}, m), 0u) << tap.target << ": nothing armed by the tap itself";
+        EXPECT_EQ(s.run.trace().count("armed", {}, m), 0u)
+            << tap.target << ": nothing armed by the tap itself";
         s.waitToFrame(t, tap.armedAt);
         s.expectRows(t, tap.rows, m, tap.target);
         EXPECT_EQ(s.effects("selection.mp3", m), 1u) << tap.target;
@@ -101,10 +102,7 @@ TEST(ZooStory, PlaysFromTheEntryToTheLevelUpAtLevel8) {
         armedFrom = m;
     }
     EXPECT_TRUE(s.armedNames().empty());
-    auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - std::string("levelupNumebrs/8.png").size()), "levelupNumebrs/8.png");
+    EXPECT_TRUE(showsLevel(8));
     s.expectStrictClean();
 }
 
@@ -114,7 +112,7 @@ namespace {
 
 // Taps on nodes whose turn it is not do nothing: before the entry has armed the mother, while the
 // popup shows, stamp buttons and tickets out of order, and zoo taps faster than the steps.
-TEST(ZooStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
+TEST(GamePlayScenceZooTest, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
     StoryPlay s = zooTrip();
     s.waitToFrame(s.ready, 2.3 - kFrameSeconds);  // the frame before the entry arms the mother
     struct Case {
@@ -138,7 +136,7 @@ TEST(ZooStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
     }
 }
 
-TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
+TEST(GamePlayScenceZooTest, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
     StoryPlay s = zooTrip();
     ASSERT_TRUE(s.run.run("wait-for event anim name=handPoint1\nwait 0.3"));
     for (const Tap& tap : theTrip()) {
@@ -157,7 +155,7 @@ TEST(ZooStory, EachZooTapFiresOnceAndHomeCancelsThePendingRows) {
 }
 
 // A target armed when the scene is left is disarmed on the frame of the tap that leaves.
-TEST(ZooStory, LeavingDisarmsTheArmedTarget) {
+TEST(GamePlayScenceZooTest, LeavingDisarmsTheArmedTarget) {
     StoryPlay s = zooTrip();
     s.waitToFrame(s.ready, 2.3);
     ASSERT_EQ(s.armedNames(), std::vector<std::string>{"mommy"});

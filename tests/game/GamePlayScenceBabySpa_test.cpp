@@ -51,7 +51,7 @@ const Step kSteps[] = {
     {"btn4", "item4", "title", 301, "spa-scene/dryer.mp3", 3, 0, 0},
 };
 
-TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
+TEST(GamePlayScenceBabySpaTest, PlaysFromTheEntryToTheLevelUpOverlay) {
     StoryPlay s(kScene);
     ASSERT_TRUE(s.run.run(kSoapPrompt));
     s.expectRows(s.ready, {effect("spa-scene/speaking/soap.mp3", 1.9)}, s.begin, "opening", StoryPlay::Once);
@@ -74,8 +74,8 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
             i < 3 ? Driver::findPath(step.rubOver)->getBoundingBox() : engine::Rect(0, 0, 640, 960);
         EXPECT_EQ(StoryPlay::boxField(rubArmed[0], "area"), area);
         EXPECT_EQ(s.armedNames(), std::vector<std::string>{step.tool});
-        EXPECT_FALSE(s.shown(step.button));
-        EXPECT_TRUE(s.shown(step.tool));
+        EXPECT_FALSE(visible(step.button));
+        EXPECT_TRUE(visible(step.tool));
 
         size_t rub = s.mark();
         ASSERT_TRUE(s.run.run(std::string("rub ") + step.tool + " " + step.rubOver + " " +
@@ -96,8 +96,8 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         double completion = s.run.timeOf("effect", {{"file", "completion.mp3"}}, rub);
         double burst = s.run.timeOf("particle", {{"node", "burst"}, {"state", "reset"}}, rub);
         EXPECT_NEAR(burst, i < 3 ? completion : -1, 1e-6);
-        EXPECT_FALSE(s.shown(step.tool));
-        EXPECT_TRUE(s.shown(step.button));
+        EXPECT_FALSE(visible(step.tool));
+        EXPECT_TRUE(visible(step.button));
     }
 
     // The finish 1.0 s after the dryer's "completion.mp3", with the overlay at level 4.
@@ -106,10 +106,7 @@ TEST(BabySpaStory, PlaysFromTheEntryToTheLevelUpOverlay) {
     double completion = s.run.trace().find("effect", {{"file", "completion.mp3"}}).back()->t;
     s.expectRows(completion, {effect("congradulation.mp3", 1.0), burst(1.0)}, last, "finish",
                  StoryPlay::Once);
-    auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - std::string("levelupNumebrs/4.png").size()), "levelupNumebrs/4.png");
+    EXPECT_TRUE(showsLevel(4));
     s.expectStrictClean();
 }
 
@@ -117,7 +114,7 @@ const engine::Vec2 kSoapHome{95.02f, 117.95f};
 
 // Soap rubbed for a while and let go: the soap goes home, its button is offered again, and the foam
 // and the count of moves stay, so the step finishes after the moves it still lacked.
-TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
+TEST(GamePlayScenceBabySpaTest, ProgressStaysAcrossAnEarlyRelease) {
     StoryPlay s(kScene);
     ASSERT_TRUE(s.run.run(std::string(kSoapPrompt) + "tap btn1"));
     size_t first = s.mark();
@@ -126,23 +123,23 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
     EXPECT_EQ(opacity("faceSoap"), 101);
     // Let go early: the soap is taken back on the release, its button armed when it comes back.
     s.expectRows(released, {event("disarmed", 0).with("node", "item1")}, first, "released", StoryPlay::Once);
-    
     EXPECT_EQ(s.effects("spa-scene/soap.mp3", first), 3u);
     EXPECT_ON_FRAME(stopAll(s, first), released, 0);
     // The soap glides home and is put away 0.29 s after the release; its button comes back then and
     // answers a tap on that very frame.
     s.waitToFrame(released, 0.29 - kFrameSeconds);
-    EXPECT_TRUE(s.shown("item1"));
-    EXPECT_FALSE(s.shown("btn1"));
+    EXPECT_TRUE(visible("item1"));
+    EXPECT_FALSE(visible("btn1"));
     s.waitToFrame(released, 0.29);
-    s.expectRows(released, {event("armed", 0.29).with("node", "btn1")}, first, "offered again", StoryPlay::Once);
-    EXPECT_FALSE(s.shown("item1"));
-    EXPECT_TRUE(s.shown("btn1"));
+    s.expectRows(released, {event("armed", 0.29).with("node", "btn1")}, first, "offered again",
+                 StoryPlay::Once);
+    EXPECT_FALSE(visible("item1"));
+    EXPECT_TRUE(visible("btn1"));
     EXPECT_EQ(opacity("faceSoap"), 101);
 
     size_t again = s.mark();
     ASSERT_TRUE(s.run.run("tap btn1"));
-    EXPECT_TRUE(s.shown("item1"));
+    EXPECT_TRUE(visible("item1"));
     EXPECT_EQ(Driver::findPath("item1")->getPosition(), kSoapHome);
     // Armed again with the moves it still lacks.
     EXPECT_EQ(s.run.trace().count("armed", {{"node", "item1"}, {"moves", "140"}}, again), 1u);
@@ -157,7 +154,7 @@ TEST(BabySpaStory, ProgressStaysAcrossAnEarlyRelease) {
 
 // The tap that brings a tool out leaves it out, though the tool lay under the finger and so is
 // marked grabbed; with that mark set, a later drag moves the tool from wherever it begins.
-TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
+TEST(GamePlayScenceBabySpaTest, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
     struct Case {
         const char* name;
         const char* before;  // what the child did before tapping the button
@@ -174,8 +171,8 @@ TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
         ASSERT_EQ(opacity("faceSoap"), c.foam);
         size_t tap = s.mark();
         ASSERT_TRUE(s.run.run("tap btn1\nwait 1"));
-        EXPECT_TRUE(s.shown("item1"));
-        EXPECT_FALSE(s.shown("btn1"));
+        EXPECT_TRUE(visible("item1"));
+        EXPECT_FALSE(visible("btn1"));
         EXPECT_EQ(Driver::findPath("item1")->getPosition(), kSoapHome);
         EXPECT_EQ(s.run.trace().count("effect-stop-all", {}, tap), 0u);
 
@@ -185,14 +182,14 @@ TEST(BabySpaStory, ATapOnTheButtonLeavesTheToolOutForALaterDrag) {
         EXPECT_EQ(opacity("faceSoap"), c.foam + 2);
         // That touch moved the soap, so its release sends it home.
         ASSERT_TRUE(s.run.run("release 330,560\nwait 0.3"));
-        EXPECT_FALSE(s.shown("item1"));
-        EXPECT_TRUE(s.shown("btn1"));
+        EXPECT_FALSE(visible("item1"));
+        EXPECT_TRUE(visible("btn1"));
     }
 }
 
 // Touches that are not the step's: a button before its turn, a tool rubbed away from its target, a
 // tool whose button was not tapped. None makes progress or a sound of the work.
-TEST(BabySpaStory, TouchesOutOfTurnOrOffTheTargetDoNothing) {
+TEST(GamePlayScenceBabySpaTest, TouchesOutOfTurnOrOffTheTargetDoNothing) {
     struct Case {
         const char* name;
         std::string script;
@@ -212,13 +209,13 @@ TEST(BabySpaStory, TouchesOutOfTurnOrOffTheTargetDoNothing) {
         EXPECT_EQ(opacity("faceSoap"), 0);
         for (const char* sound : {"spa-scene/soap.mp3", "spa-scene/shower.mp3", "completion.mp3"})
             EXPECT_EQ(s.effects(sound, from), 0u) << sound;
-        EXPECT_FALSE(s.shown("item1"));
-        EXPECT_FALSE(s.shown("item2"));
+        EXPECT_FALSE(visible("item1"));
+        EXPECT_FALSE(visible("item2"));
     }
 }
 
 // Home while a finished step waits for its burst: nothing of the scene follows.
-TEST(BabySpaStory, HomeDuringAFinishedStepCancelsWhatFollows) {
+TEST(GamePlayScenceBabySpaTest, HomeDuringAFinishedStepCancelsWhatFollows) {
     StoryPlay s(kScene);
     ASSERT_TRUE(
         s.run.run(std::string(kSoapPrompt) + "tap btn1\nrub item1 faceSoap 240"));  // the last move finishes

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/checkup_story.h"
+#include "tests/game/GamePlayScenceChildBirth1_play.h"
 
 namespace {
 
@@ -43,14 +43,15 @@ struct Baby : StoryPlay {
     }
 };
 
-TEST(BabysCheckup, PlaysFromItsEntryToTheLevelTwoFinishWhoseRefreshLeadsToTheMothersCheckup) {
+TEST(GamePlayScenceChildBirth1Test,
+     PlaysFromItsEntryToTheLevelTwoFinishWhoseRefreshLeadsToTheMothersCheckup) {
     Baby b;
     checkup::playBabysCheckup(b, b.begin, b.ready);
     ASSERT_TRUE(b.run.run("wait 0.5\ntap levelUpMenu/bg/refresh\nwait-for scene GamePlayScenceChildBirth 2"));
     b.expectStrictClean();
 }
 
-TEST(BabysCheckup, AToolTouchedOutOfTurnDoesNothing) {
+TEST(GamePlayScenceChildBirth1Test, AToolTouchedOutOfTurnDoesNothing) {
     struct Case {
         const char* name;
         int before;   // tool taps made first, each at its arming
@@ -92,7 +93,7 @@ TEST(BabysCheckup, AToolTouchedOutOfTurnDoesNothing) {
     }
 }
 
-TEST(BabysCheckup, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
+TEST(GamePlayScenceChildBirth1Test, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
     Baby b;
     engine::Node* lens = engine::Driver::findPath("baby/babyBody_Bone/babyHead_Bone/BabyLenz_Bone/babyLenz");
     ASSERT_NE(lens, nullptr);
@@ -100,7 +101,7 @@ TEST(BabysCheckup, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
     b.armed(0);
     double tapped = b.tapTool(0);
     waitUntil(b, tapped, 2);
-    ASSERT_FALSE(checkup::seen("baby"));
+    ASSERT_FALSE(visible("baby"));
     ASSERT_TRUE(b.run.run("press 600,700"));
     EXPECT_GT(lens->getPosition().x, rest.x);
     EXPECT_GT(lens->getPosition().y, rest.y);
@@ -108,7 +109,7 @@ TEST(BabysCheckup, TheEyeFollowsTheFingerWhileTheBabyIsAway) {
     EXPECT_EQ(lens->getPosition(), rest);
 }
 
-TEST(BabysCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
+TEST(GamePlayScenceChildBirth1Test, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
     const checkup::HomeCase cases[] = {
         {"while the baby is weighed",
          2,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/checkup_story.h"
+#include "tests/game/GamePlayScenceChildBirth1_play.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ const std::vector<Expect> kStethoscope = playedOnce({
     sceneEnter("GamePlayScenceChildBirth1", 11.5),
 });
 
-TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFinish) {
+TEST(GamePlayScenceChildBirthTest, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFinish) {
     Mother m;
     m.armed(0);
     m.expectRows(m.ready, kOpening, m.begin, "opening");
@@ -80,9 +80,9 @@ TEST(MothersCheckup, PlaysThroughTheHandOverIntoTheBabysCheckupAndItsLevelTwoFin
     mark = m.mark();
     tapped = m.tapTool(1);
     waitUntil(m, tapped, 8.4);
-    EXPECT_FALSE(checkup::seen("momy/childBone"));
+    EXPECT_FALSE(visible("momy/childBone"));
     waitUntil(m, tapped, 8.5);
-    EXPECT_TRUE(checkup::seen("momy/childBone"));
+    EXPECT_TRUE(visible("momy/childBone"));
     ASSERT_TRUE(m.run.run("wait-for scene GamePlayScenceChildBirth1 13"));
     m.expectRows(tapped, kStethoscope, mark, "stethoscope");
     // "completion.mp3" and the stop of every effect are one row, in that order: the looping
@@ -124,7 +124,7 @@ void expectToolSteps(Mother& m, size_t ultrasounds, size_t stethoscopes) {
               ultrasounds + stethoscopes);
 }
 
-TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
+TEST(GamePlayScenceChildBirthTest, AToolTouchedOutOfTurnDoesNothing) {
     struct Case {
         const char* name;
         int before;          // tool taps made first, each at its arming
@@ -165,7 +165,7 @@ TEST(MothersCheckup, AToolTouchedOutOfTurnDoesNothing) {
     }
 }
 
-TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
+TEST(GamePlayScenceChildBirthTest, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
     const checkup::HomeCase cases[] = {
         {"during the ultrasound",
          1,
@@ -180,7 +180,7 @@ TEST(MothersCheckup, HomeDuringAPendingSequenceCancelsEveryLaterRow) {
     for (const checkup::HomeCase& c : cases) checkup::expectHomeCancelsLaterRows<Mother>(c, 16);
 }
 
-TEST(MothersCheckup, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
+TEST(GamePlayScenceChildBirthTest, TheHandOverRacingATapOnNextBuildsAndShowsOneSceneOnly) {
     struct Case {
         const char* name;
         double next;  // the tap on next, this long after the stethoscope's tap

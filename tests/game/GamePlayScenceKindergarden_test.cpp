@@ -129,7 +129,7 @@ engine::Node* node(const std::string& path) {
     return Driver::findPath(path);
 }
 
-TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
+TEST(GamePlayScenceKindergardenTest, PlaysFromTheEntryToTheLevelUpAtLevel7) {
     StoryPlay s = school();
     dressForSchool(s);
     s.expectRows(
@@ -181,10 +181,7 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
             EXPECT_EQ(s.particles("burst", m), 2u) << "the last step's and the finish's";
         }
     }
-    auto* number = dynamic_cast<engine::Sprite*>(node("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - std::string("levelupNumebrs/7.png").size()), "levelupNumebrs/7.png");
+    EXPECT_TRUE(showsLevel(7));
     s.expectStrictClean();
 }
 }  // namespace
@@ -192,7 +189,7 @@ TEST(SchoolStory, PlaysFromTheEntryToTheLevelUpAtLevel7) {
 namespace {
 
 // Out of turn, a tap does nothing but the sparkle; an accepted tap answers once.
-TEST(SchoolStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
+TEST(GamePlayScenceKindergardenTest, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
     StoryPlay s = school();
     ASSERT_TRUE(s.run.run("wait-for event anim name=hanAnim1"));
     size_t m = s.mark();
@@ -208,7 +205,7 @@ TEST(SchoolStory, TapsOutOfTurnDoNothingAndEachStepRunsOnce) {
 }
 
 // Home while a food's rows are pending: none of them runs in the old scene.
-TEST(SchoolStory, HomeDuringAPendingStepCancelsItsLaterRows) {
+TEST(GamePlayScenceKindergardenTest, HomeDuringAPendingStepCancelsItsLaterRows) {
     StoryPlay s = school();
     ASSERT_TRUE(s.run.run("wait-for event anim name=hanAnim1\ntap item1\nwait 0.3"));
     size_t m = s.mark();
@@ -220,7 +217,7 @@ TEST(SchoolStory, HomeDuringAPendingStepCancelsItsLaterRows) {
 
 // A crayon released early glides home and is put away; the colour stays, the button is armed
 // again, and (the out mark staying set) the crayon's place grabs it again at once.
-TEST(SchoolStory, AnEarlyReleaseKeepsTheColourAndTheOutMark) {
+TEST(GamePlayScenceKindergardenTest, AnEarlyReleaseKeepsTheColourAndTheOutMark) {
     StoryPlay s = school();
     dressForSchool(s, false);
     theClassroom(s, false);

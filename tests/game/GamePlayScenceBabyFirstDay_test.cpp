@@ -1,5 +1,5 @@
 // Room cleaning, played as a child would: broken things into the dustbin, two things put back, the
-// three cleaning tools and the bed, checked against the scene's timing tables.
+// three cleaning tools and the bed, checked against the times of the story's steps.
 #include <string>
 #include <vector>
 
@@ -57,7 +57,7 @@ void untilToolsArmed(StoryPlay& s) {
     ASSERT_TRUE(s.run.run("tap pItem1\ntap pItem2\nwait-for event anim name=btn1Anim 30"));
 }
 
-TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
+TEST(GamePlayScenceBabyFirstDayTest, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
     StoryPlay s = roomCleaning();
     untilBrokenThingsArmed(s);
     // The opening runs from the layer's entry; the entry's end only plays the start sound.
@@ -158,12 +158,12 @@ TEST(RoomCleaning, PlaysFromItsOpeningToTheLevelUpAtLevelThree) {
         {anim("bedItem3Move", 0.5), effect("room-cleaning/join-pieces.wav", 1.3), anim("bedMove", 2.0),
          effect("completion.mp3", 2.8), burst(2.8), effect("congradulation.mp3", 3.6)},
         m, "last bed piece");
-    EXPECT_NE(levelPicture().find("levelupNumebrs/3.png"), std::string::npos) << levelPicture();
+    EXPECT_TRUE(showsLevel(3));
     EXPECT_EQ(s.screen(), kScene);
     s.expectStrictClean();
 }
 
-TEST(RoomCleaning, ABrokenThingReleasedAwayFromTheBinJumpsBackAndCanBeTakenAgain) {
+TEST(GamePlayScenceBabyFirstDayTest, ABrokenThingReleasedAwayFromTheBinJumpsBackAndCanBeTakenAgain) {
     StoryPlay s = roomCleaning();
     untilBrokenThingsArmed(s);
     size_t m = s.mark();
@@ -177,7 +177,7 @@ TEST(RoomCleaning, ABrokenThingReleasedAwayFromTheBinJumpsBackAndCanBeTakenAgain
     EXPECT_GT(binItem(s, 2), 0);
 }
 
-TEST(RoomCleaning, TouchesOutOfTurnDoNothingAndNoStepRunsTwice) {
+TEST(GamePlayScenceBabyFirstDayTest, TouchesOutOfTurnDoNothingAndNoStepRunsTwice) {
     struct Case {
         const char* name;
         void (*until)(StoryPlay&);
@@ -206,7 +206,7 @@ TEST(RoomCleaning, TouchesOutOfTurnDoNothingAndNoStepRunsTwice) {
     }
 }
 
-TEST(RoomCleaning, TheToolsStartOnceWhateverTheWayTheThingsArePutBack) {
+TEST(GamePlayScenceBabyFirstDayTest, TheToolsStartOnceWhateverTheWayTheThingsArePutBack) {
     struct Case {
         const char* name;
         double between;  // seconds between the two taps
@@ -229,7 +229,7 @@ TEST(RoomCleaning, TheToolsStartOnceWhateverTheWayTheThingsArePutBack) {
 }
 
 // The last two broken things dropped within a second of each other lead on once.
-TEST(RoomCleaning, BrokenThingsDroppedCloseTogetherArmTheThingsToPutBackOnce) {
+TEST(GamePlayScenceBabyFirstDayTest, BrokenThingsDroppedCloseTogetherArmTheThingsToPutBackOnce) {
     StoryPlay s = roomCleaning();
     untilBrokenThingsArmed(s);
     size_t first = s.mark();
@@ -245,7 +245,7 @@ TEST(RoomCleaning, BrokenThingsDroppedCloseTogetherArmTheThingsToPutBackOnce) {
     expectFirst(s, third, {anim("bMoveBack", 1.2), setting("true", 3.0)}, m, "bin full");
 }
 
-TEST(RoomCleaning, HomeDuringAToolCancelsEveryLaterRow) {
+TEST(GamePlayScenceBabyFirstDayTest, HomeDuringAToolCancelsEveryLaterRow) {
     StoryPlay s = roomCleaning();
     untilToolsArmed(s);
     size_t m = s.mark();
@@ -257,7 +257,7 @@ TEST(RoomCleaning, HomeDuringAToolCancelsEveryLaterRow) {
 }
 
 // Broken things lying on one another are all taken by one touch; the last one found is dragged.
-TEST(RoomCleaning, OneTouchOnBrokenThingsLyingOnOneAnotherMarksThemAllAndDragsTheLast) {
+TEST(GamePlayScenceBabyFirstDayTest, OneTouchOnBrokenThingsLyingOnOneAnotherMarksThemAllAndDragsTheLast) {
     StoryPlay s = roomCleaning();
     untilBrokenThingsArmed(s);
     for (int n : {1, 2}) node("item" + std::to_string(n))->setPosition(kItemRest[2]);

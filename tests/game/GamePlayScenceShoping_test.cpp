@@ -40,7 +40,7 @@ struct Tap {
     std::vector<Expect> rows;
 };
 
-TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
+TEST(GamePlayScenceShopingTest, PlaysFromTheEntryToTheLevelUpOverlay) {
     StoryPlay s(kScene);
     toTheShelf(s);
     s.expectRows(s.ready,
@@ -68,7 +68,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         EXPECT_EQ(StoryPlay::boxField(armed[0], "place"), trolley);
         offered = placed + 0.5;
         offeredFrom = from;
-        EXPECT_FALSE(s.shown(item));
+        EXPECT_FALSE(visible(item));
         std::vector<Expect> rows = {anim(item + "Anim", 0, kRoot)};
         if (n < 5) {
             ASSERT_TRUE(s.run.run("wait-for event effect file=completion.mp3 2"));
@@ -83,7 +83,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
         }
         s.expectRows(placed, rows, from, item, StoryPlay::Once);
     }
-    EXPECT_TRUE(s.shown("kitchenL"));
+    EXPECT_TRUE(visible("kitchenL"));
 
     // Cooking: the stove, the jug and the two plates, each armed when its hint starts.
     const std::vector<Tap> kitchen = {
@@ -119,7 +119,7 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
     }
     // The frying sound loops from the stove until the eating layer is shown.
     EXPECT_EQ(s.run.trace().count("effect-stop-all", {}, stoveOn), 1u);
-    EXPECT_TRUE(s.shown("eatingL"));
+    EXPECT_TRUE(visible("eatingL"));
 
     // Eating: five foods, each offered with the hand pointing at it.
     const std::vector<Tap> foods = {
@@ -164,15 +164,12 @@ TEST(ShopingStory, PlaysFromTheEntryToTheLevelUpOverlay) {
     EXPECT_EQ(s.effects("eating-scene/eat1.mp3", 0), 1u);
 
     ASSERT_TRUE(s.run.run("wait 0.5"));
-    auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-    ASSERT_NE(number, nullptr);
-    const std::string key = number->getTexture()->key();
-    EXPECT_EQ(key.substr(key.size() - std::string("levelupNumebrs/5.png").size()), "levelupNumebrs/5.png");
+    EXPECT_TRUE(showsLevel(5));
     s.expectStrictClean();
 }
 
 // Touches at targets whose turn has not come (or has gone): nothing of their step happens.
-TEST(ShopingStory, TargetsOutOfTurnDoNothing) {
+TEST(GamePlayScenceShopingTest, TargetsOutOfTurnDoNothing) {
     enum Stage { Opening, Shelf, Stove };
     struct Case {
         const char* name;
@@ -207,7 +204,7 @@ TEST(ShopingStory, TargetsOutOfTurnDoNothing) {
 
 // A grocery let go outside the trolley glides back to its place on the shelf and is still the one
 // to take: the next drag puts it in.
-TEST(ShopingStory, AGroceryReleasedOutsideTheTrolleyGoesBack) {
+TEST(GamePlayScenceShopingTest, AGroceryReleasedOutsideTheTrolleyGoesBack) {
     StoryPlay s(kScene);
     toTheShelf(s);
     size_t from = s.mark();
@@ -218,11 +215,11 @@ TEST(ShopingStory, AGroceryReleasedOutsideTheTrolleyGoesBack) {
     EXPECT_EQ(s.effects("eating-scene/put-items-in-basket.mp3", from), 0u);
     EXPECT_TRUE(shownAt("item1", {315.84f, 418.78f}));
     ASSERT_TRUE(s.run.run("drag item1 troly\nwait-for event effect file=completion.mp3 2"));
-    EXPECT_FALSE(s.shown("item1"));
+    EXPECT_FALSE(visible("item1"));
 }
 
 // Home while the second plate's long follow-up is pending: none of its later rows runs.
-TEST(ShopingStory, HomeDuringTheLastPlateCancelsTheRestOfTheCooking) {
+TEST(GamePlayScenceShopingTest, HomeDuringTheLastPlateCancelsTheRestOfTheCooking) {
     StoryPlay s(kScene);
     toTheStove(s);
     ASSERT_TRUE(

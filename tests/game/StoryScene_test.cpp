@@ -1,7 +1,8 @@
-// The story-scene frame, for every story class: the touch gate, the eyes and the touch sparkle,
-// the home and next buttons, the finish, the ambience loop, and each frame's content.
+// The story base, for every story class: the touch gate, the eyes and the touch sparkle, the home
+// and next buttons, the finish, the ambience loop, each story's content, and the arming's hook.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,28 +10,26 @@
 #include "engine/core/log.h"
 #include "engine/media/widgets.h"
 #include "engine/platform/driver.h"
-#include "scenes/GamePlayScenceBabyFirstDay.h"
 #include "scenes/GamePlayScenceBabySpa.h"
-#include "scenes/GamePlayScenceBabyTreatment.h"
-#include "scenes/GamePlayScenceCallingFriend.h"
-#include "scenes/GamePlayScenceChildBirth.h"
-#include "scenes/GamePlayScenceChildBirth1.h"
-#include "scenes/GamePlayScenceKindergarden.h"
-#include "scenes/GamePlayScencePark.h"
 #include "scenes/GamePlayScenceShoping.h"
-#include "scenes/GamePlayScenceZoo.h"
-#include "scenes/GamePlaySceneBirthday.h"
-#include "scenes/GamePlayScenePicking.h"
-#include "tests/game/game_harness.h"
+#include "scenes/Stories.h"
+#include "tests/game/story_timing.h"
 
 namespace {
 
 using engine::Driver;
 using engine::Vec2;
 
-const char* const kMother = "body_Bone/head_Bone/eye_Bone/lenz";
-const char* const kFather = "main_bone/head_bone/eye_bone/lenz";
-const char* const kBaby = "babyBody_Bone/babyHead_Bone/BabyLenz_Bone/babyLenz";
+// What each story's StoryRow says, by class, held against the story base; the class, its factory,
+// its next screen and its level come from the story table.
+struct Row {
+    const char* prompt;
+    Vec2 nextPlace;
+    bool nextSound;        // the next button plays "selection.mp3"
+    const char* ambience;  // "" for none
+    int ambienceCount;
+    std::vector<std::string> lenses;  // driver paths
+};
 
 struct Story {
     const char* name;
@@ -38,173 +37,109 @@ struct Story {
     const char* prompt;
     const char* next;  // the screen the next button leads to
     Vec2 nextPlace;
-    bool nextSound;        // the next button plays "selection.mp3"
-    const char* ambience;  // "" for none
+    bool nextSound;
+    const char* ambience;
     int ambienceCount;
-    int level;                        // of the level-up overlay; 0 for none
-    std::vector<std::string> lenses;  // driver paths
+    int level;  // of the level-up overlay; 0 for none
+    std::vector<std::string> lenses;
 };
 
-std::string lens(const char* owner, const char* chain) {
-    return std::string(owner) + "/" + chain;
+// The driver path of the eye lens below the skeleton node `owner`.
+std::string lens(const char* owner, const BoneChain& chain) {
+    std::string path = owner;
+    for (const char* bone : chain) path += std::string("/") + bone;
+    return path;
 }
 
-const std::vector<Story>& stories() {
-    static const std::vector<Story> all = {
-        {"GamePlayScencePark",
-         GamePlayScencePark::createScene,
-         "invitation-card/speaking/start.mp3",
-         "GamePlayScenceChildBirth",
-         {300, 900},
-         false,
-         "ex_",
-         10,
-         0,
-         {}},
-        {"GamePlayScenceChildBirth",
-         GamePlayScenceChildBirth::createScene,
-         "mommy-treatment-scene/speaking/start.mp3",
-         "GamePlayScenceBabyFirstDay",
-         {210, 900},
-         false,
-         "expr/exp",
-         9,
-         0,
-         {lens("momy", kMother)}},
-        {"GamePlayScenceChildBirth1",
-         GamePlayScenceChildBirth1::createScene,
-         "sounds/startSP.mp3",
-         "GamePlayScenceBabyFirstDay",
-         {210, 900},
-         true,
-         "ex_",
-         10,
-         2,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceBabyFirstDay",
-         GamePlayScenceBabyFirstDay::createScene,
-         "sounds/startSP.mp3",
-         "GamePlayScenceBabySpa",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         3,
-         {lens("Girl", kMother), lens("dady", kFather)}},
-        {"GamePlayScenceBabySpa",
-         GamePlayScenceBabySpa::createScene,
-         "spa-scene/speaking/start.mp3",
-         "GamePlayScenceShoping",
-         {210, 900},
-         true,
-         "ex_",
-         10,
-         4,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceShoping",
-         GamePlayScenceShoping::createScene,
-         "eating-scene/speaking/start.mp3",
-         "GamePlayScenceBabyTreatment",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         5,
-         {lens("girl", kMother), lens("kitchenL/bg/girl", kMother), lens("eatingL/bg/Baby", kBaby)}},
-        {"GamePlayScenceBabyTreatment",
-         GamePlayScenceBabyTreatment::createScene,
-         "first-visit-to-doctor/speaking/start.mp3",
-         "GamePlayScenceKindergarden",
-         {210, 900},
-         true,
-         "ex_",
-         10,
-         6,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceKindergarden",
-         GamePlayScenceKindergarden::createScene,
-         "first-day-in-school/speaking/start.mp3",
-         "GamePlayScenceZoo",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         7,
-         {lens("baby", kBaby)}},
-        {"GamePlayScenceZoo",
-         GamePlayScenceZoo::createScene,
-         "trip-to-zoo/speaking/start.mp3",
-         "GamePlayScenePicking",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         8,
-         {lens("mommy", kMother), lens("dad", kFather), lens("zoo/girl", kMother),
-          lens("zoo/dady", kFather)}},
-        {"GamePlayScenePicking",
-         GamePlayScenePicking::createScene,
-         "vacations-on-mountain/speaking/start-packing.mp3",
-         "GamePlaySceneBirthday",
-         {210, 900},
-         false,
-         "ex_",
-         10,
-         9,
-         {lens("child", kBaby), lens("mommy", kMother), lens("dady", kFather)}},
-        {"GamePlaySceneBirthday",
-         GamePlaySceneBirthday::createScene,
-         "birthday-scene/speaking/start.mp3",
-         "GamePlaySceneBirthday",
-         {500, 900},
-         false,
-         "ex_",
-         10,
-         0,
-         {lens("bg/girl", kMother), lens("deco/mommy", kMother), lens("deco/dady", kFather),
-          lens("deco/baby", kBaby)}},
-        {"GamePlayScenceCallingFriend",
-         GamePlayScenceCallingFriend::createScene,
-         "sounds/startSP.mp3",
-         "GamePlayScenceCallingFriend",
-         {210, 900},
-         false,
-         "",
-         0,
-         0,
-         {lens("girl", "MainCenterBone/faceBone/eyelensBone/eyelens")}},
-    };
+const std::vector<Story>& framed() {
+    static const std::vector<Story> all = [] {
+        const Vec2 next{210, 900};
+        const std::map<std::string, Row> rows = {
+            {"GamePlayScencePark", {"invitation-card/speaking/start.mp3", {300, 900}, false, "ex_", 10, {}}},
+            {"GamePlayScenceChildBirth",
+             {"mommy-treatment-scene/speaking/start.mp3",
+              next,
+              false,
+              "expr/exp",
+              9,
+              {lens("momy", kMotherEye)}}},
+            {"GamePlayScenceChildBirth1",
+             {"sounds/startSP.mp3", next, true, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceBabyFirstDay",
+             {"sounds/startSP.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("Girl", kMotherEye), lens("dady", kFatherEye)}}},
+            {"GamePlayScenceBabySpa",
+             {"spa-scene/speaking/start.mp3", next, true, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceShoping",
+             {"eating-scene/speaking/start.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("girl", kMotherEye), lens("kitchenL/bg/girl", kMotherEye),
+               lens("eatingL/bg/Baby", kBabyEye)}}},
+            {"GamePlayScenceBabyTreatment",
+             {"first-visit-to-doctor/speaking/start.mp3", next, true, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceKindergarden",
+             {"first-day-in-school/speaking/start.mp3", next, false, "ex_", 10, {lens("baby", kBabyEye)}}},
+            {"GamePlayScenceZoo",
+             {"trip-to-zoo/speaking/start.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("mommy", kMotherEye), lens("dad", kFatherEye), lens("zoo/girl", kMotherEye),
+               lens("zoo/dady", kFatherEye)}}},
+            {"GamePlayScenePicking",
+             {"vacations-on-mountain/speaking/start-packing.mp3",
+              next,
+              false,
+              "ex_",
+              10,
+              {lens("child", kBabyEye), lens("mommy", kMotherEye), lens("dady", kFatherEye)}}},
+            {"GamePlaySceneBirthday",
+             {"birthday-scene/speaking/start.mp3",
+              {500, 900},
+              false,
+              "ex_",
+              10,
+              {lens("bg/girl", kMotherEye), lens("deco/mommy", kMotherEye), lens("deco/dady", kFatherEye),
+               lens("deco/baby", kBabyEye)}}},
+            {"GamePlayScenceCallingFriend",
+             {"sounds/startSP.mp3", next, false, "", 0, {lens("girl", kCallingGirlEye)}}},
+        };
+        std::vector<Story> out;
+        for (const StoryEntry& e : stories()) {
+            const Row& r = rows.at(e.className);
+            out.push_back({e.className, e.make, r.prompt, e.next, r.nextPlace, r.nextSound, r.ambience,
+                           r.ambienceCount, e.level, r.lenses});
+        }
+        return out;
+    }();
     return all;
 }
 
-// One story scene on its own, effects on (as every launch leaves them).
-class StoryRun {
+// One story scene on its own (the story harness without the launch), with the base's parts.
+class StoryRun : public StoryPlay {
 public:
-    // Without idle hints: the frame's own timing, with the child idle for long stretches.
+    // Without idle hints: the base's own timing, with the child idle for long stretches.
     explicit StoryRun(const Story& s, long seed = 1)
-        : story(s), run({.launch = false, .seed = seed, .hints = "off"}) {
-        engine::clearMissingReports();
-        run.settings()->writeBool("effectState", true);
-        run.stage()->startWith(s.make());
-        EXPECT_TRUE(run.run(std::string("wait-for scene ") + s.name + " 5"));
-        ready = run.timeOf("scene", {{"name", s.name}, {"phase", "ready"}});
-    }
-    StoryScene* layer() {
-        for (auto& c : run.stage()->runningScene()->getChildren())
-            if (auto* l = dynamic_cast<StoryScene*>(c.get())) return l;
-        return nullptr;
-    }
-    std::string screen() { return run.stage()->runningScene()->screenName(); }
+        : StoryPlay(s.name, {.launch = false, .seed = seed, .hints = "off"}), row(s) {}
+    StoryScene* layer() { return story(); }
     engine::ParticleSystem* sparkle() {
         return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
     }
     std::vector<engine::Node*> lenses() {
         std::vector<engine::Node*> out;
-        for (auto& p : story.lenses) out.push_back(Driver::findPath(p));
+        for (auto& p : row.lenses) out.push_back(Driver::findPath(p));
         return out;
     }
     // Effects recorded from trace index `from` on whose file starts with the prefix.
-    std::vector<const engine::TraceEvent*> effects(const std::string& prefix, size_t from = 0) {
+    std::vector<const engine::TraceEvent*> effectsStartingWith(const std::string& prefix, size_t from = 0) {
         std::vector<const engine::TraceEvent*> out;
         for (auto* e : run.trace().find("effect", {}, from))
             if (e->field("file").rfind(prefix, 0) == 0) out.push_back(e);
@@ -212,18 +147,16 @@ public:
     }
     std::string at(Vec2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
-    const Story& story;
-    GameRun run;
-    double ready = -1;
+    const Story& row;
 };
 
-TEST(StoryFrame, ATouchWhileTheGateIsClosedIsNotClaimed) {
+TEST(StorySceneTest, ATouchWhileTheGateIsClosedIsNotClaimed) {
     // The eyes: the shift along an axis is the reach times the share of the way from the eye to the
     // design area's edge that the finger has gone, so a finger on the right edge shifts every lens
     // 3 units to the right, and one at the top right corner 3 up as well.
     const Vec2 pressAt{640, 960}, moveTo{640, 600}, parked{100, 100};
     const float reach = 3;
-    for (const Story& s : stories()) {
+    for (const Story& s : framed()) {
         for (bool gateOpen : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (gateOpen ? " gate open" : " gate closed"));
             StoryRun r(s);
@@ -281,8 +214,8 @@ size_t interstitials(engine::Trace& t, double from, double to) {
     return n;
 }
 
-TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
-    for (const Story& s : stories()) {
+TEST(StorySceneTest, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
+    for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 1.8"));
@@ -315,8 +248,8 @@ TEST(StoryFrame, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
 
 // Its camera picture lies beneath the next and home buttons. (Its home button leads to the map as
 // in every story: closing the touch gate and leading nowhere left the scene deaf to every touch.)
-TEST(StoryFrame, CallingAFriendsCameraPictureLiesBeneathTheButtons) {
-    StoryRun r(stories().back());
+TEST(StorySceneTest, CallingAFriendsCameraPictureLiesBeneathTheButtons) {
+    StoryRun r(framed().back());
     ASSERT_TRUE(r.run.run("wait 1"));
     std::vector<std::string> order;
     for (auto& c : r.layer()->getChildren()) order.push_back(c->getName());
@@ -328,8 +261,8 @@ TEST(StoryFrame, CallingAFriendsCameraPictureLiesBeneathTheButtons) {
     EXPECT_LT(place("camera"), place("home"));
 }
 
-TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
-    for (const Story& s : stories()) {
+TEST(StorySceneTest, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {
+    for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 1.8"));
@@ -347,8 +280,8 @@ TEST(StoryFrame, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade)
     }
 }
 
-TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
-    for (const Story& s : stories()) {
+TEST(StorySceneTest, AfterTheFinishHasStartedHomeAndNextDoNothing) {
+    for (const Story& s : framed()) {
         if (s.level == 0) continue;
         SCOPED_TRACE(s.name);
         StoryRun r(s);
@@ -378,21 +311,17 @@ TEST(StoryFrame, AfterTheFinishHasStartedHomeAndNextDoNothing) {
         EXPECT_TRUE(drawn(files[1], "sounds/success_", '2')) << files[1];
         EXPECT_TRUE(drawn(files[2], "sounds/mu_", '3')) << files[2];
         EXPECT_EQ(files[3], "congratulation.mp3");
-        auto* number = dynamic_cast<engine::Sprite*>(Driver::findPath("levelUpMenu/bg/levelNo"));
-        ASSERT_NE(number, nullptr);
-        std::string picture = "levelupNumebrs/" + std::to_string(s.level) + ".png";
-        EXPECT_EQ(number->getTexture()->key().substr(number->getTexture()->key().size() - picture.size()),
-                  picture);
+        EXPECT_TRUE(showsLevel(s.level));
         EXPECT_TRUE(engine::missingReports().empty()) << engine::missingReports().front();
     }
 }
 
-TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
-    for (const Story& s : stories()) {
+TEST(StorySceneTest, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete) {
+    for (const Story& s : framed()) {
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 31"));
-        auto ex = r.effects("ex_"), expr = r.effects("expr/exp");
+        auto ex = r.effectsStartingWith("ex_"), expr = r.effectsStartingWith("expr/exp");
         std::vector<const engine::TraceEvent*> played = std::strcmp(s.ambience, "ex_") == 0 ? ex : expr;
         if (!*s.ambience) {
             EXPECT_TRUE(ex.empty());
@@ -421,14 +350,14 @@ TEST(StoryFrame, TheStartPromptAndTheAmbienceFollowTheRowAndTheContentIsComplete
 }
 
 // Over many rounds every number of the series comes up, and none outside it.
-TEST(StoryFrame, TheAmbienceDrawsTheWholeSeries) {
+TEST(StorySceneTest, TheAmbienceDrawsTheWholeSeries) {
     for (int which : {0, 1}) {
-        const Story& s = stories()[which];  // "ex_" 1..10, then "expr/exp" 1..9
+        const Story& s = framed()[which];  // "ex_" 1..10, then "expr/exp" 1..9
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 600"));
         std::vector<int> seen(s.ambienceCount + 2, 0);
-        for (auto* e : r.effects(s.ambience)) {
+        for (auto* e : r.effectsStartingWith(s.ambience)) {
             int n = std::stoi(e->field("file").substr(std::strlen(s.ambience)));
             ASSERT_TRUE(n >= 1 && n <= s.ambienceCount) << e->field("file");
             ++seen[n];
@@ -457,22 +386,20 @@ protected:
     }
 };
 
+// A story's scene on its own with the probe in its place.
 template <class T>
-Probe<T>* startProbe(GameRun& run) {
-    run.stage()->startWith(Probe<T>::createScene());
-    EXPECT_TRUE(run.run("wait-for event scene phase=ready 5"));
-    for (auto& c : run.stage()->runningScene()->getChildren())
-        if (auto* p = dynamic_cast<Probe<T>*>(c.get())) return p;
-    return nullptr;
+Probe<T>* startProbe(StoryPlay& s) {
+    return dynamic_cast<Probe<T>*>(s.story());
 }
 
 // The hook hears each tap taken and each drag placed once, after the target has left the list, and
 // each counted move of a rub while the rub is still armed; nothing else (the tool's grab, the moves
 // after the step is done, the moves toward the trolley).
-TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
+TEST(StorySceneTest, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
     {
-        GameRun run({.launch = false});
-        auto* spa = startProbe<GamePlayScenceBabySpa>(run);
+        StoryPlay s("GamePlayScenceBabySpa", {.launch = false}, Probe<GamePlayScenceBabySpa>::createScene);
+        GameRun& run = s.run;
+        auto* spa = startProbe<GamePlayScenceBabySpa>(s);
         ASSERT_NE(spa, nullptr);
         ASSERT_TRUE(run.run("wait-for event armed node=btn1 3\ntap btn1"));
         ASSERT_EQ(spa->took.size(), 1u);
@@ -488,8 +415,9 @@ TEST(StoryFrame, TheHookHearsEachTapTakenDragPlacedAndRubMoveCounted) {
         }
     }
     {
-        GameRun run({.launch = false});
-        auto* cooking = startProbe<GamePlayScenceShoping>(run);
+        StoryPlay s("GamePlayScenceShoping", {.launch = false}, Probe<GamePlayScenceShoping>::createScene);
+        GameRun& run = s.run;
+        auto* cooking = startProbe<GamePlayScenceShoping>(s);
         ASSERT_NE(cooking, nullptr);
         ASSERT_TRUE(run.run("wait-for event armed node=item1 10\ndrag item1 troly 20"));
         ASSERT_EQ(cooking->took.size(), 1u);

@@ -33,7 +33,7 @@ void untilButtonLit(StoryPlay& s, int n) {
     }
 }
 
-TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
+TEST(GamePlayScenceBabyTreatmentTest, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     StoryPlay s = doctorVisit();
     EXPECT_FALSE(Driver::findPath("pop")->isVisible());
     ASSERT_TRUE(s.run.run(lit(1)));
@@ -81,12 +81,12 @@ TEST(DoctorVisit, PlaysFromItsEntryToTheLevelUpAtLevelSix) {
     // The weighing sound loops until the weighing stops every effect.
     EXPECT_EQ(s.run.trace().count("effect", {{"file", "first-visit-to-doctor/weight.mp3"}, {"loop", "true"}}),
               1u);
-    EXPECT_NE(levelPicture().find("levelupNumebrs/6.png"), std::string::npos) << levelPicture();
+    EXPECT_TRUE(showsLevel(6));
     EXPECT_EQ(s.screen(), kScene);
     s.expectStrictClean();
 }
 
-TEST(DoctorVisit, AButtonOutOfTurnOrUsedOrDuringTheWeighingDoesNothingButTheSparkle) {
+TEST(GamePlayScenceBabyTreatmentTest, AButtonOutOfTurnOrUsedOrDuringTheWeighingDoesNothingButTheSparkle) {
     struct Case {
         const char* name;
         std::function<void(StoryPlay&)> until;
@@ -121,7 +121,7 @@ TEST(DoctorVisit, AButtonOutOfTurnOrUsedOrDuringTheWeighingDoesNothingButTheSpar
     }
 }
 
-TEST(DoctorVisit, HomeDuringTheWeighingCancelsEveryLaterRow) {
+TEST(GamePlayScenceBabyTreatmentTest, HomeDuringTheWeighingCancelsEveryLaterRow) {
     StoryPlay s = doctorVisit();
     untilButtonLit(s, 4);
     size_t m = s.mark();

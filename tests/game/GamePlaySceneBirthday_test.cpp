@@ -1,5 +1,5 @@
 // The birthday party played through the driver from its entry to the snapshot screen: foods, cake,
-// oven, decorations and the photo at the times of the story's tables; a failed capture that the
+// oven, decorations and the photo at the times of the story's steps; a failed capture that the
 // child can try again; the camera's place before the camera is there; taps out of turn, twice,
 // home during a pending step and the hidden next button.
 #include <filesystem>
@@ -24,17 +24,11 @@ std::string n(const char* word, int i, const char* suffix = "") {
     return word + std::to_string(i) + suffix;
 }
 
-// Shown, and so are all its parents.
-bool inView(const std::string& path) {
-    engine::Node* node = Driver::findPath(path);
-    return node && node->isVisibleInTree();
-}
-
 Expect touchState(const char* value, double at) {
     return event("setting", at).with("key", "touchState").with("value", value);
 }
 
-class BirthdayStory : public ::testing::Test {
+class GamePlaySceneBirthdayTest : public ::testing::Test {
 protected:
     StoryPlay s{kScene};
     double lastTap = -1;  // the tap on the last decoration
@@ -67,7 +61,7 @@ protected:
                 rows.push_back(anim("item5Anim", 6.5));
             }
             if (k == 4) {
-                EXPECT_TRUE(inView("bg1"));
+                EXPECT_TRUE(visible("bg1"));
                 rows.push_back(anim("bowlMoveBack", 5.81));
                 rows.push_back(anim("mixtureBlink", 7.31));
                 rows.push_back(effect("birthday-scene/speaking/abc.mp3", 7.31));
@@ -118,18 +112,18 @@ protected:
                          {effect("birthday-scene/selection-things.mp3", 0), touchState("false", 0),
                           touchState("true", 0.2)},
                          lastMark, "decoration");
-            EXPECT_TRUE(inView(n("deco/item", i)));
-            EXPECT_FALSE(inView(n("deco/splash/sItem", i)));
-            EXPECT_FALSE(inView("deco/camera"));
+            EXPECT_TRUE(visible(n("deco/item", i)));
+            EXPECT_FALSE(visible(n("deco/splash/sItem", i)));
+            EXPECT_FALSE(visible("deco/camera"));
             if (!last) {
                 EXPECT_EQ(s.effects("birthday-scene/speaking/lets-celebrate.mp3", 0), 0u);
             }
         }
         ASSERT_TRUE(s.run.run("wait-for event effect file=birthday-scene/speaking/pop2.mp3 3"));
-        EXPECT_TRUE(inView("deco/item4"));
-        EXPECT_FALSE(inView("deco/splash"));
+        EXPECT_TRUE(visible("deco/item4"));
+        EXPECT_FALSE(visible("deco/splash"));
         for (const char* who : {"deco/mommy", "deco/dady", "deco/baby", "deco/camera"})
-            EXPECT_TRUE(inView(who)) << who;
+            EXPECT_TRUE(visible(who)) << who;
         EXPECT_EQ(s.effects("birthday-scene/speaking/lets-celebrate.mp3", 0), 1u);
         // Choice 3 lay where the camera is now; its tap took no photo.
         EXPECT_EQ(s.run.trace().count("capture"), 0u);
@@ -138,7 +132,7 @@ protected:
     std::string photoPath() { return s.run.dataDir() + "/GalleryImageName.png"; }
 };
 
-TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
+TEST_F(GamePlaySceneBirthdayTest, PlaysFromTheEntryToThePhotoAtItsStepsTimes) {
     playToTheCamera(true);
     s.expectRows(lastTap,
                  {effect("birthday-scene/speaking/lets-celebrate.mp3", 0.8), anim("pop5Anim", 1.8, "popup")},
@@ -174,7 +168,7 @@ TEST_F(BirthdayStory, PlaysFromTheEntryToThePhotoAtTheTablesTimes) {
 // A capture that cannot be written (a folder stands where the photo goes) leaves the party as it
 // was before the tap: the gate open, home and the camera shown, the scene answering; the next tap
 // on the camera takes the photo. The last two decorations come quickly; the family comes once.
-TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
+TEST_F(GamePlaySceneBirthdayTest, AFailedCaptureCanBeTriedAgain) {
     playToTheCamera(false, true);
     std::filesystem::create_directories(photoPath());
     size_t m = s.mark();
@@ -185,8 +179,8 @@ TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
         1u);
     EXPECT_EQ(s.screen(), kScene);
     EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
-    EXPECT_TRUE(inView("home"));
-    EXPECT_TRUE(inView("deco/camera"));
+    EXPECT_TRUE(visible("home"));
+    EXPECT_TRUE(visible("deco/camera"));
 
     std::filesystem::remove_all(photoPath());
     ASSERT_TRUE(s.run.run("tap deco/camera\nwait-for scene GamePlaySceneSnapShot 3"));
@@ -195,7 +189,7 @@ TEST_F(BirthdayStory, AFailedCaptureCanBeTriedAgain) {
 }
 
 // Taps at the first food's moments and at the camera's place; what must and must not follow.
-TEST(BirthdayStoryTaps, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFamily) {
+TEST(GamePlaySceneBirthdayTapsTest, CountOnlyInTurnOnceAndUntilHomeAndTheCameraWaitsForTheFamily) {
     struct Case {
         const char* what;
         const char* script;  // from the moment the first food is armed

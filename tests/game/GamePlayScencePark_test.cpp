@@ -1,5 +1,5 @@
 // The invitation card played as a child plays it: the opening, the book, the restaurant and its
-// tick, the writing, the decorations and the photo, against the story's timing tables; then the
+// tick, the writing, the decorations and the photo, against the story's steps and their delays; then the
 // taps out of turn, home during a pending step, the hidden grid and the photo's own rules.
 #include <filesystem>
 #include <string>
@@ -43,10 +43,10 @@ void playToTheDecorations(StoryPlay& s) {
                   "tap card/btn3\nwait-for event effect file=completion.mp3 10"));
 }
 
-TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
+TEST(GamePlayScenceParkTest, PlaysFromTheOpeningToThePhotoAtItsStepsTimes) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run("wait-for event anim name=bookAnimate 20"));
-    // The opening; the frame's row plays the start prompt once, at 0.2 s.
+    // The opening; the story base plays the start prompt once, at 0.2 s (the row's delay).
     s.expectRows(
         s.ready,
         {effect("invitation-card/speaking/start.mp3", 0.2), anim("characterAnim", 0.2), anim("momAnim", 1.3),
@@ -56,7 +56,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
          effect("invitation-card/speaking/popup-4.mp3", 12.1), anim("bookBtnMove", 13.4),
          anim("bookAnimate", 14.5).with("loop", "true")},
         s.begin, "opening", StoryPlay::Once);
-    EXPECT_TRUE(s.shown("popup"));
+    EXPECT_TRUE(visible("popup"));
 
     size_t mark = s.mark();
     double t = s.play("tap book/book\nwait-for event anim name=arowPointer 3");
@@ -65,7 +65,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
                   effect("invitation-card/speaking/choosing-retaurant.mp3", 0.7),
                   anim("arowPointer", 1.3).with("loop", "true")},
                  mark, "book", StoryPlay::Once);
-    EXPECT_TRUE(s.shown("card"));
+    EXPECT_TRUE(visible("card"));
 
     // The tick is armed 1.6 s after the page's tap, and again 4.0 s after the tick's first tap; each
     // tap from here on comes on the very frame its target is armed.
@@ -96,7 +96,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
                  mark, "tick again");
     EXPECT_EQ(s.effects("completion.mp3", mark), 2u);
     EXPECT_EQ(s.particles("burst", mark), 2u);
-    EXPECT_FALSE(s.shown("book"));
+    EXPECT_FALSE(visible("book"));
 
     mark = s.mark();
     t = s.play("tap card/btn3\nwait 4.0");  // halfway through line 3
@@ -116,21 +116,21 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
          anim("penAnim1", 0.5), anim("penAnim2", 2.5), anim("penAnim3", 3.5), anim("penAnim4", 4.5),
          event("effect-stop-all", 5.5), effect("completion.mp3", 6.5), burst(6.5)},
         mark, "writing", StoryPlay::Once);
-    EXPECT_FALSE(s.shown("card/btn3"));
+    EXPECT_FALSE(visible("card/btn3"));
 
     // Decorating: a category shows its own six pictures only; a pick dresses that category's item.
     ASSERT_TRUE(s.run.run("tap card/btn2"));
-    EXPECT_TRUE(s.shown("card/grid2"));
-    EXPECT_TRUE(s.shown("camera"));
-    size_t visible = 0;
-    for (auto& c : Driver::findPath("card/grid2")->getChildren()) visible += c->isVisible();
-    EXPECT_EQ(visible, 6u);
+    EXPECT_TRUE(visible("card/grid2"));
+    EXPECT_TRUE(visible("camera"));
+    size_t shownPictures = 0;
+    for (auto& c : Driver::findPath("card/grid2")->getChildren()) shownPictures += c->isVisible();
+    EXPECT_EQ(shownPictures, 6u);
     ASSERT_TRUE(s.run.run("tap 385,73"));
-    EXPECT_FALSE(s.shown("card/grid2"));
+    EXPECT_FALSE(visible("card/grid2"));
     auto* hearts = dynamic_cast<engine::Sprite*>(Driver::findPath("card/item2"));
     ASSERT_TRUE(hearts && hearts->isVisible());
     EXPECT_NE(hearts->getTexture()->key().find("ParkScene/card items/2/4.png"), std::string::npos);
-    EXPECT_FALSE(s.shown("card/item0"));
+    EXPECT_FALSE(visible("card/item0"));
     ASSERT_TRUE(s.run.run("tap card/btn2\ntap 137,73"));  // a category opens again
     EXPECT_NE(hearts->getTexture()->key().find("ParkScene/card items/2/1.png"), std::string::npos);
 
@@ -151,7 +151,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
                      {event("bridge-out", 2.2).with("json", kSavePhoto), effect("congradulation.mp3", 3.2)},
                      mark, "photo", StoryPlay::Once);
         EXPECT_EQ(saves(s), photo);
-        EXPECT_TRUE(s.shown("next") && s.shown("home") && s.shown("camera"));
+        EXPECT_TRUE(visible("next") && visible("home") && visible("camera"));
         EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
         EXPECT_EQ(s.run.trace().count("activity", {{"what", "photo-saved"}}), photo);
     }
@@ -160,7 +160,7 @@ TEST(ParkStory, PlaysFromTheOpeningToThePhotoAsTheTablesSay) {
 
 // Home right after the photo stops the scene's pending steps, but not the photo's way to the
 // gallery: it is sent as the scene leaves, once.
-TEST(ParkStory, HomeRightAfterThePhotoStillSavesIt) {
+TEST(GamePlayScenceParkTest, HomeRightAfterThePhotoStillSavesIt) {
     StoryPlay s = park();
     playToTheDecorations(s);
     ASSERT_TRUE(s.run.run("tap card/btn0\ntap camera\nwait-for event capture ok=true 1\nwait 0.5"));
@@ -174,7 +174,7 @@ TEST(ParkStory, HomeRightAfterThePhotoStillSavesIt) {
 namespace {
 
 // Taps out of turn, and a step that cannot run twice: nothing but the sparkle.
-TEST(ParkStory, TargetsOutOfTurnDoNothing) {
+TEST(GamePlayScenceParkTest, TargetsOutOfTurnDoNothing) {
     struct Case {
         const char* what;
         const char* waitFor;  // the moment of the tap
@@ -203,7 +203,7 @@ TEST(ParkStory, TargetsOutOfTurnDoNothing) {
     EXPECT_EQ(s.anims("bookBtnBack", mark), 0u);
 }
 
-TEST(ParkStory, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
+TEST(GamePlayScenceParkTest, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run(
         "wait-for event anim name=bookAnimate 20\ntap book/book\nwait-for event anim name=arowPointer 3\n"
@@ -217,33 +217,34 @@ TEST(ParkStory, HomeDuringTheBooksClosingCancelsEveryLaterRow) {
 }
 
 // The grid's pictures are hidden until a category opens: a tap at their places dresses nothing.
-TEST(ParkStory, TheHiddenGridTakesNoTaps) {
+TEST(GamePlayScenceParkTest, TheHiddenGridTakesNoTaps) {
     StoryPlay s = park();
     playToTheDecorations(s);
     for (auto& c : Driver::findPath("card/grid2")->getChildren()) EXPECT_FALSE(c->isVisible());
     size_t mark = s.mark();
     ASSERT_TRUE(s.run.run("tap 137,73\ntap 555,73"));
-    for (const char* item : {"card/item0", "card/item1", "card/item2"}) EXPECT_FALSE(s.shown(item));
+    for (const char* item : {"card/item0", "card/item1", "card/item2"}) EXPECT_FALSE(visible(item));
     EXPECT_EQ(s.effects("selection.mp3", mark), 0u);
 }
 
 // The camera's place takes the photo even before the camera is shown; the photo hides the card's
 // buttons and brings back each one that was shown (the writing button too, when not yet used).
-TEST(ParkStory, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
+TEST(GamePlayScenceParkTest, APhotoBeforeTheWritingBringsBackEveryButtonThatWasShown) {
     StoryPlay s = park();
     ASSERT_TRUE(s.run.run("wait 3"));
-    ASSERT_FALSE(s.shown("camera"));
+    ASSERT_FALSE(visible("camera"));
     ASSERT_TRUE(s.run.run("tap camera\nwait-for event capture ok=true 1\nwait 3"));
     EXPECT_EQ(saves(s), 1u);
+    // The card itself is not out yet: each button's own flag is what the photo brought back.
     for (const char* button : {"card/btn0", "card/btn1", "card/btn2", "card/btn3"})
-        EXPECT_TRUE(s.shown(button)) << button;
-    EXPECT_TRUE(s.shown("camera"));
-    EXPECT_TRUE(s.shown("burst"));
+        EXPECT_TRUE(Driver::findPath(button)->isVisible()) << button;
+    EXPECT_TRUE(visible("camera"));
+    EXPECT_TRUE(visible("burst"));
 }
 
 // A capture that cannot be written (a folder stands where the photo goes): everything comes back as
 // after a photo, except the photo itself, with one log line.
-TEST(ParkStory, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
+TEST(GamePlayScenceParkTest, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
     StoryPlay s = park();
     std::string photo = s.run.dataDir() + "/GalleryImageName.png";
     std::filesystem::create_directories(photo);
@@ -256,8 +257,8 @@ TEST(ParkStory, AFailedCaptureLeavesTheSceneAsItWasWithoutAPhoto) {
               1u);
     EXPECT_TRUE(s.run.settings()->readBool("touchState", false));
     for (const char* node : {"next", "home", "camera", "card/btn0", "card/btn1", "card/btn2"})
-        EXPECT_TRUE(s.shown(node)) << node;
-    EXPECT_FALSE(s.shown("card/btn3"));
+        EXPECT_TRUE(visible(node)) << node;
+    EXPECT_FALSE(visible("card/btn3"));
     EXPECT_EQ(s.effects("congradulation.mp3", mark), 0u);
     // The scene goes on: the next button answers.
     ASSERT_TRUE(s.run.run("tap next\nwait-for scene GamePlayScenceChildBirth 2"));
