@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/platform/application.h"
+#include "scenes/Stories.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -47,16 +48,26 @@ std::vector<std::string> App::untouchableNodes() const {
     return {"yes"};
 }
 
+// Each story's finish: the invitation card's photo saved, the mother's check-up handing over to the
+// baby's, a level-up overlay (by the story whose level it shows), the birthday photo on the
+// snapshot screen; and the photos saved there.
 std::vector<Application::PlayFigure> App::playFigures() const {
+    const StoryEntry* card = storyRouted(1);
+    const StoryEntry* mother = storyRouted(2);
+    const StoryEntry* birthday = storyRouted(10);
     std::vector<PlayFigure> figures = {
-        {"invitation card photos saved", "GamePlayScencePark", "activity", {{"what", "photo-saved"}}},
-        {"mother's check-ups handed over", "GamePlayScenceChildBirth", "scene",
-         {{"name", "GamePlayScenceChildBirth1"}, {"phase", "enter"}}},
+        {std::string(card->plainName) + " photos saved", card->className, "activity", {{"what", "photo-saved"}}},
     };
-    for (int level = 2; level <= 9; ++level)
-        figures.push_back({"level-ups at level " + std::to_string(level), "", "log",
-                           {{"text", "level up: level " + std::to_string(level)}}});
-    figures.push_back({"birthday photos on the snapshot screen", "", "scene",
+    for (const StoryEntry& s : stories()) {
+        if (s.router == 0 && s.level > 0)  // reached only from the story before: its hand-over
+            figures.push_back({std::string(mother->plainName) + " hand-overs", mother->className, "scene",
+                               {{"name", s.className}, {"phase", "enter"}}});
+    }
+    for (const StoryEntry& s : stories())
+        if (s.level > 0)
+            figures.push_back({std::string(s.plainName) + " level-ups", "", "log",
+                               {{"text", "level up: level " + std::to_string(s.level)}}});
+    figures.push_back({std::string(birthday->plainName) + " photos on the snapshot screen", "", "scene",
                        {{"name", "GamePlaySceneSnapShot"}, {"phase", "ready"}}});
     figures.push_back({"photos saved there", "GamePlaySceneSnapShot", "activity", {{"what", "photo-saved"}}});
     return figures;

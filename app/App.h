@@ -16,7 +16,7 @@ public:
     std::vector<GameOption> gameOptions() const override;
     // The exit dialog's "yes", which ends the game on purpose.
     std::vector<std::string> untouchableNodes() const override;
-    // The stories finished, the level-up overlays by level, the snapshot screen and its saved photos.
+    // Each story's finish (from the story table) and the photos saved on the snapshot screen.
     std::vector<PlayFigure> playFigures() const override;
 
 private:
