@@ -240,25 +240,6 @@ void StoryScene::finish() {
         .run();
 }
 
-namespace {
-
-json_t* rectJson(Rect r) {
-    return json_pack("[ffff]", r.origin.x, r.origin.y, r.size.width, r.size.height);
-}
-
-const char* gestureName(Gesture g) {
-    switch (g) {
-        case Gesture::Drag:
-            return "drag";
-        case Gesture::Rub:
-            return "rub";
-        default:
-            return "tap";
-    }
-}
-
-}  // namespace
-
 void StoryScene::armTap(bool& on, Node* node) {
     arm(on, {.node = node, .gesture = Gesture::Tap});
 }
@@ -291,16 +272,12 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
     if (!a.ownBox) a.box = a.node->getBoundingBox();
-    json_t* fields = json_object();
-    json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
-    json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
-    json_object_set_new(fields, "box", rectJson(a.box));
-    if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
-    if (a.gesture == Gesture::Rub) {
-        json_object_set_new(fields, "area", rectJson(a.area));
-        json_object_set_new(fields, "moves", json_integer(a.moves));
-    }
-    Trace::get().record("armed", fields);
+    Trace::get().record("armed", targetFields({.node = a.node,
+                                               .box = a.box,
+                                               .gesture = targetGesture(a.gesture),
+                                               .place = a.place,
+                                               .area = a.area,
+                                               .moves = a.moves}));
 }
 
 void StoryScene::disarm(bool& on) {

@@ -72,18 +72,7 @@ json_t* dumpNode(Node* n) {
 // The targets the running screen has armed, in the order they were armed.
 json_t* armedJson(const Expectations& e) {
     json_t* list = json_array();
-    for (const ExpectedTarget& t : e.expectedTargets()) {
-        json_t* o = json_object();
-        json_object_set_new(o, "node", jsonText(t.node ? t.node->getName() : ""));
-        json_object_set_new(o, "gesture", json_string(gestureName(t.gesture)));
-        json_object_set_new(o, "box", boxJson(t.box));
-        if (t.gesture == TargetGesture::Drag) json_object_set_new(o, "place", boxJson(t.place));
-        if (t.gesture == TargetGesture::Rub) {
-            json_object_set_new(o, "area", boxJson(t.area));
-            json_object_set_new(o, "moves", json_integer(t.moves));
-        }
-        json_array_append_new(list, o);
-    }
+    for (const ExpectedTarget& t : e.expectedTargets()) json_array_append_new(list, targetFields(t));
     return list;
 }
 

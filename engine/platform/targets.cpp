@@ -1,7 +1,10 @@
 #include "engine/platform/targets.h"
 
+#include <jansson.h>
+
 #include "engine/core/node.h"
 #include "engine/core/stage.h"
+#include "engine/core/trace.h"
 
 namespace engine {
 
@@ -20,6 +23,20 @@ Expectations* Expectations::ofRunningScene() {
     for (auto& c : s->getChildren())
         if (auto* e = dynamic_cast<Expectations*>(c.get())) return e;
     return nullptr;
+}
+
+json_t* targetFields(const ExpectedTarget& t) {
+    auto box = [](const Rect& r) { return json_pack("[ffff]", r.origin.x, r.origin.y, r.size.width, r.size.height); };
+    json_t* o = json_object();
+    json_object_set_new(o, "node", jsonText(t.node ? t.node->getName() : ""));
+    json_object_set_new(o, "gesture", json_string(gestureName(t.gesture)));
+    json_object_set_new(o, "box", box(t.box));
+    if (t.gesture == TargetGesture::Drag) json_object_set_new(o, "place", box(t.place));
+    if (t.gesture == TargetGesture::Rub) {
+        json_object_set_new(o, "area", box(t.area));
+        json_object_set_new(o, "moves", json_integer(t.moves));
+    }
+    return o;
 }
 
 Rect worldBoxOf(const Node* n) {

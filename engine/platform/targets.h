@@ -7,6 +7,8 @@
 
 #include "engine/core/geometry.h"
 
+struct json_t;
+
 namespace engine {
 
 class Node;
@@ -46,6 +48,9 @@ public:
 // The target is where a finger can find it: its node running and visible in the tree at non-zero
 // opacity, its box not empty and at least partly inside the design area.
 bool onScreen(const ExpectedTarget& t);
+// The target as the trace's "armed" event and the driver's dump give it (a new JSON object): "node",
+// "gesture", "box", and for a drag "place", for a rub "area" and "moves".
+json_t* targetFields(const ExpectedTarget& t);
 // The node's bounding box in world (design) coordinates.
 Rect worldBoxOf(const Node* n);
 
