@@ -115,8 +115,9 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
 // Every game option given is one the application takes, with one of its values.
 bool checkGameOptions(const Application& app, const LaunchOptions& o, std::string& err) {
     auto known = app.gameOptions();
-    for (const auto& [name, value] : o.game) {
-        auto it = std::find_if(known.begin(), known.end(), [&](auto& k) { return k.name == name; });
+    for (const auto& given : o.game) {
+        const std::string &name = given.first, &value = given.second;
+        auto it = std::find_if(known.begin(), known.end(), [&](auto& k) { return k.name == given.first; });
         if (it == known.end()) {
             err = "unknown option --" + name;
             return false;
