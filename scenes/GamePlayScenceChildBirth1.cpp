@@ -19,12 +19,15 @@ struct Tool {
     const char* layer;
     const char* timeline;
     const char* animation;
-    const char* sound;  // looping while the tool measures
+    const char* sound;     // looping while the tool measures
+    const char* measured;  // said when the measuring ends, 4 s after it began (the stethoscope: none)
 };
 const Tool kTools[3] = {
-    {"stelescop", "S3_steleScopLaywr.csb", "steleScopAnim", "mommy-treatment-scene/stethoscope.wav"},
-    {"weightMachine", "S3_WMLayer.csb", "WMAnim", "mommy-treatment-scene/WeightMear.mp3"},
-    {"scaleMachine", "S3_scaleMachineLaywer.csb", "scaleAnim", "mommy-treatment-scene/HeightMear.mp3"},
+    {"stelescop", "S3_steleScopLaywr.csb", "steleScopAnim", "mommy-treatment-scene/stethoscope.wav", nullptr},
+    {"weightMachine", "S3_WMLayer.csb", "WMAnim", "mommy-treatment-scene/WeightMear.mp3",
+     "mommy-treatment-scene/speaking/baby-weight.mp3"},
+    {"scaleMachine", "S3_scaleMachineLaywer.csb", "scaleAnim", "mommy-treatment-scene/HeightMear.mp3",
+     "ex_6.mp3"},
 };
 
 }  // namespace
@@ -87,6 +90,12 @@ void GamePlayScenceChildBirth1::measure(int i) {
     playEffect(kTools[i].sound, true);
 }
 
+void GamePlayScenceChildBirth1::measured(int i) {
+    stopAllEffect();
+    toolLayer[i]->setVisible(false);
+    playEffect(kTools[i].measured, false);
+}
+
 void GamePlayScenceChildBirth1::stethoscope() {
     Steps(this)
         .after(1, [this] { measure(0); })
@@ -116,12 +125,7 @@ void GamePlayScenceChildBirth1::stethoscope() {
 void GamePlayScenceChildBirth1::weightMachine() {
     Steps(this)
         .after(1, [this] { measure(1); })
-        .alongside(4,
-                   [this] {
-                       stopAllEffect();
-                       toolLayer[1]->setVisible(false);
-                       playEffect("mommy-treatment-scene/speaking/baby-weight.mp3", false);
-                   })
+        .alongside(4, [this] { measured(1); })
         .after(5.1,
                [this] {
                    baby->setVisible(true);
@@ -146,12 +150,7 @@ void GamePlayScenceChildBirth1::weightMachine() {
 void GamePlayScenceChildBirth1::heightScale() {
     Steps(this)
         .after(1, [this] { measure(2); })
-        .alongside(4,
-                   [this] {
-                       stopAllEffect();
-                       toolLayer[2]->setVisible(false);
-                       playEffect("ex_6.mp3", false);
-                   })
+        .alongside(4, [this] { measured(2); })
         .after(5.2,
                [this] {
                    baby->setVisible(true);

@@ -22,6 +22,9 @@ private:
     // Tool i's measuring: the baby hidden, the tool's layer shown playing its animation, its
     // measuring sound looping.
     void measure(int i);
+    // The weight machine's or the height scale's measuring ends: the sounds stop, its layer goes,
+    // and its line is said.
+    void measured(int i);
 
     engine::Node* baby = nullptr;
     engine::Timeline* bubble = nullptr;
