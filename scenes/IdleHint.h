@@ -6,8 +6,9 @@
 // shown); and the prompt that armed it is spoken once more, where there is one. Again after 10 s
 // more, then every 15 s; never while a spoken prompt of the story plays (the hint waits for its end).
 //
-// A touch a target takes, a new arming, home, next, back or a fade ends a hint at once and starts
-// the count again. The hint changes no flag, counter, gate or timing of the story: it only shows
+// A touch a target takes or a new arming ends a hint at once and starts the count again; home,
+// next, back (the exit dialog) and a fade end it at once too, and the count waits while the child
+// cannot act. The hint changes no flag, counter, gate or timing of the story: it only shows
 // and speaks. The hand and its animations ("tap", "drag", "rub") are the pack's scene file
 // "hintHand.csb", drawn in a unit frame: the hand's way runs from (0, 0) to (100, 0); the hint
 // turns and stretches the way to fit the target, and the hand's own frame turns it back upright.
