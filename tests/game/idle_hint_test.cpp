@@ -1,5 +1,6 @@
 // The idle hint of the stories: a hand over the armed target doing its gesture 6 s after the
-// child could act and no target took a touch, again 10 s later, then every 15 s; gone on the take.
+// child could act and no target took a touch, again 10 s later, then every 15 s; gone on back and
+// on the take.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,8 +88,14 @@ TEST_P(IdleHints, ShowTheGestureAt6sAgain10sLaterThenEvery15sAndEndOnTheTake) {
         EXPECT_EQ(hints[i]->field("gesture"), c.gesture);
     }
 
-    // The take ends a hint at once.
+    // Back (the exit dialog) ends a hint at once; the next comes when the dialog has closed.
     ASSERT_TRUE(s.run.run("wait-for event hint 16"));
+    EXPECT_TRUE(hintShown());
+    ASSERT_TRUE(s.run.run("back"));
+    EXPECT_FALSE(hintShown());
+    ASSERT_TRUE(s.run.run("back\nwait-for event hint 17"));
+
+    // The take ends a hint at once.
     EXPECT_TRUE(hintShown());
     size_t take = s.mark();
     ASSERT_TRUE(s.run.run(c.take));
