@@ -104,14 +104,14 @@ void IdleHint::update(float dt) {
     }
     if (!story->childCanAct()) return end();
     if (!shownFor.empty() && !timeline->isPlaying()) end();  // played to its end
-    if (armed.empty()) return;
-    // The frame the count started in (an arming by a step of this frame) does not count.
-    if (Stage::instance()->getGameTime() > startedAt + 1e-9) idle += dt;
-    if (idle + 1e-6 < due || story->speaking() || !enabled()) return;
+    // The count runs while a target can be seen (armed targets hidden for now wait for their turn).
     auto target = std::find_if(armed.begin(), armed.end(), [this](const ArmedTarget& t) {
         return onScreen({.node = t.node, .box = story->toWorldTransform().applyToRect(boxOf(t))});
     });
     if (target == armed.end()) return;
+    // The frame the count started in (an arming by a step of this frame) does not count.
+    if (Stage::instance()->getGameTime() > startedAt + 1e-9) idle += dt;
+    if (idle + 1e-6 < due || story->speaking() || !enabled()) return;
     show(*target);
     due += shown++ == 0 ? kSecond : kLater;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The idle hint of a story: when the story has armed targets and the child has let 6 s of game
 // time pass with none of them taking a touch (while the child could act: gate open, no fade, no
-// cover, no exit dialog), an animated hand shows what to do over the first armed target on the
+// cover, no exit dialog, and an armed target on the screen), an animated hand shows what to do over the first armed target on the
 // screen: a tap on it, a drag from it along the way to its place, a rub over its area (the area
 // shown); and the prompt that armed it is spoken once more, where there is one. Again after 10 s
 // more, then every 15 s; never while a spoken prompt of the story plays (the hint waits for its end).
