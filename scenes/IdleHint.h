@@ -35,8 +35,6 @@ public:
     // A new arming, or a touch an armed target took: the hint ends and the count starts again.
     void targetArmed();
     void targetTook();
-    // The hint shown now, if any (its target's node name; "" when none).
-    const std::string& showing() const { return shownFor; }
 
     void update(float dt) override;
 
