@@ -344,7 +344,7 @@ bool Monkey::playOne() {
 // a stroke every few frames, for about the moves the step needs.
 bool Monkey::playTarget(const ExpectedTarget& t) {
     ++guided_;
-    ++watches_[t.node].offers;
+    ++watches_.try_emplace(t.node, Watch{Stage::instance()->getGameTime(), 0, t.takes}).first->second.offers;
     auto between = [this](long lo, long hi) { return lo + long(random_() % uint64_t(hi - lo + 1)); };
     std::uniform_real_distribution<float> jitter(-0.25f, 0.25f);
     const Rect& b = t.box;
