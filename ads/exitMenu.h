@@ -84,6 +84,8 @@ public:
     void closeDialog();
     // The dialog's buttons, only while it is shown (never while it slides in its hidden pose).
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+    // The dialog is shown (from the back key until it closes).
+    bool isOpen() const { return dialog.shown; }
 
 private:
     engine::Menu* screenMenu = nullptr;

@@ -24,6 +24,8 @@ public:
     // The cover goes with its screen: a screen that leaves with the cover up clears "isOnLoading".
     // A screen that overrides this calls it.
     void onExit() override;
+    // Whether the ad-loading cover is up over the screen.
+    bool isAdCoverShown() const { return adCover != nullptr; }
 
 private:
     void removeCover();

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/platform/application.h"
+#include "scenes/Stories.h"
 #include "shell/Screens.h"
 
 using namespace engine;
@@ -44,6 +45,39 @@ bool App::onLaunched() {
 
 std::vector<std::string> App::screenNames() const {
     return ::screenNames();
+}
+
+std::vector<Application::GameOption> App::gameOptions() const {
+    return {{"hints", {"on", "off"}}};
+}
+
+std::vector<std::string> App::untouchableNodes() const {
+    return {"yes"};
+}
+
+// Each story's finish: the invitation card's photo saved, the mother's check-up handing over to the
+// baby's, a level-up overlay (by the story whose level it shows), the birthday photo on the
+// snapshot screen; and the photos saved there.
+std::vector<Application::PlayFigure> App::playFigures() const {
+    const StoryEntry* card = storyRouted(1);
+    const StoryEntry* mother = storyRouted(2);
+    const StoryEntry* birthday = storyRouted(10);
+    std::vector<PlayFigure> figures = {
+        {std::string(card->plainName) + " photos saved", card->className, "activity", {{"what", "photo-saved"}}},
+    };
+    for (const StoryEntry& s : stories()) {
+        if (s.router == 0 && s.level > 0)  // reached only from the story before: its hand-over
+            figures.push_back({std::string(mother->plainName) + " hand-overs", mother->className, "scene",
+                               {{"name", s.className}, {"phase", "enter"}}});
+    }
+    for (const StoryEntry& s : stories())
+        if (s.level > 0)
+            figures.push_back({std::string(s.plainName) + " level-ups", "", "log",
+                               {{"text", "level up: level " + std::to_string(s.level)}}});
+    figures.push_back({std::string(birthday->plainName) + " photos on the snapshot screen", "", "scene",
+                       {{"name", "GamePlaySceneSnapShot"}, {"phase", "ready"}}});
+    figures.push_back({"photos saved there", "GamePlaySceneSnapShot", "activity", {{"what", "photo-saved"}}});
+    return figures;
 }
 
 // A tester's start screen (--scene) replaces the main menu once the menu is first ready, so the

@@ -16,6 +16,12 @@ public:
     void onBackground() override;
     void onForeground() override;
     std::vector<std::string> screenNames() const override;
+    // --hints on|off (the idle hints of the stories; the stored setting "hints" otherwise).
+    std::vector<GameOption> gameOptions() const override;
+    // The exit dialog's "yes", which ends the game on purpose.
+    std::vector<std::string> untouchableNodes() const override;
+    // Each story's finish (from the story table) and the photos saved on the snapshot screen.
+    std::vector<PlayFigure> playFigures() const override;
 
 private:
     static void startScreenWhenMenuReady(const std::string& name);

@@ -15,7 +15,6 @@ const StoryRow kRow{
     .startPrompt = "sounds/startSP.mp3",
     .ambience = nullptr,
     .stopsEffects = false,
-    .homeLeaves = false,
     .sparkleFirst = true,
 };
 
@@ -148,6 +147,10 @@ void GamePlayScenceCallingFriend::friendsCall() {
                    moveFriend(0, {204, 1200.99f});
                    moveFriend(1, {1200, 177.59f});
                })
-        .after(1, [this] { praise(Praise::Burst); })
+        .after(1,
+               [this] {
+                   praise(Praise::Burst);
+                   storyOver();
+               })
         .run();
 }

@@ -14,6 +14,7 @@
 #include "engine/media/widgets.h"
 #include "engine/scenefile/lookup.h"
 #include "engine/scenefile/scenefile.h"
+#include "scenes/IdleHint.h"
 #include "scenes/Steps.h"
 #include "scenes/LevelUp.h"
 #include "scenes/Stories.h"
@@ -83,6 +84,7 @@ bool StoryScene::init(PhysicsWorld* physicsWorld) {
     }
 
     LoadButton();
+    idleHint = IdleHint::addTo(this);
 
     addBlackBand();
     return true;
@@ -202,13 +204,11 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     // A tap that leaves the scene ends here: it starts nothing more in the scene being left.
     if (hit(homeButton, p)) {
         disableSceneTouch();
-        if (row.homeLeaves) {
-            stopAllActions();
-            stopAllEffect();
-            playEffect("selection.mp3", false);
-            leaveTo("GamePlaySceneSelection");
-            return true;
-        }
+        stopAllActions();
+        stopAllEffect();
+        playEffect("selection.mp3", false);
+        leaveTo("GamePlaySceneSelection");
+        return true;
     }
     if (hit(nextButton, p)) {
         if (row.nextSound) playEffect("selection.mp3", false);
@@ -242,6 +242,7 @@ void StoryScene::finish() {
         log("finish refused: %s has no level-up overlay", story.sceneFile);
         return;
     }
+    storyOver();
     playEffect("congradulation.mp3", false);
     levelUp = LevelUp::createLevelUp(nullptr, this, story.level);
     addChild(levelUp, 20);
@@ -316,25 +317,6 @@ void StoryScene::sendPhoto(int n) {
     JavaBridge::sendMessage("savePhoto");
 }
 
-namespace {
-
-json_t* rectJson(Rect r) {
-    return json_pack("[ffff]", r.origin.x, r.origin.y, r.size.width, r.size.height);
-}
-
-const char* gestureName(Gesture g) {
-    switch (g) {
-        case Gesture::Drag:
-            return "drag";
-        case Gesture::Rub:
-            return "rub";
-        default:
-            return "tap";
-    }
-}
-
-}  // namespace
-
 void StoryScene::armTap(bool& on, Node* node) {
     arm(on, {.node = node, .gesture = Gesture::Tap});
 }
@@ -363,19 +345,16 @@ void StoryScene::arm(bool& on, const ArmedTarget& target) {
         on = true;
         break;
     }
+    if (idleHint) idleHint->targetArmed();
     ArmedTarget& a = armed.emplace_back(target);
     a.on = &on;
     if (!a.ownBox) a.box = a.node->getBoundingBox();
-    json_t* fields = json_object();
-    json_object_set_new(fields, "node", json_string(a.node->getName().c_str()));
-    json_object_set_new(fields, "gesture", json_string(gestureName(a.gesture)));
-    json_object_set_new(fields, "box", rectJson(a.box));
-    if (a.gesture == Gesture::Drag) json_object_set_new(fields, "place", rectJson(a.place));
-    if (a.gesture == Gesture::Rub) {
-        json_object_set_new(fields, "area", rectJson(a.area));
-        json_object_set_new(fields, "moves", json_integer(a.moves));
-    }
-    Trace::get().record("armed", fields);
+    Trace::get().record("armed", targetFields({.node = a.node,
+                                               .box = a.box,
+                                               .gesture = targetGesture(a.gesture),
+                                               .place = a.place,
+                                               .area = a.area,
+                                               .moves = a.moves}));
 }
 
 void StoryScene::disarm(bool& on) {
@@ -402,7 +381,7 @@ bool StoryScene::tapped(bool& on, Vec2 p, bool staysArmed) {
         if (!(a.ownBox ? a.box.containsPoint(p) : hit(a.node, p))) return false;
         const ArmedTarget took = a;
         if (!staysArmed) disarm(on);
-        onTargetTook(took);
+        tookTouch(took);
         return true;
     }
     return false;
@@ -413,7 +392,7 @@ void StoryScene::placed(bool& on) {
         if (a.on != &on) continue;
         const ArmedTarget took = a;
         disarm(on);
-        onTargetTook(took);
+        tookTouch(took);
         return;
     }
     on = false;
@@ -421,5 +400,49 @@ void StoryScene::placed(bool& on) {
 
 void StoryScene::rubbed(bool& on) {
     for (const ArmedTarget& a : armed)
-        if (a.on == &on) return onTargetTook(a);
+        if (a.on == &on) return tookTouch(a);
+}
+
+void StoryScene::tookTouch(const ArmedTarget& target) {
+    ++takes[target.node];
+    idleHint->targetTook();
+    onTargetTook(target);
+}
+
+bool StoryScene::childCanAct() const {
+    return touchesReachTargets() && !Stage::instance()->isFading();
+}
+
+std::vector<ExpectedTarget> StoryScene::expectedTargets() const {
+    // Places and areas are in the layer's coordinates, the same as the design's unless the banner
+    // shrink has scaled the layer.
+    AffineTransform toDesign = toWorldTransform();
+    std::vector<ExpectedTarget> out;
+    for (const ArmedTarget& a : armed) {
+        auto took = takes.find(a.node);
+        out.push_back({.node = a.node,
+                       .box = a.ownBox ? toDesign.applyToRect(a.box) : worldBoxOf(a.node),
+                       .gesture = targetGesture(a.gesture),
+                       .place = toDesign.applyToRect(a.place),
+                       .area = toDesign.applyToRect(a.area),
+                       .moves = a.moves,
+                       .takes = took == takes.end() ? 0 : took->second});
+    }
+    return out;
+}
+
+bool StoryScene::stepUnderWay() const {
+    return endingActionCount() > 0;  // the loops (the ambience, idle animations) are no steps
+}
+
+bool StoryScene::touchesReachTargets() const {
+    return isSceneTouchEnable() && !isAdCoverShown() && !dialogOpen();
+}
+
+bool StoryScene::dialogOpen() const {
+    return exitDialog && exitDialog->isOpen();
+}
+
+bool StoryScene::expectsNothingMore() const {
+    return left || over;
 }

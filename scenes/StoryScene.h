@@ -12,10 +12,12 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ads/loadAd.h"
+#include "engine/platform/targets.h"
 
 namespace engine {
 class Event;
@@ -28,6 +30,7 @@ class Touch;
 struct Acceleration;
 }  // namespace engine
 class exitMenu;
+class IdleHint;
 class LevelUp;
 struct StoryEntry;
 
@@ -55,6 +58,13 @@ inline constexpr BoneChain kFatherEye{"main_bone", "head_bone", "eye_bone", "len
 inline constexpr BoneChain kBabyEye{"babyBody_Bone", "babyHead_Bone", "BabyLenz_Bone", "babyLenz"};
 inline constexpr BoneChain kCallingGirlEye{"MainCenterBone", "faceBone", "eyelensBone", "eyelens"};
 
+// The engine's word for the gesture (the driver's dump, the monkey, the names "tap", "drag", "rub").
+inline engine::TargetGesture targetGesture(Gesture g) {
+    return g == Gesture::Drag ? engine::TargetGesture::Drag
+           : g == Gesture::Rub ? engine::TargetGesture::Rub
+                               : engine::TargetGesture::Tap;
+}
+
 // What a story scene says about itself; every other part of the story base is the same in all scenes.
 // Its scene file, its next button's screen and its level come from the story table (Stories.h).
 struct StoryRow {
@@ -68,12 +78,11 @@ struct StoryRow {
     bool nextSound = false;      // the next button plays "selection.mp3" first
     bool stopsEffects = true;    // the initialisation stops the sound effects still playing (not the
                                  // click of the tap that built the scene)
-    bool homeLeaves = true;      // false: the home button only closes the touch gate
     bool sparkleFirst = false;   // the sparkle moves to the touch before the scene's own tests
     bool openingAtLoad = false;  // the opening starts from LoadButton, not when the entry has finished
 };
 
-class StoryScene : public loadAd {
+class StoryScene : public loadAd, public engine::Expectations {
 public:
     // The story of that class in the story table, with the class's row.
     StoryScene(const char* className, const StoryRow& row);
@@ -114,9 +123,25 @@ public:
     // buttons scaled to 0, the burst and the level-up overlay with the story's level (the story
     // table's). A story without a level has no finish: the call is refused with a log line.
     void finish();
+    // The story's last step is done: nothing more is expected of the child (the finish says so
+    // itself; a story without one says it after its last row).
+    void storyOver() { over = true; }
 
     // The targets armed right now, in the order they were armed.
     const std::vector<ArmedTarget>& armedTargets() const { return armed; }
+    // The child can act on the story now: the touch gate open, no fade, no ad cover, no exit dialog.
+    bool childCanAct() const;
+
+    // What the story expects of the child, for the driver and the monkey: the armed targets (places
+    // and areas in design coordinates), a row of the story pending (a sequence on the layer that
+    // ends, not a loop), whether touches reach the targets (gate open, no cover, no dialog),
+    // the exit dialog, and the end (nothing more is expected once the story is over or the scene is
+    // being left).
+    std::vector<engine::ExpectedTarget> expectedTargets() const override;
+    bool stepUnderWay() const override;
+    bool touchesReachTargets() const override;
+    bool dialogOpen() const override;
+    bool expectsNothingMore() const override;
 
 protected:
     // A scene of the class: physics world, layer, added as a plain child. A layer whose
@@ -233,6 +258,8 @@ protected:
 private:
     void photoCaptured(bool succeeded, const std::string& path);
     void arm(bool& on, const ArmedTarget& target);
+    // A target took the child's touch: its count, the idle hint, then the scene's hook.
+    void tookTouch(const ArmedTarget& target);
     // The scene is being left: every target is taken back from the list (the scene's flags stay as
     // they are: no touch reaches it any more), and nothing is armed from now on.
     void disarmAll();
@@ -249,6 +276,9 @@ private:
     // The scene is being left (its fade away has begun): it arms nothing and no longer writes the
     // touch gate, which is the next screen's.
     bool left = false;
+    bool over = false;
+    IdleHint* idleHint = nullptr;
+    std::map<const engine::Node*, unsigned long> takes;  // touches each node took as a target
     // Set by claimQuietly to claim the touch without the sparkle (a finger that holds an item);
     // cleared before every touch.
     bool quietClaim = false;

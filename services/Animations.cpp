@@ -21,7 +21,7 @@ void Animations::enableSceneTouch() {
 void Animations::disableSceneTouch() {
     Settings::instance()->writeBool(key::touchState, false);
 }
-bool Animations::isSceneTouchEnable() {
+bool Animations::isSceneTouchEnable() const {
     return Settings::instance()->readBool(key::touchState, true);
 }
 

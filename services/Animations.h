@@ -19,7 +19,7 @@ public:
     // A story scene that has been left writes it no more (StoryScene).
     virtual void enableSceneTouch();
     virtual void disableSceneTouch();
-    bool isSceneTouchEnable();
+    bool isSceneTouchEnable() const;
 
     // Replaces the running scene through a 0.5 s fade through black.
     // One of the game's named calls; screens switch through showScreen.

@@ -23,10 +23,26 @@ void Music::setbackGroundMusicVolume(float volume) {
 }
 
 unsigned Music::playEffect(const std::string& file, bool loop) {
+    bool spoken = file.find("/speaking/") != std::string::npos;
+    if (spoken) {
+        engine::Stage* stage = engine::Stage::instance();
+        speech = file;
+        speechAt = stage ? stage->getGameTime() : 0;
+    }
     if (!effectsOn) return 0;
     unsigned id = Audio::instance()->playEffect(file, loop, 1.0f, 0.0f, 1.0f);
     if (loop) loops.push_back(id);
+    if (spoken) {
+        std::erase_if(speeches, [](unsigned s) { return !Audio::instance()->isEffectPlaying(s); });
+        speeches.push_back(id);
+    }
     return id;
+}
+
+bool Music::speaking() const {
+    for (unsigned id : speeches)
+        if (Audio::instance()->isEffectPlaying(id)) return true;
+    return false;
 }
 
 void Music::stopOwnLoops() {

@@ -37,6 +37,12 @@ public:
     void menuSoundCallback(engine::Ref* sender);
     void toggleSound();
 
+    // The spoken prompts ("…/speaking/…") this manager started: whether one still plays, and the
+    // last one asked for (played or not) with the game time it was asked at (-1: none yet).
+    bool speaking() const;
+    const std::string& lastSpeech() const { return speech; }
+    double lastSpeechAt() const { return speechAt; }
+
     engine::SpriteButton* soundButton() const { return soundItem; }
 
 private:
@@ -46,4 +52,9 @@ private:
     engine::Menu* soundMenu = nullptr;
     engine::Settings* store = nullptr;
     std::vector<unsigned> loops;  // the looping effects this manager started
+
+private:
+    std::vector<unsigned> speeches;  // the spoken prompts started, while they may still play
+    std::string speech;
+    double speechAt = -1;
 };

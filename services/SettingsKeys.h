@@ -37,6 +37,9 @@ inline constexpr char downloadThumbImageComplete[] = "downloadThumbImageComplete
 inline constexpr char laodingImages[] = "laodingImages";
 
 // The scene series "scene_0" ... "scene_9".
+// The stories' idle hints (a setting of ours, on when absent).
+inline constexpr char hints[] = "hints";
+
 inline std::string scene(int n) {
     return "scene_" + std::to_string(n);
 }

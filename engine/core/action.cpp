@@ -641,6 +641,14 @@ size_t ActionRunner::countFor(const Node* target) const {
     return e ? e->live() : 0;
 }
 
+size_t ActionRunner::countEndingFor(const Node* target) const {
+    const Entry* e = find(target);
+    if (!e) return 0;
+    return std::count_if(e->slots.begin(), e->slots.end(), [](const Entry::Slot& s) {
+        return s.action && !dynamic_cast<const Forever*>(s.action.get());
+    });
+}
+
 size_t ActionRunner::totalActions() const {
     size_t n = 0;
     for (auto& e : entries_) n += e->live();

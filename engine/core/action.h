@@ -340,6 +340,8 @@ public:
     void removeAction(Action* action);
     void stopAllFor(Node* target);
     size_t countFor(const Node* target) const;
+    // The running actions of the target that end by themselves (all but the repeat-forever ones).
+    size_t countEndingFor(const Node* target) const;
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     void update(double dt);

@@ -191,6 +191,10 @@ size_t Node::runningActionCount() const {
     return Stage::instance()->actionRunner()->countFor(this);
 }
 
+size_t Node::endingActionCount() const {
+    return Stage::instance()->actionRunner()->countEndingFor(this);
+}
+
 void Node::startUpdates() {
     if (updateScheduled_) return;
     updateScheduled_ = true;

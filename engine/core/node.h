@@ -111,6 +111,8 @@ public:
     void stopAllActions();
     void stopAction(Action* action);
     size_t runningActionCount() const;
+    // Those of them that end by themselves (all but the repeat-forever ones).
+    size_t endingActionCount() const;
 
     // Per-frame update for engine nodes that animate themselves (particles).
     void startUpdates();

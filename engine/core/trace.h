@@ -79,7 +79,8 @@ public:
     // Game time source (the stage's clock).
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
     // A reader that sees each event the moment it is recorded, held or not (a content check that
-    // looks at the screen when something happens); kept through clear(), null removes it.
+    // looks at the screen when something happens, the monkey's figures); one at a time, kept through
+    // clear(), null removes it.
     void setWatcher(std::function<void(const TraceEvent&)> watcher) { watcher_ = std::move(watcher); }
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/platform/application.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ void printUsage(const char* argv0) {
                  "usage: %s [--headless] [--script FILE] [--trace FILE] [--data DIR] [--content DIR]\n"
                  "       %s [--size WxH] [--seed N] [--until SECONDS] [--strict]\n"
                  "       %s [--promo-host URL] [--banner PX] [--scene NAME] [--monkey N]\n"
-                 "       %s [--lang CODE]\n",
+                 "       %s [--lang CODE] [the game's own options: --NAME VALUE]\n",
                  name.c_str(), pad.c_str(), pad.c_str(), pad.c_str());
 }
 
@@ -130,6 +131,9 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
         } else if (a == "--help" || a == "-h") {
             err = "";
             return false;
+        } else if (a.rfind("--", 0) == 0 && a.size() > 2 && i + 1 < argc) {
+            // One of the game's own options, checked once the application says which it takes.
+            o.game[a.substr(2)] = argv[++i];
         } else {
             err = "unknown option " + a;
             return false;
@@ -140,7 +144,31 @@ bool parseArgs(int argc, char** argv, LaunchOptions& o, std::string& err) {
     o.language = lang.empty() ? "en" : lang;
     return true;
 }
+
+// Every game option given is one the application takes, with one of its values.
+bool checkGameOptions(const Application& app, const LaunchOptions& o, std::string& err) {
+    auto known = app.gameOptions();
+    for (const auto& given : o.game) {
+        const std::string &name = given.first, &value = given.second;
+        auto it = std::find_if(known.begin(), known.end(), [&](auto& k) { return k.name == given.first; });
+        if (it == known.end()) {
+            err = "unknown option --" + name;
+            return false;
+        }
+        if (std::find(it->values.begin(), it->values.end(), value) == it->values.end()) {
+            err = "--" + name + " wants one of:";
+            for (const std::string& v : it->values) err += " " + v;
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
+
+std::string LaunchOptions::gameOption(const std::string& name, const std::string& otherwise) const {
+    auto it = game.find(name);
+    return it == game.end() ? otherwise : it->second;
+}
 
 bool Application::hasScreen(const std::string& name) const {
     for (const std::string& s : screenNames())
@@ -203,6 +231,12 @@ int runMain(int argc, char** argv, const GameBinary& game) {
         if (game.makeJavaSide) host.setJavaSideStandIn(game.makeJavaSide(o));
         Stage* d = Stage::instance();
         Application* app = game.makeApp();
+        if (!checkGameOptions(*app, o, err)) {
+            std::fprintf(stderr, "%s\n", err.c_str());
+            printUsage(argc > 0 ? argv[0] : nullptr);
+            delete app;
+            return 2;
+        }
         if (!o.startScreen.empty() && !app->hasScreen(o.startScreen)) {
             std::string known;
             for (const std::string& name : app->screenNames()) known += (known.empty() ? "" : ", ") + name;
@@ -232,10 +266,13 @@ int runMain(int argc, char** argv, const GameBinary& game) {
             std::string screens;
             for (auto& s : monkey.screensSeen()) screens += " " + s;
             std::printf(
-                "monkey: %ld events, %ld frames, %.0f s of game time; resident at most %zu MiB, on arriving "
-                "at a screen at most %zu MiB in the warm-up and %zu MiB after; screens:%s\n",
-                o.monkey, monkey.framesRun(), d->getGameTime(), monkey.peakResidentKb() / 1024,
-                monkey.warmUpArrivalKb() / 1024, monkey.laterArrivalKb() / 1024, screens.c_str());
+                "monkey: %ld events (%ld gestures at armed targets), %ld frames, %.0f s of game time; resident "
+                "at most %zu MiB, on arriving at a screen at most %zu MiB in the warm-up and %zu MiB after; "
+                "screens:%s\n",
+                o.monkey, monkey.guidedGestures(), monkey.framesRun(), d->getGameTime(),
+                monkey.peakResidentKb() / 1024, monkey.warmUpArrivalKb() / 1024, monkey.laterArrivalKb() / 1024,
+                screens.c_str());
+            if (std::string f = monkey.figures(); !f.empty()) std::printf("monkey figures: %s\n", f.c_str());
         } else if (o.headless) {
             Trace::get().keepNone();  // nobody reads the trace in this run
             double until = o.until >= 0 ? o.until : 1e18;

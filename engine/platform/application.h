@@ -1,8 +1,10 @@
 #pragma once
 // The application object through which the engine starts the game, and the launch options.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -28,6 +30,21 @@ public:
     // The screens the game can start by name (the driver's --scene).
     virtual std::vector<std::string> screenNames() const { return {}; }
     bool hasScreen(const std::string& name) const;
+    // The game's own launch options (`--NAME VALUE`), each with the values it takes.
+    struct GameOption {
+        std::string name;
+        std::vector<std::string> values;
+    };
+    virtual std::vector<GameOption> gameOptions() const { return {}; }
+    // The nodes random play never touches (a node that ends the game on purpose), by name.
+    virtual std::vector<std::string> untouchableNodes() const { return {}; }
+    // What a monkey run counts and reports: events of kind `ev` whose fields match (text, as the
+    // driver's `wait-for event` compares them), recorded while the screen `screen` runs ("": any).
+    struct PlayFigure {
+        std::string label, screen, ev;
+        std::vector<std::pair<std::string, std::string>> match;
+    };
+    virtual std::vector<PlayFigure> playFigures() const { return {}; }
     virtual void onBackground() {}
     virtual void onForeground() {}
 };
@@ -49,6 +66,11 @@ struct LaunchOptions {
     bool quietLog = false;  // keep debug lines off stderr (tests)
     std::string startScreen;  // --scene: the screen that replaces the main menu once it is first ready
     std::string language = "en";  // --lang, else the system locale's (LANG), else "en"
+    // The game's own options by name (without the dashes), as given; the application says which
+    // it takes (Application::gameOptions).
+    std::map<std::string, std::string> game;
+    // The game option's value, or `otherwise` when it was not given.
+    std::string gameOption(const std::string& name, const std::string& otherwise = "") const;
 
     static const LaunchOptions& current();
 };

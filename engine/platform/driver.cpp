@@ -11,6 +11,7 @@
 #include "engine/core/trace.h"
 #include "engine/media/canvas.h"
 #include "engine/platform/application.h"
+#include "engine/platform/targets.h"
 
 namespace engine {
 
@@ -48,18 +49,16 @@ bool parseNumber(const std::string& s, double& v) {
     return !s.empty() && end && *end == 0 && std::isfinite(v);
 }
 
-Rect worldBox(Node* n) {
-    Node* p = n->getParent();
-    Rect box = n->getBoundingBox();
-    return p ? p->toWorldTransform().applyToRect(box) : box;
+json_t* boxJson(const Rect& b) {
+    return json_pack("[ffff]", b.origin.x, b.origin.y, b.size.width, b.size.height);
 }
 
 json_t* dumpNode(Node* n) {
     json_t* o = json_object();
-    Rect b = worldBox(n);
+    Rect b = worldBoxOf(n);
     json_object_set_new(o, "name", jsonText(n->getName()));
     json_object_set_new(o, "kind", json_string(n->kind()));
-    json_object_set_new(o, "box", json_pack("[ffff]", b.origin.x, b.origin.y, b.size.width, b.size.height));
+    json_object_set_new(o, "box", boxJson(b));
     json_object_set_new(o, "visible", json_boolean(n->isVisible()));
     json_object_set_new(o, "opacity", json_integer(n->getOpacity()));
     json_object_set_new(o, "z", json_integer(n->zOrder()));
@@ -70,7 +69,25 @@ json_t* dumpNode(Node* n) {
     return o;
 }
 
+// The targets the running screen has armed, in the order they were armed.
+json_t* armedJson(const Expectations& e) {
+    json_t* list = json_array();
+    for (const ExpectedTarget& t : e.expectedTargets()) json_array_append_new(list, targetFields(t));
+    return list;
+}
+
 }  // namespace
+
+bool Driver::isArmed(const std::string& path) {
+    Expectations* e = Expectations::ofRunningScene();
+    if (!e) return false;
+    // A bare name matches any armed node of that name (names repeat); a longer path names one node.
+    bool bare = path.find('/') == std::string::npos;
+    Node* named = bare ? nullptr : findPath(path);
+    for (const ExpectedTarget& t : e->expectedTargets())
+        if (t.node && (bare ? t.node->getName() == path : t.node == named)) return true;
+    return false;
+}
 
 bool Driver::visiblePath(const std::string& path) {
     Node* n = findPath(path);
@@ -105,7 +122,7 @@ bool Driver::resolveTarget(const std::string& target, Vec2& design, std::string&
         error = "no node at path " + target;
         return false;
     }
-    Rect b = worldBox(n);
+    Rect b = worldBoxOf(n);
     design = {b.getMidX(), b.getMidY()};
     return true;
 }
@@ -114,6 +131,7 @@ std::string Driver::dumpTree() {
     Scene* s = Stage::instance()->runningScene();
     json_t* root = s ? dumpNode(s) : json_object();
     if (s) json_object_set_new(root, "screen", jsonText(s->screenName()));
+    if (Expectations* e = Expectations::ofRunningScene()) json_object_set_new(root, "armed", armedJson(*e));
     char* txt = json_dumps(root, JSON_INDENT(1) | JSON_PRESERVE_ORDER);
     std::string out = txt ? txt : "{}";
     free(txt);
@@ -161,7 +179,8 @@ bool Driver::runLines(const std::vector<std::string>& lines, std::string& error)
 }
 
 bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
-    // wait-for scene NAME | visible PATH | event KIND [FIELD=VALUE ...], then an optional time-out.
+    // wait-for scene NAME | visible PATH | armed PATH | event KIND [FIELD=VALUE ...], then an optional
+    // time-out.
     if (a.size() < 3) {
         error = "wait-for needs a condition";
         return false;
@@ -189,7 +208,7 @@ bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
         }
     }
     (void)end;
-    if (what != "scene" && what != "visible" && what != "event") {
+    if (what != "scene" && what != "visible" && what != "armed" && what != "event") {
         error = "unknown condition " + what;
         return false;
     }
@@ -200,6 +219,7 @@ bool Driver::waitFor(const std::vector<std::string>& a, std::string& error) {
             return s && !d->isFading() && s->screenName() == a[2];
         }
         if (what == "visible") return visiblePath(a[2]);
+        if (what == "armed") return isArmed(a[2]);
         return Trace::get().count(a[2], match, mark_) > 0;
     };
     long left = std::lround(std::ceil(timeout / d->frameInterval() - 1e-6));
@@ -275,7 +295,7 @@ bool Driver::runCommand(const std::string& raw, std::string& error) {
             frame();
             // Back and forth across the target's box (a quarter of its width either side).
             Node* tn = findPath(a[2]);
-            float half = tn ? std::max(4.0f, worldBox(tn).size.width / 4) : 20.0f;
+            float half = tn ? std::max(4.0f, worldBoxOf(tn).size.width / 4) : 20.0f;
             for (int i = 0; i < n; ++i) {
                 touch(int(TouchPhase::Moved), q + Vec2(i % 2 ? -half : half, 0));
                 frame();

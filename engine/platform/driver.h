@@ -29,7 +29,11 @@ public:
     static bool visiblePath(const std::string& path);
     // A target: "X,Y" in design units, or a node path (the centre of its world bounding box).
     static bool resolveTarget(const std::string& target, Vec2& design, std::string& error);
-    // The running scene's node tree as JSON (name, kind, world box, visible, opacity, z).
+    // Whether the running screen has armed the node: a bare name matches an armed node of that name,
+    // a longer path the one node at that path.
+    static bool isArmed(const std::string& path);
+    // The running scene's node tree as JSON (name, kind, world box, visible, opacity, z), and the
+    // targets the screen has armed ("armed": node, gesture, box, place or area and moves).
     static std::string dumpTree();
 
 private:

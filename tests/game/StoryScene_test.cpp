@@ -127,8 +127,9 @@ const std::vector<Story>& framed() {
 // One story scene on its own (the story harness without the launch), with the base's parts.
 class StoryRun : public StoryPlay {
 public:
+    // Without idle hints: the base's own timing, with the child idle for long stretches.
     explicit StoryRun(const Story& s, long seed = 1)
-        : StoryPlay(s.name, {.launch = false, .seed = seed}), row(s) {}
+        : StoryPlay(s.name, {.launch = false, .seed = seed, .hints = "off"}), row(s) {}
     StoryScene* layer() { return story(); }
     engine::ParticleSystem* sparkle() {
         return dynamic_cast<engine::ParticleSystem*>(Driver::findPath("touchSparkle"));
@@ -216,7 +217,6 @@ size_t interstitials(engine::Trace& t, double from, double to) {
 
 TEST(StorySceneTest, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     for (const Story& s : framed()) {
-        if (std::strcmp(s.name, "GamePlayScenceCallingFriend") == 0) continue;  // its home leads nowhere
         SCOPED_TRACE(s.name);
         StoryRun r(s);
         ASSERT_TRUE(r.run.run("wait 0.8"));
@@ -247,10 +247,11 @@ TEST(StorySceneTest, HomeDuringTheStartPromptStopsEverythingAndFadesToTheMap) {
     }
 }
 
-TEST(StorySceneTest, CallingAFriendsHomeOnlyClosesTheGate) {
+// Its camera picture lies beneath the next and home buttons. (Its home button leads to the map as
+// in every story: closing the touch gate and leading nowhere left the scene deaf to every touch.)
+TEST(StorySceneTest, CallingAFriendsCameraPictureLiesBeneathTheButtons) {
     StoryRun r(framed().back());
     ASSERT_TRUE(r.run.run("wait 1"));
-    // Its camera picture lies beneath the next and home buttons.
     std::vector<std::string> order;
     for (auto& c : r.layer()->getChildren()) order.push_back(c->getName());
     auto place = [&](const char* name) {
@@ -259,13 +260,6 @@ TEST(StorySceneTest, CallingAFriendsHomeOnlyClosesTheGate) {
     ASSERT_LT(place("camera"), ptrdiff_t(order.size()));
     EXPECT_LT(place("camera"), place("next"));
     EXPECT_LT(place("camera"), place("home"));
-    size_t mark = r.run.trace().size();
-    ASSERT_TRUE(r.run.run("tap home\nwait 1"));
-    EXPECT_FALSE(r.run.settings()->readBool("touchState", true));
-    EXPECT_EQ(r.run.trace().count("effect", {}, mark), 0u);
-    EXPECT_EQ(r.run.trace().count("effect-stop-all", {}, mark), 0u);
-    EXPECT_EQ(r.screen(), "GamePlayScenceCallingFriend");
-    EXPECT_FALSE(r.run.stage()->isFading());
 }
 
 TEST(StorySceneTest, NextSkipsAtOnceWhileTheOldScenesPendingStepsGoOnThroughTheFade) {

@@ -18,6 +18,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/stage.h"
 #include "engine/core/trace.h"
+#include "engine/platform/application.h"
 #include "engine/platform/driver.h"
 #include "engine/platform/host.h"
 #include "tests/support/engine_test.h"
@@ -48,6 +49,20 @@ inline bool visible(const std::string& path) {
     return engine::Driver::visiblePath(path);
 }
 
+// The game binary's entry, in this process: `quillonbergstead --headless --data <a fresh folder>`
+// and the arguments; its exit status, and what it wrote on stderr in `err`.
+inline int runGameMain(std::vector<std::string> args, std::string& err) {
+    std::string dir = enginetest::tempFolder("quillon-main");
+    args.insert(args.begin(), {"quillonbergstead", "--headless", "--data", dir});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int status = engine::runMain(int(argv.size()), argv.data(), desktopGame(QB_CONTENT_DIR));
+    err = testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(dir);
+    return status;
+}
+
 struct GameOptions {
     bool launch = true;     // start through the application object (policy screen first)
     std::string dataDir;    // "" = a fresh folder, removed at the end
@@ -57,6 +72,7 @@ struct GameOptions {
     long seed = 1;
     std::string scene;  // --scene: the screen that replaces the main menu once it is ready
     std::string language = "en";  // --lang
+    std::string hints;  // --hints on|off ("": the stored setting "hints")
 };
 
 class GameRun {
@@ -130,6 +146,7 @@ private:
         l.seeded = true;
         l.startScreen = o.scene;
         l.language = o.language;
+        if (!o.hints.empty()) l.game["hints"] = o.hints;
         return l;
     }
     std::string dir_;

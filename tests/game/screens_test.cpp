@@ -38,16 +38,8 @@ TEST(Screens, SceneOptionReplacesTheMenuOnceItIsReadyWithAnyScreenOfTheTable) {
 }
 
 TEST(Screens, AnUnknownSceneFailsTheRunAtOnceNamingTheKnownOnes) {
-    std::string dir = enginetest::tempFolder("quillon-screens");
-    ASSERT_FALSE(dir.empty());
-    std::vector<std::string> args = {"quillonbergstead", "--headless",        "--data", dir,
-                                     "--scene",          "GamePlayScenceMoon"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStderr();
-    int status = engine::runMain(int(argv.size()), argv.data(), desktopGame(QB_CONTENT_DIR));
-    std::string err = testing::internal::GetCapturedStderr();
-    std::filesystem::remove_all(dir);
+    std::string err;
+    int status = runGameMain({"--scene", "GamePlayScenceMoon"}, err);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("GamePlayScenceMoon"), std::string::npos) << err;
     EXPECT_NE(err.find("GamePlayScenceZoo"), std::string::npos) << err;

@@ -29,6 +29,7 @@ from scenes import DescriptionError, SceneBuilder, check_keys  # noqa: E402
 import sounds  # noqa: E402
 
 SEARCH_FOLDERS = ("Armatures", "misc", "scenes", "sounds", "starsPop")
+SHAPES = ("box", "hand")  # what a described picture draws
 DESCRIPTION_KEYS = {"about", "note", "scenes", "pictures", "sounds", "particles", "sheets", "fonts"}
 SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
@@ -106,7 +107,7 @@ class Pack:
 
     def picture(self, folder, name, recipe, origin):
         """recipe: (w, h, fill, label[, scale]) for a box, or (painter, w, h, ...) for another of
-        pictures.py's painters (face, pair)."""
+        pictures.py's painters (face, pair, hand)."""
         painter, args = (recipe[0], recipe[1:]) if isinstance(recipe[0], str) else ("box", recipe)
         w, h = args[0], args[1]
         if w <= 0 or h <= 0:
@@ -175,13 +176,19 @@ def describe(pack, desc, origin, references):
         references += b.references
 
     for e in desc.get("pictures", []):
-        e = entry(e, {"size", "fill", "label", "look"}, f"{origin}: picture {e}")
+        e = entry(e, {"size", "fill", "label", "look", "shape"}, f"{origin}: picture {e}")
         size = e.get("size", [100, 100])
         fill = parse_colour(e["fill"]) if "fill" in e else colour_for(e["file"])
+        shape = e.get("shape", "box")
+        if shape not in SHAPES:
+            raise DescriptionError(f"{origin}: picture {e['file']} has an unknown shape {shape} (known: {', '.join(SHAPES)})")
         if e.get("look", "box") not in pictures.LOOKS:
             raise DescriptionError(f"{origin}: picture {e['file']}: look {e['look']!r} is not one of {', '.join(pictures.LOOKS)}")
-        pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"])),
-                                                         1.0, e.get("look", "box")), origin)
+        if shape == "hand":
+            pack.picture(e.get("folder", "misc"), e["file"], ("hand", int(size[0]), int(size[1]), fill), origin)
+        else:
+            pack.picture(e.get("folder", "misc"), e["file"], (int(size[0]), int(size[1]), fill, e.get("label", stem(e["file"])),
+                                                             1.0, e.get("look", "box")), origin)
 
     for e in desc.get("sounds", []):
         e = entry(e, {"seconds", "effect"}, f"{origin}: sound {e}")

@@ -301,6 +301,32 @@ def glow(w, h, colour):
     return png_bytes(w, h, px)
 
 
+def hand(w, h, fill):
+    """A hand pointing up with its index finger (the fingertip at the top, 30 % from the left), in
+    the fill colour with a dark outline, on a transparent picture: the idle hint's hand."""
+    def rounded(x, y, x0, y0, x1, y1, r):  # signed distance to a rounded rectangle
+        cx, cy = min(max(x, x0 + r), x1 - r), min(max(y, y0 + r), y1 - r)
+        return ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r
+
+    def circle(x, y, cx, cy, r):
+        return ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r
+
+    sx, sy = w / 90, h / 120
+    edge = tuple(v * 2 // 5 for v in fill)
+    t = max(2, round(3 * min(sx, sy)))
+    px = bytearray()
+    for yy in range(h):
+        for xx in range(w):
+            x, y = (xx + 0.5) / sx, (yy + 0.5) / sy
+            d = min(rounded(x, y, 17, 1, 38, 72, 10.5),  # the index finger
+                    rounded(x, y, 12, 50, 80, 118, 16),  # the palm
+                    circle(x, y, 48, 57, 10), circle(x, y, 63, 59, 10), circle(x, y, 75, 64, 8),  # curled fingers
+                    circle(x, y, 12, 82, 12))  # the thumb
+            d *= min(sx, sy)
+            px += bytes((*fill, 255)) if d <= -t else bytes((*edge, 255)) if d <= 0 else bytes((0, 0, 0, 0))
+    return png_bytes(w, h, bytes(px))
+
+
 def dot(size, colour=(255, 255, 255)):
     """A soft round dot (particle texture): opaque centre fading out at the rim."""
     px = bytearray()
