@@ -20,6 +20,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/process.h"
 
 namespace engine {
 
@@ -438,8 +439,9 @@ bool renderText(const std::string& text, const std::string& fontPath, int pointS
 
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapsPictures = true;  // (the address sanitizer's build keeps them in its own heap)
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// (the address sanitizer's build keeps them in its own heap)
+constexpr bool kMapsPictures = !kAddressSanitizer;
 #else
 constexpr bool kMapsPictures = false;
 #endif
