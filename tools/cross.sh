@@ -48,10 +48,14 @@ sysroot_packages=(libc6-dev libstdc++-12-dev libgcc-12-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev libjansson-dev libspng-dev libdeflate-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev openjdk-17-jdk-headless)
-cache="${QB_CROSS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillonbergstead/cross}/$arch"
+home="$(getent passwd "$(id -u)" | cut -d: -f6)"  # (the same for a session and for CI)
+cache="${QB_CROSS_CACHE:-${XDG_CACHE_HOME:-${home:-$HOME}/.cache}/quillonbergstead/cross}/$arch"
 sysroot="$cache/sysroot"
-list_id="$(printf '%s\n' "${sysroot_packages[@]}" | sha256sum | cut -c1-16)"
+list_id="$(printf '%s\n' "recipe 3" "${sysroot_packages[@]}" | sha256sum | cut -c1-16)"
 started=$SECONDS
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9  # (another run making the same sysroot finishes first)
 if [ "$(cat "$sysroot/.packages" 2>/dev/null)" != "$list_id" ]; then
   echo "cross: making the $arch sysroot in $sysroot"
   rm -rf "$sysroot" "$cache/apt"
@@ -80,6 +84,23 @@ if [ "$(cat "$sysroot/.packages" 2>/dev/null)" != "$list_id" ]; then
   find "$sysroot" -type l -lname '/*' | while read -r link; do
     ln -sfn "$sysroot$(readlink "$link")" "$link"
   done
+  if [ -z "$qemu" ]; then
+    # Run natively, a library's absolute run path would be the machine's (libpulse's: its private
+    # library folder, where it also looks for its other libraries): it is made relative to the
+    # library, in place (the new path is shorter).
+    for lib in "$sysroot/usr/lib/$multiarch"/*.so.*; do
+      [ -f "$lib" ] && [ ! -L "$lib" ] || continue
+      path="$(llvm-readelf -d "$lib" 2>/dev/null | sed -nE "s|.*\((RPATH\|RUNPATH)\).*\[(/usr/lib/$multiarch/[^]:]*)\]|\2|p")"
+      [ -n "$path" ] || continue
+      python3 - "$lib" "$path" "\$ORIGIN/${path#/usr/lib/$multiarch/}:\$ORIGIN" <<'PY'
+import sys
+lib, old, new = sys.argv[1], sys.argv[2].encode() + b"\0", sys.argv[3].encode()
+data = open(lib, "rb").read()
+assert data.count(old) == 1 and len(new) < len(old)
+open(lib, "wb").write(data.replace(old, new.ljust(len(old), b"\0")))
+PY
+    done
+  fi
   ls "$apt_dir"/cache/archives/*.deb | wc -l >"$cache/debs"
   rm -rf "$apt_dir/cache/archives" "$apt_dir/state/lists"
   echo "$list_id" >"$sysroot/.packages"
@@ -87,6 +108,7 @@ if [ "$(cat "$sysroot/.packages" 2>/dev/null)" != "$list_id" ]; then
 else
   sysroot_note="cached"
 fi
+flock -u 9
 sysroot_seconds=$((SECONDS - started))
 
 # pkg-config sees only the sysroot's .pc files and prefixes their paths with the sysroot.
@@ -166,6 +188,9 @@ if [ -n "$qemu" ]; then
   handler="quillonbergstead-$arch-$$"
   echo ":$handler:M::$magic:$mask:$(command -v "$qemu"):" >"$binfmt/register"
   export QEMU_LD_PREFIX="$sysroot"
+else
+  # (the window test's Mesa looks for its drivers in the machine's folder, not the sysroot's)
+  export LIBGL_DRIVERS_PATH="$sysroot/usr/lib/$multiarch/dri"
 fi
 
 started=$SECONDS
