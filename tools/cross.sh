@@ -205,6 +205,7 @@ passed="$(sed -nE 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/p' <<<"$su
 echo "cross $arch${variant:+ $variant}: sysroot ${sysroot_seconds} s ($sysroot_note), build ${build_seconds} s, run ${run_seconds} s"
 if [ -n "$passed" ]; then
   read -r total failed <<<"$passed"
-  echo "$((total - failed)) passed, $failed failed"
+  skipped="$(grep -c '\*\*\*Skipped' "$build/ctest.log" || true)"
+  echo "$((total - failed - skipped)) passed, $failed failed, $skipped skipped"
 fi
 exit $status
