@@ -37,17 +37,18 @@ TEST(Window, DrawsTheSamePictureAsHeadless) {
         return rgba;
     };
     // The X server's client libraries keep allocations to the end: no leak check in the children.
-    auto window = shoot(
-        "window",
-        "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24'", "");
+    // Under an emulator the window draws with SDL's software renderer: Mesa's llvmpipe compiles its
+    // rasteriser at run time, and that code then runs through the emulator's own translation (minutes
+    // for the run; under qemu-arm every picture in the colour of one corner texel, where Mesa's
+    // softpipe draws the same GL calls right).
+    const std::string renderer = engine::underEmulation() ? " SDL_RENDER_DRIVER=software" : "";
+    auto window = shoot("window",
+                        "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0" + renderer +
+                            " xvfb-run -a -s '-screen 0 1280x1024x24'",
+                        "");
     auto headless = shoot("headless", "env ASAN_OPTIONS=detect_leaks=0", "--headless");
     ASSERT_EQ(window.size(), headless.size());
     ASSERT_FALSE(window.empty());
-    // Under an emulator the window's GL is Mesa's llvmpipe, whose rasteriser is compiled at run time
-    // and so runs through the emulator's own translation: under qemu-arm (armhf) it draws every
-    // picture in the colour of one corner texel, where Mesa's softpipe draws the same calls right.
-    // The window run above still starts, plays and shoots; the picture means nothing there.
-    if (engine::underEmulation()) GTEST_SKIP() << "the emulated GL rasteriser draws the window's picture";
     // Renderers may round a colour differently at an edge; the picture is the same.
     size_t differ = 0;
     for (size_t i = 0; i < window.size(); i += 4)
