@@ -13,3 +13,6 @@ jobs="$(nproc)"
 # A user's plain optimised build of the game compiles cleanly.
 cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_WERROR=ON -DQB_BENCH=OFF >/dev/null
 cmake --build "$root/build-release" -j "$jobs" --target quillonbergstead
+# The 32-bit build with the sanitizers: i386, run here with its own sysroot's libraries (tools/cross.sh;
+# the sysroot is kept in ~/.cache between runs).
+"$root/tools/cross.sh" i386 sanitize

@@ -75,6 +75,7 @@ class exitMenu : public loadAd {
 public:
     // Creates the dialog for that screen (the caller adds it to its layer).
     static exitMenu* createExitMenu(engine::Menu* menu, engine::Layer* layer);
+    using loadAd::init;
     bool init(engine::Menu* menu, engine::Layer* layer);
     ~exitMenu() override;
 

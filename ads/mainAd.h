@@ -15,6 +15,7 @@ class Timeline;
 class mainAd : public loadAd {
 public:
     static mainAd* createmainAd(engine::Menu* menu, engine::Layer* layer);
+    using loadAd::init;
     bool init(engine::Menu* menu, engine::Layer* layer);
     ~mainAd() override;
 

@@ -18,6 +18,7 @@ class LevelUp : public Animations, public Music {
 public:
     // The overlay, inactive and not yet added anywhere; a menu given is disabled and hidden.
     static LevelUp* createLevelUp(engine::Menu* menu, engine::Layer* layer, int level);
+    using Animations::init;
     bool init(engine::Menu* menu, engine::Layer* layer, int level);
     // The entry, the stars, and from the next frame on the buttons answer.
     void showLevel();

@@ -90,6 +90,7 @@ public:
 
     // The initialisation: listeners, the scene file, the story's nodes, the ambience, the buttons
     // and the black band. False only when the layer cannot be initialised.
+    using loadAd::init;
     bool init(engine::PhysicsWorld* world);
     // Puts an edge box of the visible size on a node of the layer.
     void setPhyWorld(engine::PhysicsWorld* world);

@@ -31,7 +31,6 @@ public:
 private:
     engine::Size visibleSize;
     int totalCoins = 0;
-    int sceneCoins = 0;
     int level = 0;
     engine::Sprite* basket = nullptr;
     engine::Sprite* bar = nullptr;

@@ -13,7 +13,7 @@ class Touch;
 class MainMenu : public loadAd {
 public:
     static engine::Scene* createScene();
-    bool init();
+    bool init() override;
     void onEnter() override;
     void onEntered() override;
 

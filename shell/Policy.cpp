@@ -34,5 +34,5 @@ bool Policy::init() {
 
 void Policy::onEntered() {
     loadAd::onEntered();
-    runAction(Sequence::create(Wait::create(0.4), Call::create([this] { showScreen("Splash"); })));
+    runAction(Sequence::create(Wait::create(0.4), Call::create([] { showScreen("Splash"); })));
 }

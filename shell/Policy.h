@@ -5,6 +5,6 @@
 class Policy : public loadAd {
 public:
     static engine::Scene* createScene();
-    bool init();
+    bool init() override;
     void onEntered() override;
 };

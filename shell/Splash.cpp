@@ -64,7 +64,7 @@ void Splash::loadNextScene() {
     if (leaving) return;
     log("load next scene crash");
     leaving = true;
-    runAction(Sequence::create(Wait::create(1.0), Call::create([this] {
+    runAction(Sequence::create(Wait::create(1.0), Call::create([] {
                                    Stage::instance()->inputRouter()->removeAllListeners();
                                    showScreen("MainMenu");
                                })));

@@ -12,7 +12,7 @@ class Timeline;
 class Splash : public loadAd {
 public:
     static engine::Scene* createScene();
-    bool init();
+    bool init() override;
     void onEntered() override;
     // Starts the one switch to the main menu (1.0 s, then the fade); later calls do nothing.
     void loadNextScene();

@@ -301,7 +301,8 @@ int Scene::liveCount() {
 std::string Scene::screenName() const {
     for (auto& c : children_) {
         if (!dynamic_cast<Layer*>(c.get())) continue;
-        const char* mangled = typeid(*c).name();
+        Node& layer = *c;
+        const char* mangled = typeid(layer).name();
         int status = 0;
         char* dem = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
         std::string name = (status == 0 && dem) ? dem : mangled;

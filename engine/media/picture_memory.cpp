@@ -19,23 +19,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/process.h"
 #include "engine/media/texture.h"
 
 namespace engine {
 
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
-// The address sanitizer's builds keep them in its own heap (gcc says so with __SANITIZE_ADDRESS__,
-// clang with __has_feature): its leak check does not look into mappings of our own.
-#if defined(__SANITIZE_ADDRESS__)
-#define QB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QB_SANITIZED 1
-#endif
-#endif
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_MAYMOVE) && !defined(QB_SANITIZED)
-constexpr bool kMapsPictures = true;
+// The address sanitizer's builds keep them in its own heap: its leak check does not look into
+// mappings of our own.
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_MAYMOVE)
+constexpr bool kMapsPictures = !kAddressSanitizer;
 #else
 constexpr bool kMapsPictures = false;
 #endif

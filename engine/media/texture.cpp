@@ -18,6 +18,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/process.h"
 
 namespace engine {
 

@@ -43,14 +43,15 @@ bool TurnedCopies::Key::operator==(const Key& o) const {
 }
 
 size_t TurnedCopies::KeyHash::operator()(const Key& k) const {
-    size_t h = std::hash<const void*>()(k.tex);
-    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(size_t(k.src.x) << 32 | uint32_t(k.src.y));
-    mix(size_t(k.src.w) << 32 | uint32_t(k.src.h));
-    mix(size_t(k.w) << 32 | k.h);
+    // 64 bits on every width: two 32-bit fields go into one value (a 32-bit size_t has no room).
+    uint64_t h = std::hash<const void*>()(k.tex);
+    auto mix = [&h](uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(uint64_t(uint32_t(k.src.x)) << 32 | uint32_t(k.src.y));
+    mix(uint64_t(uint32_t(k.src.w)) << 32 | uint32_t(k.src.h));
+    mix(uint64_t(k.w) << 32 | k.h);
     mix(std::hash<double>()(k.angle));
-    mix(size_t(k.flip));
-    return h;
+    mix(uint64_t(k.flip));
+    return size_t(h ^ h >> 32);
 }
 
 TurnedCopies::TurnedCopies(SDL_Renderer* target) : r_(target) {}

@@ -1,5 +1,6 @@
 #include "engine/platform/monkey.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/node.h"
+#include "engine/core/process.h"
 #include "engine/core/stage.h"
 #include "engine/media/texture.h"
 #include "engine/core/trace.h"
@@ -39,17 +41,7 @@ constexpr double kMemoryGrowth = 1.10;
 constexpr size_t kMemoryNoiseKb = 4 * 1024;
 // The address sanitizer's allocator keeps freed memory in quarantine and in its own size classes,
 // so the resident size says nothing about the game there; its leak check at exit does instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+constexpr bool kMeasuresMemory = !kAddressSanitizer;
 
 // Every node of the tree below n, depth first.
 void collect(Node* n, const std::function<void(Node*)>& visit) {
@@ -93,6 +85,12 @@ std::string Monkey::figures() const {
 }
 
 size_t Monkey::residentKb() {
+    // Under an emulator the kernel's resident size is the emulator's (its code cache grows with
+    // play): the game's own heap, in use, stands for it there.
+    if (underEmulation()) {
+        struct mallinfo2 heap = mallinfo2();
+        return (heap.uordblks + heap.hblkhd) / 1024;
+    }
     std::FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f) return 0;
     unsigned long size = 0, resident = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/process.h"
 #include "tests/support/engine_test.h"
 
 namespace {
@@ -90,11 +91,13 @@ TEST_F(GameProcess, ALongDragSessionHoldsNoMoreMemoryThanAShortOne) {
     ASSERT_EQ(shortRun.status, 0) << shortRun.err;
     Ended longRun = play(drags(2000), {"--trace", dir + "/trace.jsonl"});
     ASSERT_EQ(longRun.status, 0) << longRun.err;
-#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps freed memory: the resident size says nothing
-    EXPECT_LT(longRun.peakKb - shortRun.peakKb, 8 * 1024)
-        << "peak resident " << shortRun.peakKb << " KiB after 200 drags, " << longRun.peakKb
-        << " KiB after 2000";
-#endif
+    // The resident size says nothing under the address sanitizer (its allocator keeps freed memory)
+    // nor under an emulator (it is the emulator's, whose code cache grows with the run).
+    if (!engine::kAddressSanitizer && !engine::underEmulation()) {
+        EXPECT_LT(longRun.peakKb - shortRun.peakKb, 8 * 1024)
+            << "peak resident " << shortRun.peakKb << " KiB after 200 drags, " << longRun.peakKb
+            << " KiB after 2000";
+    }
     std::ifstream in(dir + "/trace.jsonl");
     std::string line;
     size_t touches = 0;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/process.h"
 #include "engine/media/texture.h"
 
 namespace {
 
-// (The address sanitizer's build keeps pictures in its own heap: nothing is kept there.)
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__)
 using engine::allocatePictureMemory;
 using engine::freePictureMemory;
 using engine::keptPictureMemory;
@@ -41,6 +41,7 @@ bool intact(const Block& b) {
 // buffer, or a kept buffer grown): every buffer keeps its own bytes, and what is kept stays within
 // the budget however much is freed.
 TEST(PictureMemory, KeptBuffersServeOtherSizesWithinTheBudget) {
+    if (engine::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's builds keep pictures in its own heap";
     std::vector<Block> screen;
     const size_t sizes[] = {2400 * 1024, 96 * 1024, 700 * 1024, 20 * 1024, 3 * kMiB + 123, 64 * 1024};
     uint8_t mark = 1;
@@ -67,6 +68,7 @@ TEST(PictureMemory, KeptBuffersServeOtherSizesWithinTheBudget) {
 
 // SDL's surfaces of megabytes are picture memory: freeing one keeps it for the next.
 TEST(PictureMemory, SdlBigBuffersAreKept) {
+    if (engine::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's builds keep pictures in its own heap";
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1024, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(s, nullptr);
     std::memset(s->pixels, 7, size_t(s->pitch) * s->h);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/process.h"
 #include "engine/core/runtime.h"
 #include "engine/core/trace.h"
 
@@ -100,6 +101,8 @@ TEST_F(UrlTest, WebLinksGoToTheDesktopOpener) {
 }
 
 TEST_F(UrlTest, NoOpenerOnPathIsLogged) {
+    // qemu-user starts the child as a plain fork: the failed exec is not reported back to the spawn.
+    if (engine::underEmulation()) GTEST_SKIP() << "an emulator does not report a failed exec";
     setenv("PATH", (rt.dataDir() + "/empty").c_str(), 1);
     size_t from = Trace::get().size();
     EXPECT_FALSE(engine::openUrl("https://example.com/"));

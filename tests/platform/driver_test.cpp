@@ -41,6 +41,7 @@ public:
     }
 
 private:
+    using Layer::init;
     void init(bool lookUpAbsent) {
         root = SceneFile::loadNode("driverTest.csb");
         addChild(root);

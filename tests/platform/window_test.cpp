@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/files.h"
+#include "engine/core/process.h"
 #include "engine/core/runtime.h"
 #include "engine/media/texture.h"
 
@@ -36,9 +37,15 @@ TEST(Window, DrawsTheSamePictureAsHeadless) {
         return rgba;
     };
     // The X server's client libraries keep allocations to the end: no leak check in the children.
-    auto window = shoot(
-        "window",
-        "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24'", "");
+    // Under an emulator the window draws with SDL's software renderer: Mesa's llvmpipe compiles its
+    // rasteriser at run time, and that code then runs through the emulator's own translation (minutes
+    // for the run; under qemu-arm every picture in the colour of one corner texel, where Mesa's
+    // softpipe draws the same GL calls right).
+    const std::string renderer = engine::underEmulation() ? " SDL_RENDER_DRIVER=software" : "";
+    auto window = shoot("window",
+                        "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0" + renderer +
+                            " xvfb-run -a -s '-screen 0 1280x1024x24'",
+                        "");
     auto headless = shoot("headless", "env ASAN_OPTIONS=detect_leaks=0", "--headless");
     ASSERT_EQ(window.size(), headless.size());
     ASSERT_FALSE(window.empty());
