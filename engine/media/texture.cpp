@@ -1,6 +1,7 @@
 #include "engine/media/texture.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <SDL_ttf.h>
 #include <jpeglib.h>
 #include <libdeflate.h>
@@ -439,6 +440,16 @@ Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, cons
 namespace {
 std::unique_ptr<TextureStore> g_cache;
 
+// The file as it is now (all zero when it cannot be looked at).
+Texture::Source sourceOf(const std::string& full) {
+    struct stat st{};
+    if (stat(full.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size),
+            static_cast<unsigned long long>(st.st_ctim.tv_sec) * 1000000000ull +
+                static_cast<unsigned long long>(st.st_ctim.tv_nsec)};
+}
+
 // Reads a picture file and checks its size; null when it may be decoded, else why not.
 const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, int& w, int& h) {
     std::string why;
@@ -448,8 +459,9 @@ const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, in
     return nullptr;
 }
 
-const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rgba) {
+const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rgba, Texture::Source& source) {
     std::vector<uint8_t> bytes;
+    source = sourceOf(full);  // looked at first: a file changed while it is read is decoded again later
     if (const char* why = readPicture(full, bytes, w, h)) return why;
     PngScratch scratch;
     if (!decodeWith(bytes, w, h, rgba, scratch)) return "not a picture";
@@ -469,6 +481,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         std::vector<uint8_t> bytes;
         PictureBytes rgba;
         PngScratch scratch;
+        Texture::Source source;
         int w = 0, h = 0;
         bool ok = false, opaque = false;
     };
@@ -477,9 +490,10 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     Files* files = Files::instance();
     for (const std::string& name : std::set<std::string>(names.begin(), names.end())) {  // each resolved once
         std::string full = files->resolvePath(name);
-        if (full.empty() || textures_.count(full) || !seen.insert(full).second) continue;
+        if (full.empty() || textures_.count(full) || !seen.insert(full).second || takeUpAgain(full)) continue;
         Job j;
         j.key = full;
+        j.source = sourceOf(full);
         if (readPicture(full, j.bytes, j.w, j.h) || !isPng(j.bytes)) continue;  // left to loadPicture
         j.rgba.reserve((size_t(j.w) * 4 + 1) * j.h);  // an RGBA picture is inflated into it
         j.scratch.idat.reserve(j.bytes.size());
@@ -520,6 +534,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         t->assign(j.w, j.h, std::move(j.rgba));
         t->opaque_ = j.opaque ? Texture::Opacity::Opaque : Texture::Opacity::Translucent;
         t->key_ = j.key;
+        t->source_ = j.source;
         textures_[j.key] = t;
         t->release();  // the cache now holds the only reference
     }
@@ -540,10 +555,12 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         if (it->second->isPlaceholder()) reportMissing("picture", nameOrPath, "texture cache");
         return it->second.get();
     }
+    if (Texture* again = full.empty() ? nullptr : takeUpAgain(full)) return again;
 
     PictureBytes rgba;
     int w = 0, h = 0;
-    const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba);
+    Texture::Source source;
+    const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba, source);
     auto* t = new Texture();
     if (why) {
         if (std::strcmp(why, "too large a file") == 0)
@@ -555,6 +572,7 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         t->makePlaceholder(nameOrPath);
     } else {
         t->assign(w, h, std::move(rgba));
+        t->source_ = source;
     }
     t->key_ = key;
     textures_[key] = t;
@@ -569,7 +587,20 @@ Texture* TextureStore::findTexture(const std::string& nameOrPath) const {
 }
 
 void TextureStore::dropAll() {
+    for (auto it = dropped_.begin(); it != dropped_.end();) it = it->second ? std::next(it) : dropped_.erase(it);
+    for (auto& [key, t] : textures_)
+        if (t->referenceCount() > 1 && !t->isPlaceholder() && t->source_.inode) dropped_[key] = t.get();
     textures_.clear();
+}
+
+Texture* TextureStore::takeUpAgain(const std::string& full) {
+    auto it = dropped_.find(full);
+    if (it == dropped_.end()) return nullptr;
+    Texture* t = it->second.get();
+    dropped_.erase(it);
+    if (!t || !(t->source_ == sourceOf(full))) return nullptr;
+    textures_[full] = t;
+    return t;
 }
 
 void TextureStore::dropUnused() {

@@ -68,6 +68,13 @@ public:
     unsigned version() const { return version_; }
     // Every pixel fully opaque (drawn without blending); the pixels are scanned on the first ask.
     bool isOpaque() const;
+    // A picture file as it was when looked at (device, inode, size, change time).
+    struct Source {
+        unsigned long long device = 0, inode = 0, size = 0, changed = 0;
+        bool operator==(const Source& o) const {
+            return device == o.device && inode == o.inode && size == o.size && changed == o.changed;
+        }
+    };
 
 private:
     friend class TextureStore;
@@ -80,6 +87,7 @@ private:
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
     mutable Opacity opaque_ = Opacity::Unknown;
     unsigned version_ = 0;
+    Source source_;  // the file the pixels were decoded from, as it was then
 };
 
 // Textures keyed by resolved path: a picture is decoded once.
@@ -95,6 +103,9 @@ public:
     // threads, and caches them, so that the loadPicture calls that follow find them. Pictures that
     // cannot be had are left alone: loadPicture reports them when they are asked for.
     void preload(const std::vector<std::string>& names);
+    // Forgets every texture. One still in use (the screen left is alive until the next one is
+    // ready) is taken up again when its picture is asked for and its file has not changed since it
+    // was decoded, instead of being decoded a second time.
     void dropAll();
     // Keeps only the textures a live node (or other holder) still uses.
     void dropUnused();
@@ -102,7 +113,11 @@ public:
     ~TextureStore();
 
 private:
+    // The texture of that resolved path still in use since dropAll, if its file is unchanged
+    // (it is cached again); else null.
+    Texture* takeUpAgain(const std::string& full);
     std::map<std::string, RefPtr<Texture>> textures_;
+    std::map<std::string, WeakRef<Texture>> dropped_;
 };
 
 // Decodes PNG or JPEG bytes into straight RGBA8; false when it is not a picture.

@@ -96,7 +96,18 @@ TEST_F(TextureTest, RemovalRules) {
     EXPECT_EQ(cache->count(), 0u);
     ASSERT_NE(user->getTexture(), nullptr);
     EXPECT_EQ(user->getTexture()->pixelWidth(), 4) << "the sprite keeps its own reference";
-    EXPECT_NE(cache->loadPicture(kept), user->getTexture()) << "decoded again after removal";
+    // A picture still in use (the screen left, while the next one is built) is not decoded twice,
+    // by either way in; one whose file changed since is.
+    EXPECT_EQ(cache->loadPicture(kept), user->getTexture()) << "taken up again";
+    cache->dropAll();
+    cache->preload({kept});
+    EXPECT_EQ(cache->findTexture(kept), user->getTexture()) << "taken up again by the preload";
+    cache->dropAll();
+    solid("kept.png", 4, 4, kBlue);
+    Texture* changed = cache->loadPicture(kept);
+    EXPECT_NE(changed, user->getTexture()) << "decoded again: the file changed";
+    EXPECT_EQ(at(changed->pixels(), 4, 1, 1), kBlue);
+    EXPECT_EQ(at(user->getTexture()->pixels(), 4, 1, 1), kRed) << "the sprite's picture is its own";
 }
 
 TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
