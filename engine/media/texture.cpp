@@ -587,20 +587,72 @@ Texture* TextureStore::findTexture(const std::string& nameOrPath) const {
 }
 
 void TextureStore::dropAll() {
-    for (auto it = dropped_.begin(); it != dropped_.end();) it = it->second ? std::next(it) : dropped_.erase(it);
     for (auto& [key, t] : textures_)
-        if (t->referenceCount() > 1 && !t->isPlaceholder() && t->source_.inode) dropped_[key] = t.get();
+        if (!t->isPlaceholder() && t->source_.inode) {
+            t->keptAside_ = true;
+            kept_.push_back(t);
+        }
     textures_.clear();
+    keepWithinBudget();
+}
+
+namespace {
+std::atomic<size_t> g_keptAside{0};  // the resident bytes of the pictures only the store keeps
+}
+
+void TextureStore::keepWithinBudget() {
+    size_t bytes = 0;
+    auto out = kept_.end();
+    for (auto it = kept_.end(); it != kept_.begin();) {
+        --it;
+        if ((*it)->referenceCount() > 1) continue;  // in use: costs nothing more
+        if (bytes + (*it)->pixels().capacity() > kKeptPictures) {
+            *it = RefPtr<Texture>();
+            out = it;
+        } else {
+            bytes += (*it)->pixels().capacity();
+        }
+    }
+    if (out != kept_.end())
+        kept_.erase(std::remove(kept_.begin(), kept_.end(), RefPtr<Texture>()), kept_.end());
+    if (bytes != g_keptAside) setPicturesKeptAside(g_keptAside = bytes);
+}
+
+void releasePicturesKeptAside(size_t want) {
+    TextureStore* store = g_cache.get();
+    if (!store || std::this_thread::get_id() != store->thread_) return;
+    size_t freed = 0;
+    for (auto it = store->kept_.begin(); it != store->kept_.end() && freed < want;) {
+        if ((*it)->referenceCount() > 1) {
+            ++it;
+            continue;
+        }
+        freed += (*it)->pixels().capacity();
+        it = store->kept_.erase(it);  // freed here
+    }
+    if (freed) store->keepWithinBudget();
 }
 
 Texture* TextureStore::takeUpAgain(const std::string& full) {
-    auto it = dropped_.find(full);
-    if (it == dropped_.end()) return nullptr;
-    Texture* t = it->second.get();
-    dropped_.erase(it);
-    if (!t || !(t->source_ == sourceOf(full))) return nullptr;
-    textures_[full] = t;
-    return t;
+    RefPtr<Texture> found;
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if ((*it)->key_ == full) {
+            found = *it;
+            break;
+        }
+    if (!found) return nullptr;
+    // Taken out, with any older picture of that file (kept before the file changed).
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const RefPtr<Texture>& t) { return t->key_ == full; }),
+                kept_.end());
+    found->keptAside_ = false;
+    if (!(found->source_ == sourceOf(full))) return nullptr;
+    textures_[full] = found;
+    return found.get();
+}
+
+size_t keptPictureMemory() {
+    if (g_cache) g_cache->keepWithinBudget();  // what is beyond the budget is let go of first
+    return keptFreePictureMemory() + g_keptAside;
 }
 
 void TextureStore::dropUnused() {

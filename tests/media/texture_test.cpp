@@ -110,6 +110,30 @@ TEST_F(TextureTest, RemovalRules) {
     EXPECT_EQ(at(user->getTexture()->pixels(), 4, 1, 1), kRed) << "the sprite's picture is its own";
 }
 
+// The pictures of a screen gone are kept aside for the screens that follow: the latest within the
+// budget (no renderer keeps a copy of them), the earlier ones let go of.
+TEST_F(TextureTest, PicturesOfScreensGoneAreKeptAsideWithinTheirBudget) {
+    TextureStore* cache = TextureStore::instance();
+    const int side = 1000;  // 4 MB decoded: two of them fit the budget, three do not
+    static_assert(2 * size_t(side) * side * 4 < TextureStore::kKeptPictures &&
+                  3 * size_t(side) * side * 4 > TextureStore::kKeptPictures);
+    std::vector<std::string> paths;
+    std::vector<WeakRef<Texture>> decoded;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        paths.push_back(solid(name, side, side, kGreen));
+        decoded.emplace_back(cache->loadPicture(paths.back()));
+    }
+    cache->dropAll();
+    EXPECT_EQ(cache->count(), 0u);
+    EXPECT_TRUE(decoded[0].expired()) << "beyond the budget";
+    ASSERT_FALSE(decoded[1].expired());
+    ASSERT_FALSE(decoded[2].expired());
+    EXPECT_TRUE(decoded[2].get()->isKeptAsideOnly());
+    EXPECT_EQ(cache->loadPicture(paths[2]), decoded[2].get()) << "taken up again, not decoded";
+    EXPECT_FALSE(decoded[2].get()->isKeptAsideOnly());
+    EXPECT_EQ(at(cache->loadPicture(paths[0])->pixels(), side, 5, 5), kGreen) << "decoded again";
+}
+
 TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
     std::string dir = Files::instance()->dataFolder();
     std::ofstream(dir + "text.png") << "this is not a picture";
