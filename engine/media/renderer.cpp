@@ -294,4 +294,17 @@ void Renderer::sweep() {
     }
 }
 
+void Renderer::dropCopiesKeptAside() {
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        Texture* t = it->second.tex.get();
+        if (!t || t->isKeptAside()) {
+            destroy(it->second.normal);
+            destroy(it->second.white);
+            it = copies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 }  // namespace engine

@@ -19,6 +19,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/media/canvas.h"
 
 namespace engine {
 
@@ -594,6 +595,9 @@ void TextureStore::dropAll() {
         }
     textures_.clear();
     keepWithinBudget();
+    // Headless, the screen left is drawn again only for a picture asked for during the fade: its
+    // renderer copies go now, before the next screen's pictures are decoded (made again if drawn).
+    if (Canvas* c = Canvas::current(); c && c->isHeadless()) c->renderer().dropCopiesKeptAside();
 }
 
 namespace {

@@ -81,6 +81,8 @@ public:
     // Kept aside by the texture store for the screens that follow, and used by nothing else: no
     // renderer keeps a copy of it.
     bool isKeptAsideOnly() const { return keptAside_ && referenceCount() == 1; }
+    // Kept aside, perhaps still used by the screen being left.
+    bool isKeptAside() const { return keptAside_; }
     // A picture file as it was when looked at (device, inode, size, change time).
     struct Source {
         unsigned long long device = 0, inode = 0, size = 0, changed = 0;
