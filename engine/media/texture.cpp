@@ -150,7 +150,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
         if (len > b.size() - at - 12) return Plain::Damaged;  // cut short
         const uint8_t* kind = &b[at + 4];
         if (libdeflate_crc32(0, kind, len + 4) != big32(kind + 4 + len)) return Plain::Damaged;
-        if (std::memcmp(kind, "IDAT", 4) == 0) {
+        if (std::memcmp(kind, "IDAT", 4) == 0 && len > 0) {
             size_t had = idat.size();  // (a range insert would copy byte by byte)
             idat.resize(had + len);
             std::memcpy(idat.data() + had, kind + 4, len);
