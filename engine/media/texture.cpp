@@ -133,6 +133,20 @@ uint32_t big32(const uint8_t* p) {
 // no more fresh memory than the picture's own. Other files are left to libspng; a damaged one (a
 // chunk's CRC, the zlib stream, a row's filter) is no picture.
 enum class Plain { Other, Damaged, Decoded };
+// c = f + up, byte by byte (the "up" filter), 16 bytes at a time (the rows never overlap).
+void addRows(uint8_t* c, const uint8_t* f, const uint8_t* up, size_t n) {
+    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, f + i, 16);
+        std::memcpy(&b, up + i, 16);
+        a += b;
+        std::memcpy(c + i, &a, 16);
+    }
+    for (; i < n; ++i) c[i] = uint8_t(f[i] + up[i]);
+}
+
 template <class Pixels>
 Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba, PngScratch& s) {
     if (b.size() < 33 || big32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return Plain::Other;
@@ -196,7 +210,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
                 for (size_t i = 0; i < stride; ++i) c[i] = uint8_t(f[i] + (i >= n ? c[i - n] : 0));
                 break;
             case 2:
-                for (size_t i = 0; i < stride; ++i) c[i] = uint8_t(f[i] + up[i]);
+                addRows(c, f, up, stride);
                 break;
             case 3:
                 for (size_t i = 0; i < stride; ++i)
