@@ -7,10 +7,12 @@
 // screens as the game builds them, the zoo and the birthday (goal 8 ms).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/App.h"
 #include "bench/goals.h"
 #include "engine/core/files.h"
 #include "engine/core/ref.h"
@@ -99,9 +101,11 @@ engine::Node* buildGreybox(const std::string& file) {
     return root;
 }
 
-// What a screen's construction does first.
+// What a screen's construction does first, on the screen's first visit: no picture of it is kept
+// aside from an earlier one.
 void emptyCaches() {
     engine::TextureStore::instance()->dropAll();
+    engine::releasePicturesKeptAside(SIZE_MAX);
     engine::SpriteSheets::instance()->removeAll();
 }
 
@@ -201,11 +205,12 @@ void BM_RealScreenBuildAndFirstDraw(benchmark::State& state) {
     state.SetLabel("real-size screen built and drawn once, pictures uploaded");
 }
 
-// A real story screen of the greybox pack as the game meets it: built (its construction empties the
-// texture cache and decodes its pictures), then switched to, so that the screen before is let go of
+// A real story screen of the greybox pack as the game meets it on a first visit: built (its
+// construction empties the texture cache and decodes its pictures), then switched to, so that the screen before is let go of
 // and its memory handed back as at every switch before the next build.
 struct StoryScreens {
     StoryScreens() : dir(makeDir()), host(options(dir)) {
+        installScreenTable();
         for (const char* p : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
             engine::Files::instance()->addSearchPath(p);
         shot = dir + "/shot.png";
@@ -236,6 +241,11 @@ struct StoryScreens {
             stage->startWith(s);
         host.step();  // the screen left goes, its memory handed back
     }
+    // As before a first visit: the screen shown left for another, and no picture kept aside.
+    void leave() {
+        switchTo(engine::Scene::create());
+        engine::releasePicturesKeptAside(SIZE_MAX);
+    }
     std::string dir, shot;
     engine::Host host;
 };
@@ -244,6 +254,9 @@ void storyScreenBuild(benchmark::State& state, const char* screen) {
     StoryScreens fx;
     fx.switchTo(fx.build(screen));  // its files read and parsed, as on any later visit
     for (auto _ : state) {
+        state.PauseTiming();
+        fx.leave();
+        state.ResumeTiming();
         engine::Scene* s = fx.build(screen);
         state.PauseTiming();
         fx.switchTo(s);
@@ -266,6 +279,7 @@ void BM_ZooFirstCapture(benchmark::State& state) {
     fx.switchTo(fx.build("GamePlayScenceZoo"));
     for (auto _ : state) {
         state.PauseTiming();
+        fx.leave();
         fx.switchTo(fx.build("GamePlayScenceZoo"));
         state.ResumeTiming();
         if (!engine::Canvas::current()->screenshot(fx.shot)) std::abort();

@@ -184,6 +184,7 @@ void Canvas::draw() {
 
 void Canvas::endFrame() {
     collectWrittenShots();
+    TextureStore::instance()->keepWithinBudget();
     if (isHeadless() && captures_.empty()) {
         // Nothing drawn, but the copies of pictures that died since the last drawing (a whole
         // screen's after a screen switch) are let go of now, not at some later capture.

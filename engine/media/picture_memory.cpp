@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,10 +69,14 @@ void* mapFresh(size_t len) {
 // serves a smaller picture with its first pages (the rest stays kept: a mapping can be cut at any
 // page) and a larger one by growing (mremap keeps its pages and moves it if it must); kept
 // mappings that meet are joined.
+std::atomic<size_t> g_aside{0};  // what the pictures the texture store keeps aside hold
+
 class Mappings {
 public:
     void* take(size_t bytes) {
         const size_t len = wholePages(bytes);
+        // Pictures kept aside are let go of before fresh memory is mapped for a new one.
+        if (g_aside.load() && !holds(len)) releasePicturesKeptAside(len);
         std::lock_guard<std::mutex> lock(m_);
         // The smallest kept mapping that holds it, else the largest.
         auto best = kept_.end(), largest = kept_.end();
@@ -122,18 +127,13 @@ public:
             }
         }
         if (len) kept_.emplace(at, len);
-        // Over the budget: the smallest go first (the big ones save the most faults).
-        while (keptBytes_ > kKeptBudget) {
-            auto small = kept_.begin();
-            for (auto k = kept_.begin(); k != kept_.end(); ++k)
-                if (k->second < small->second) small = k;
-            size_t cut = std::min(small->second, wholePages(keptBytes_ - kKeptBudget));
-            // (a mapping larger than what is over is cut from its end)
-            munmap(reinterpret_cast<void*>(small->first + small->second - cut), cut);
-            keptBytes_ -= cut;
-            if ((small->second -= cut) == 0) kept_.erase(small);
-        }
+        keepWithinBudget();
         return true;
+    }
+    // The pictures kept aside count against the same budget.
+    void trim() {
+        std::lock_guard<std::mutex> lock(m_);
+        keepWithinBudget();
     }
     size_t lengthOf(void* p) {
         std::lock_guard<std::mutex> lock(m_);
@@ -154,6 +154,26 @@ public:
     }
 
 private:
+    bool holds(size_t len) {
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto& [at, had] : kept_)
+            if (had >= len) return true;
+        return false;
+    }
+    // Over the budget: the smallest go first (the big ones save the most faults).
+    void keepWithinBudget() {
+        const size_t budget = kKeptBudget - std::min(kKeptBudget, g_aside.load());
+        while (keptBytes_ > budget) {
+            auto small = kept_.begin();
+            for (auto k = kept_.begin(); k != kept_.end(); ++k)
+                if (k->second < small->second) small = k;
+            size_t cut = std::min(small->second, wholePages(keptBytes_ - budget));
+            // (a mapping larger than what is over is cut from its end)
+            munmap(reinterpret_cast<void*>(small->first + small->second - cut), cut);
+            keptBytes_ -= cut;
+            if ((small->second -= cut) == 0) kept_.erase(small);
+        }
+    }
     std::mutex m_;
     std::unordered_map<void*, size_t> live_;
     std::map<uintptr_t, size_t> kept_;
@@ -214,7 +234,12 @@ void freePictureMemory(void* p, size_t bytes) {
     if (!kMapsPictures || bytes < kMappedFrom || !mappings().give(p)) std::free(p);
 }
 
-size_t keptPictureMemory() {
+void setPicturesKeptAside(size_t bytes) {
+    g_aside = bytes;
+    if (kMapsPictures) mappings().trim();
+}
+
+size_t keptFreePictureMemory() {
     (void)kInstalled;
     return kMapsPictures ? mappings().keptResident() : 0;
 }

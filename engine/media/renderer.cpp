@@ -283,7 +283,21 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
 
 void Renderer::sweep() {
     for (auto it = copies_.begin(); it != copies_.end();) {
-        if (it->second.tex.expired()) {
+        Texture* t = it->second.tex.get();
+        if (!t || t->isKeptAsideOnly()) {
+            destroy(it->second.normal);
+            destroy(it->second.white);
+            it = copies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::dropCopiesKeptAside() {
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        Texture* t = it->second.tex.get();
+        if (!t || t->isKeptAside()) {
             destroy(it->second.normal);
             destroy(it->second.white);
             it = copies_.erase(it);

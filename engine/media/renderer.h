@@ -85,8 +85,11 @@ public:
     // The renderer's own copy of a picture, uploaded again when its version changes; the solid
     // variant is white with the picture's alpha. Null for an empty or unloadable picture.
     SDL_Texture* textureFor(Texture* tex, bool solid);
-    // Drops the copies of pictures that no longer exist.
+    // Drops the copies of pictures that no longer exist or that only the texture store keeps aside.
     void sweep();
+    // Drops the copies of the pictures kept aside, the screen left's among them (made again if they
+    // are drawn again).
+    void dropCopiesKeptAside();
     size_t cachedTextures() const { return copies_.size(); }
     // The turned copies kept for turned pictures (software renderer only; see TurnedCopies).
     const TurnedCopies* turnedCopies() const { return turned_.get(); }

@@ -1,6 +1,7 @@
 #include "engine/media/texture.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <SDL_ttf.h>
 #include <jpeglib.h>
 #include <libdeflate.h>
@@ -18,7 +19,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
-#include "engine/core/process.h"
+#include "engine/media/canvas.h"
 
 namespace engine {
 
@@ -132,6 +133,20 @@ uint32_t big32(const uint8_t* p) {
 // no more fresh memory than the picture's own. Other files are left to libspng; a damaged one (a
 // chunk's CRC, the zlib stream, a row's filter) is no picture.
 enum class Plain { Other, Damaged, Decoded };
+// c = f + up, byte by byte (the "up" filter), 16 bytes at a time (the rows never overlap).
+void addRows(uint8_t* c, const uint8_t* f, const uint8_t* up, size_t n) {
+    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, f + i, 16);
+        std::memcpy(&b, up + i, 16);
+        a += b;
+        std::memcpy(c + i, &a, 16);
+    }
+    for (; i < n; ++i) c[i] = uint8_t(f[i] + up[i]);
+}
+
 template <class Pixels>
 Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba, PngScratch& s) {
     if (b.size() < 33 || big32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return Plain::Other;
@@ -195,7 +210,7 @@ Plain decodePlainPng(const std::vector<uint8_t>& b, int& w, int& h, Pixels& rgba
                 for (size_t i = 0; i < stride; ++i) c[i] = uint8_t(f[i] + (i >= n ? c[i - n] : 0));
                 break;
             case 2:
-                for (size_t i = 0; i < stride; ++i) c[i] = uint8_t(f[i] + up[i]);
+                addRows(c, f, up, stride);
                 break;
             case 3:
                 for (size_t i = 0; i < stride; ++i)
@@ -440,6 +455,16 @@ Texture* Texture::createWithPixels(int w, int h, std::vector<uint8_t> rgba, cons
 namespace {
 std::unique_ptr<TextureStore> g_cache;
 
+// The file as it is now (all zero when it cannot be looked at).
+Texture::Source sourceOf(const std::string& full) {
+    struct stat st{};
+    if (stat(full.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size),
+            static_cast<unsigned long long>(st.st_ctim.tv_sec) * 1000000000ull +
+                static_cast<unsigned long long>(st.st_ctim.tv_nsec)};
+}
+
 // Reads a picture file and checks its size; null when it may be decoded, else why not.
 const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, int& w, int& h) {
     std::string why;
@@ -449,8 +474,9 @@ const char* readPicture(const std::string& full, std::vector<uint8_t>& bytes, in
     return nullptr;
 }
 
-const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rgba) {
+const char* decodeFile(const std::string& full, int& w, int& h, PictureBytes& rgba, Texture::Source& source) {
     std::vector<uint8_t> bytes;
+    source = sourceOf(full);  // looked at first: a file changed while it is read is decoded again later
     if (const char* why = readPicture(full, bytes, w, h)) return why;
     PngScratch scratch;
     if (!decodeWith(bytes, w, h, rgba, scratch)) return "not a picture";
@@ -470,6 +496,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         std::vector<uint8_t> bytes;
         PictureBytes rgba;
         PngScratch scratch;
+        Texture::Source source;
         int w = 0, h = 0;
         bool ok = false, opaque = false;
     };
@@ -478,9 +505,10 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     Files* files = Files::instance();
     for (const std::string& name : std::set<std::string>(names.begin(), names.end())) {  // each resolved once
         std::string full = files->resolvePath(name);
-        if (full.empty() || textures_.count(full) || !seen.insert(full).second) continue;
+        if (full.empty() || textures_.count(full) || !seen.insert(full).second || takeUpAgain(full)) continue;
         Job j;
         j.key = full;
+        j.source = sourceOf(full);
         if (readPicture(full, j.bytes, j.w, j.h) || !isPng(j.bytes)) continue;  // left to loadPicture
         j.rgba.reserve((size_t(j.w) * 4 + 1) * j.h);  // an RGBA picture is inflated into it
         j.scratch.idat.reserve(j.bytes.size());
@@ -521,6 +549,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
         t->assign(j.w, j.h, std::move(j.rgba));
         t->opaque_ = j.opaque ? Texture::Opacity::Opaque : Texture::Opacity::Translucent;
         t->key_ = j.key;
+        t->source_ = j.source;
         textures_[j.key] = t;
         t->release();  // the cache now holds the only reference
     }
@@ -541,10 +570,12 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         if (it->second->isPlaceholder()) reportMissing("picture", nameOrPath, "texture cache");
         return it->second.get();
     }
+    if (Texture* again = full.empty() ? nullptr : takeUpAgain(full)) return again;
 
     PictureBytes rgba;
     int w = 0, h = 0;
-    const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba);
+    Texture::Source source;
+    const char* why = full.empty() ? "not found" : decodeFile(full, w, h, rgba, source);
     auto* t = new Texture();
     if (why) {
         if (std::strcmp(why, "too large a file") == 0)
@@ -556,6 +587,7 @@ Texture* TextureStore::loadPicture(const std::string& nameOrPath) {
         t->makePlaceholder(nameOrPath);
     } else {
         t->assign(w, h, std::move(rgba));
+        t->source_ = source;
     }
     t->key_ = key;
     textures_[key] = t;
@@ -570,7 +602,75 @@ Texture* TextureStore::findTexture(const std::string& nameOrPath) const {
 }
 
 void TextureStore::dropAll() {
+    for (auto& [key, t] : textures_)
+        if (!t->isPlaceholder() && t->source_.inode) {
+            t->keptAside_ = true;
+            kept_.push_back(t);
+        }
     textures_.clear();
+    keepWithinBudget();
+    // Headless, the screen left is drawn again only for a picture asked for during the fade: its
+    // renderer copies go now, before the next screen's pictures are decoded (made again if drawn).
+    if (Canvas* c = Canvas::current(); c && c->isHeadless()) c->renderer().dropCopiesKeptAside();
+}
+
+namespace {
+std::atomic<size_t> g_keptAside{0};  // the resident bytes of the pictures only the store keeps
+}
+
+void TextureStore::keepWithinBudget() {
+    size_t bytes = 0;
+    auto out = kept_.end();
+    for (auto it = kept_.end(); it != kept_.begin();) {
+        --it;
+        if ((*it)->referenceCount() > 1) continue;  // in use: costs nothing more
+        if (bytes + (*it)->pixels().capacity() > kKeptPictures) {
+            *it = RefPtr<Texture>();
+            out = it;
+        } else {
+            bytes += (*it)->pixels().capacity();
+        }
+    }
+    if (out != kept_.end())
+        kept_.erase(std::remove(kept_.begin(), kept_.end(), RefPtr<Texture>()), kept_.end());
+    if (bytes != g_keptAside) setPicturesKeptAside(g_keptAside = bytes);
+}
+
+void releasePicturesKeptAside(size_t want) {
+    TextureStore* store = g_cache.get();
+    if (!store || std::this_thread::get_id() != store->thread_) return;
+    size_t freed = 0;
+    for (auto it = store->kept_.begin(); it != store->kept_.end() && freed < want;) {
+        if ((*it)->referenceCount() > 1) {
+            ++it;
+            continue;
+        }
+        freed += (*it)->pixels().capacity();
+        it = store->kept_.erase(it);  // freed here
+    }
+    if (freed) store->keepWithinBudget();
+}
+
+Texture* TextureStore::takeUpAgain(const std::string& full) {
+    RefPtr<Texture> found;
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if ((*it)->key_ == full) {
+            found = *it;
+            break;
+        }
+    if (!found) return nullptr;
+    // Taken out, with any older picture of that file (kept before the file changed).
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const RefPtr<Texture>& t) { return t->key_ == full; }),
+                kept_.end());
+    found->keptAside_ = false;
+    if (!(found->source_ == sourceOf(full))) return nullptr;
+    textures_[full] = found;
+    return found.get();
+}
+
+size_t keptPictureMemory() {
+    if (g_cache) g_cache->keepWithinBudget();  // what is beyond the budget is let go of first
+    return keptFreePictureMemory() + g_keptAside;
 }
 
 void TextureStore::dropUnused() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,17 @@ inline constexpr long long kMaxPicturePixels = 4LL * 1024 * 1024;
 // own big buffers (its copies of the pictures it draws) come from the same mappings.
 void* allocatePictureMemory(size_t bytes);
 void freePictureMemory(void* p, size_t bytes);
-// The resident bytes of the memory kept for reuse now (at most the budget, 16 MiB).
+// The resident bytes of the memory kept for reuse now: the free picture memory (at most its budget,
+// 16 MiB) and the pictures of screens gone that the texture store keeps (at most kKeptPictures;
+// those beyond it are let go of first).
 size_t keptPictureMemory();
+// The free part alone.
+size_t keptFreePictureMemory();
+// What the pictures the texture store keeps aside hold: the free memory kept is that much less.
+void setPicturesKeptAside(size_t bytes);
+// Lets go of pictures kept aside (the oldest first) until about that many bytes are free again;
+// only on the thread the store lives on (elsewhere nothing).
+void releasePicturesKeptAside(size_t bytes);
 
 template <class T>
 struct PictureAllocator {
@@ -68,6 +78,18 @@ public:
     unsigned version() const { return version_; }
     // Every pixel fully opaque (drawn without blending); the pixels are scanned on the first ask.
     bool isOpaque() const;
+    // Kept aside by the texture store for the screens that follow, and used by nothing else: no
+    // renderer keeps a copy of it.
+    bool isKeptAsideOnly() const { return keptAside_ && referenceCount() == 1; }
+    // Kept aside, perhaps still used by the screen being left.
+    bool isKeptAside() const { return keptAside_; }
+    // A picture file as it was when looked at (device, inode, size, change time).
+    struct Source {
+        unsigned long long device = 0, inode = 0, size = 0, changed = 0;
+        bool operator==(const Source& o) const {
+            return device == o.device && inode == o.inode && size == o.size && changed == o.changed;
+        }
+    };
 
 private:
     friend class TextureStore;
@@ -80,6 +102,8 @@ private:
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
     mutable Opacity opaque_ = Opacity::Unknown;
     unsigned version_ = 0;
+    Source source_;  // the file the pixels were decoded from, as it was then
+    bool keptAside_ = false;
 };
 
 // Textures keyed by resolved path: a picture is decoded once.
@@ -95,14 +119,28 @@ public:
     // threads, and caches them, so that the loadPicture calls that follow find them. Pictures that
     // cannot be had are left alone: loadPicture reports them when they are asked for.
     void preload(const std::vector<std::string>& names);
+    // Forgets every texture. The pictures forgotten are kept aside: those still in use (the screen
+    // left is alive until the next one is ready) as long as they are, and of the others the latest
+    // within kKeptPictures bytes; one is taken up again when its picture is asked for and its file
+    // has not changed since it was decoded, instead of being decoded again.
     void dropAll();
     // Keeps only the textures a live node (or other holder) still uses.
     void dropUnused();
+    // Lets go of the pictures kept aside beyond the budget (those no screen uses any more).
+    void keepWithinBudget();
     size_t count() const { return textures_.size(); }
+    // What a screen's pictures take, about: kept aside for the screens that follow.
+    static constexpr size_t kKeptPictures = size_t(8) << 20;
     ~TextureStore();
 
 private:
+    friend void releasePicturesKeptAside(size_t bytes);
+    std::thread::id thread_ = std::this_thread::get_id();
+    // The texture of that resolved path kept aside by dropAll, if its file is unchanged (it is cached
+    // again); else null.
+    Texture* takeUpAgain(const std::string& full);
     std::map<std::string, RefPtr<Texture>> textures_;
+    std::vector<RefPtr<Texture>> kept_;  // kept aside, the latest last
 };
 
 // Decodes PNG or JPEG bytes into straight RGBA8; false when it is not a picture.

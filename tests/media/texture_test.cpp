@@ -96,7 +96,42 @@ TEST_F(TextureTest, RemovalRules) {
     EXPECT_EQ(cache->count(), 0u);
     ASSERT_NE(user->getTexture(), nullptr);
     EXPECT_EQ(user->getTexture()->pixelWidth(), 4) << "the sprite keeps its own reference";
-    EXPECT_NE(cache->loadPicture(kept), user->getTexture()) << "decoded again after removal";
+    // A picture still in use (the screen left, while the next one is built) is not decoded twice,
+    // by either way in; one whose file changed since is.
+    EXPECT_EQ(cache->loadPicture(kept), user->getTexture()) << "taken up again";
+    cache->dropAll();
+    cache->preload({kept});
+    EXPECT_EQ(cache->findTexture(kept), user->getTexture()) << "taken up again by the preload";
+    cache->dropAll();
+    solid("kept.png", 4, 4, kBlue);
+    Texture* changed = cache->loadPicture(kept);
+    EXPECT_NE(changed, user->getTexture()) << "decoded again: the file changed";
+    EXPECT_EQ(at(changed->pixels(), 4, 1, 1), kBlue);
+    EXPECT_EQ(at(user->getTexture()->pixels(), 4, 1, 1), kRed) << "the sprite's picture is its own";
+}
+
+// The pictures of a screen gone are kept aside for the screens that follow: the latest within the
+// budget (no renderer keeps a copy of them), the earlier ones let go of.
+TEST_F(TextureTest, PicturesOfScreensGoneAreKeptAsideWithinTheirBudget) {
+    TextureStore* cache = TextureStore::instance();
+    const int side = 1000;  // 4 MB decoded: two of them fit the budget, three do not
+    static_assert(2 * size_t(side) * side * 4 < TextureStore::kKeptPictures &&
+                  3 * size_t(side) * side * 4 > TextureStore::kKeptPictures);
+    std::vector<std::string> paths;
+    std::vector<WeakRef<Texture>> decoded;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        paths.push_back(solid(name, side, side, kGreen));
+        decoded.emplace_back(cache->loadPicture(paths.back()));
+    }
+    cache->dropAll();
+    EXPECT_EQ(cache->count(), 0u);
+    EXPECT_TRUE(decoded[0].expired()) << "beyond the budget";
+    ASSERT_FALSE(decoded[1].expired());
+    ASSERT_FALSE(decoded[2].expired());
+    EXPECT_TRUE(decoded[2].get()->isKeptAsideOnly());
+    EXPECT_EQ(cache->loadPicture(paths[2]), decoded[2].get()) << "taken up again, not decoded";
+    EXPECT_FALSE(decoded[2].get()->isKeptAsideOnly());
+    EXPECT_EQ(at(cache->loadPicture(paths[0])->pixels(), side, 5, 5), kGreen) << "decoded again";
 }
 
 TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
