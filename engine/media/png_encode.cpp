@@ -11,10 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "engine/core/threads.h"
 #include "engine/media/texture.h"
 
 namespace engine {
@@ -116,16 +115,7 @@ bool encodePngOf(int w, int h, const uint8_t* px, size_t pitch, std::vector<uint
             b.ok = deflateBand(filtered + b.y0 * rowLen, (b.y1 - b.y0) * rowLen, i + 1 == bands, b);
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; threads && i < bands; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: this one does the rest
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    runOnThreads(work, threads ? bands - 1 : 0);
 
     size_t packed = 2 + 4;
     uLong adler = adler32(0, nullptr, 0);

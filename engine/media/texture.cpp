@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <system_error>
 #include <thread>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/media/canvas.h"
 
 namespace engine {
@@ -529,20 +529,11 @@ void TextureStore::preload(const std::vector<std::string>& names) {
     // third of a screen of pixels does.
     size_t pixels = 0;
     for (const Job& j : jobs) pixels += size_t(j.w) * j.h;
-    std::vector<std::thread> helpers;
     unsigned extra =
         pixels < kPixelsForThreads
             ? 0
             : std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kDecodeThreads) - 1;
-    for (unsigned i = 0; i < extra && i + 1 < jobs.size(); ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: this one does the rest
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    runOnThreads(work, jobs.empty() ? 0 : std::min<size_t>(extra, jobs.size() - 1));
     for (Job& j : jobs) {
         if (!j.ok) continue;  // left to loadPicture, which says why
         auto* t = new Texture();
