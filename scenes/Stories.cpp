@@ -53,7 +53,3 @@ const StoryEntry* storyNamed(std::string_view className) {
 const StoryEntry* storyRouted(int number) {
     return number > 0 ? find([&](const StoryEntry& s) { return s.router == number; }) : nullptr;
 }
-
-const StoryEntry* storyAtPlace(int place) {
-    return place > 0 ? find([&](const StoryEntry& s) { return s.mapPlace == place; }) : nullptr;
-}

@@ -23,7 +23,7 @@ struct StoryEntry {
 
 // The stories in the table's order.
 std::span<const StoryEntry> stories();
-// The story of that class, of that router number, at that place on the map; null when none is.
+// The story of that class, of that router number; null when none is. (The map finds its stories
+// through the table of screens, which carries their places: shell/Screens.h.)
 const StoryEntry* storyNamed(std::string_view className);
 const StoryEntry* storyRouted(int number);
-const StoryEntry* storyAtPlace(int place);
