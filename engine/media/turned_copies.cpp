@@ -12,7 +12,7 @@ namespace engine {
 namespace {
 
 constexpr int kBandRows = 16;
-constexpr int kLargest = 8192;  // the largest target size turned here (16.16 positions stay in range)
+constexpr int kLargest = 8192;  // the largest sizes turned here (16.16 positions stay in range)
 
 uint32_t bitsOf(float f) {
     uint32_t b;
@@ -200,6 +200,7 @@ bool TurnedCopies::turn(SDL_Texture* tex, const SDL_Rect& srcIn, const SDL_FRect
     if (w <= 0 || h <= 0) return false;
     SDL_Rect whole{0, 0, texW, texH}, src;
     if (!SDL_IntersectRect(&srcIn, &whole, &src)) return true;  // SDL draws nothing either
+    if (src.w > kLargest || src.h > kLargest) return false;
 
     // The box and the fixed-point steps, in SDL's order of operations: about the float target
     // rectangle's middle, with the sine and cosine from SDL's own functions.
