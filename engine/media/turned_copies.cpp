@@ -40,7 +40,8 @@ struct TextureState {
 // turned centres of the corner pixels, rounded outwards. The products of the sine and the cosine
 // round, so the box depends on whether SDL's build fused one of each pair into its sum (compilers do
 // where the processor can, and the arm64 build of SDL does): the box is given only where the three
-// ways agree, which is nearly always.
+// ways agree, which is nearly always. (This file is compiled without contraction, CMakeLists.txt,
+// so each way is evaluated as written here.)
 bool turnedBox(int w, int h, float cxf, float cyf, double sine, double cosine, SDL_Rect& box) {
     const double cx = cxf, cy = cyf;
     const double xs[2] = {0.5 - cx, (w - 0.5) - cx}, ys[2] = {0.5 - cy, (h - 0.5) - cy};
