@@ -1,14 +1,20 @@
 #pragma once
-// Turned pictures on SDL's software renderer, kept from one drawing to the next.
+// Turned pictures on SDL's software renderer, drawn pixel for pixel as SDL draws them, faster.
 //
-// SDL's software renderer draws a turned rectangle by building a turned copy of the picture, every
-// time. A picture drawn the same way (the same texture, rectangle, size, turn and mirroring) a second
-// time, in the same frame or the next, gets that copy built once, on a texture of its own, and from
-// then on drawn as plain copies of its visible part: bands of rows, each cut to the columns that hold
-// a texel that is not fully transparent. The picture drawn is the one SDL draws.
+// SDL's software renderer draws a turned rectangle by building a turned copy of the picture in fresh
+// surfaces, every time, and blending the whole turned box. Two ways here, by how the picture is drawn
+// (the texture, rectangle, size, turn and mirroring):
+// - drawn that way for the first time (a sprite whose angle changes every frame always is): turned
+//   afresh, SDL's arithmetic redone over only the pixels that fall on the picture, into one scratch
+//   texture reused by every draw, then blended by SDL's own copy in bands of rows cut to those
+//   pixels. The uncommon cases (multiples of 90 degrees, linear scaling, other blend modes, a scaled
+//   renderer) are left to SDL.
+// - drawn that way again, in the same frame or the next: the turned copy is built once, on a texture
+//   of its own, and from then on drawn as plain copies of bands of rows, each cut to the columns that
+//   hold a texel that is not fully transparent.
 //
 // A kept copy lives while it is drawn: one not drawn between two calls of endFrame() is freed, and
-// copies are kept only within a fixed memory budget (drawn the slow way beyond it).
+// copies are kept only within a fixed memory budget (turned afresh beyond it).
 #include <SDL_rect.h>
 #include <SDL_render.h>
 
@@ -40,6 +46,7 @@ public:
     void endFrame();
 
     size_t keptCopies() const;
+    size_t freshTurns() const { return freshTurns_; }  // draws turned afresh here (not left to SDL)
     size_t keptBytes() const { return bytes_; }
 
 private:
@@ -63,11 +70,21 @@ private:
         size_t bytes = 0;
     };
     bool build(const Key& k, SDL_Texture* tex, const SDL_FRect& dst, Kept& kept);
+    // Draws the turn afresh through the scratch texture; false where that is left to SDL.
+    bool turn(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, SDL_RendererFlip flip);
     void release(Kept& kept);
 
     SDL_Renderer* r_;
     std::unordered_map<Key, Kept, KeyHash> kept_;
     size_t bytes_ = 0;
+
+    SDL_Texture* scratch_ = nullptr;  // the fresh turns, each over the last
+    int scratchW_ = 0, scratchH_ = 0;
+    std::vector<Uint32> columns_;          // the picture's column for each column of the scaled picture
+    std::vector<const uint32_t*> rows_;    // and its row for each row
+    std::vector<SDL_Rect> bands_;
+    size_t freshTurns_ = 0;
+    volatile uint32_t warmed_ = 0;  // (what reading the picture ahead found, so the read is kept)
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// Turned pictures drawn from kept turned copies against SDL's own turned drawing, pixel for pixel.
+// Turned pictures, turned afresh and drawn from kept turned copies, against SDL's own turned
+// drawing, pixel for pixel.
 #include "engine/media/turned_copies.h"
 
 #include <SDL.h>
@@ -28,8 +29,9 @@ struct Target {
         auto* px = static_cast<uint32_t*>(surface->pixels);
         for (int i = 0; i < kSize * kSize; ++i) px[i] = uint32_t(i) * 2654435761u | (i % 7 ? 0xFF000000u : 0);
     }
-    // A w x h picture: soft edges (alpha falling to 0, with colour left in the clear texels) around
-    // an opaque middle, or opaque all over.
+    // A w x h picture: a half-transparent border (so a texel too many or too few at the edge shows),
+    // then soft edges (alpha rising from 0, with colour left in the clear texels) around an opaque
+    // middle; or opaque all over.
     SDL_Texture* picture(int w, int h, bool opaque, uint32_t seed) {
         SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         void* data;
@@ -38,7 +40,7 @@ struct Target {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
-                uint32_t a = opaque ? 255 : uint32_t(std::min(255, edge * 40));
+                uint32_t a = opaque ? 255 : edge == 0 ? 96 : uint32_t(std::min(255, (edge - 1) * 40));
                 uint32_t rgb = (uint32_t(x * 37 + y * 11) * 2654435761u ^ seed) & 0xFFFFFF;
                 static_cast<uint32_t*>(static_cast<void*>(static_cast<uint8_t*>(data) + y * pitch))[x] =
                     a << 24 | rgb;
@@ -82,7 +84,7 @@ std::string difference(const Target& a, const Target& b) {
 
 class TurnedCopiesTest : public MediaTest {
 protected:
-    Target sdl, kept;  // SDL's own turned drawing, and the one through kept copies
+    Target sdl, kept;  // SDL's own turned drawing, and the one through TurnedCopies
     TurnedCopies copies{kept.r};
 
     // One frame on both: the background, then the draw.
@@ -99,6 +101,70 @@ protected:
         return difference(sdl, kept);
     }
 };
+
+// Pictures each drawn once, so turned afresh (or, where marked, left to SDL): the sizes, sheet
+// rectangles, scales, mirrorings, turns, modulations, blend modes and clippings the renderer meets.
+// Then one picture turned through a whole turn in small steps, from places and sizes with fractions.
+TEST_F(TurnedCopiesTest, FreshTurnsDrawWhatSdlDraws) {
+    const SDL_Rect whole{0, 0, 50, 36}, odd{3, 5, 37, 23}, even{10, 2, 30, 28};
+    const SDL_RendererFlip none = SDL_FLIP_NONE, h = SDL_FLIP_HORIZONTAL, v = SDL_FLIP_VERTICAL;
+    const SDL_BlendMode blend = SDL_BLENDMODE_BLEND, add = SDL_BLENDMODE_ADD;
+    struct Case {
+        const char* name;
+        bool opaque;
+        Draw draw;
+        bool leftToSdl = false;
+    };
+    const Case cases[] = {
+        {"whole picture turned 31", false, {whole, {40.3f, 50.7f, 50, 36}, 31, none}},
+        {"odd rectangle of the sheet, turned -117", false, {odd, {60.5f, 41.2f, 37, 23}, -117, none}},
+        {"even rectangle, mirrored across, turned 200.25", false, {even, {52, 61, 30, 28}, 200.25, h}},
+        {"mirrored both ways, turned 333", false, {whole, {48.9f, 52.1f, 50, 36}, 333, SDL_RendererFlip(h | v)}},
+        {"flipped, turned 12.5, tinted and faded",
+         false,
+         {whole, {55, 57, 50, 36}, 12.5, v, blend, {200, 120, 60, 140}}},
+        {"odd rectangle enlarged to 71.6 x 40.3, turned 64", false, {odd, {40.2f, 50.6f, 71.6f, 40.3f}, 64, none}},
+        {"even rectangle shrunk to 17.5 x 23.9, turned -40", false, {even, {70, 70, 17.5f, 23.9f}, -40, h}},
+        {"stretched one way only, turned 150", false, {whole, {45, 60, 50, 52.5f}, 150, none}},
+        {"a hundredth of a degree past 90", false, {whole, {55, 55, 50, 36}, 90.01, none}},
+        {"a thousandth short of 180, mirrored", false, {whole, {55, 55, 50, 36}, 179.999, h}},
+        {"a hundredth past 0", false, {odd, {55, 55, 37, 23}, 0.01, none}},
+        {"just short of -270", false, {whole, {55.5f, 55.5f, 50, 36}, -269.995, none}},
+        {"additive, tinted, turned 20", false, {whole, {55, 57, 50, 36}, 20, none, add, {255, 180, 90, 200}}},
+        {"opaque picture without blending, turned 52", true, {whole, {50, 50, 50, 36}, 52, none, SDL_BLENDMODE_NONE}},
+        {"partly off the top left", false, {whole, {-30.5f, -20.2f, 50, 36}, 160, none}},
+        {"partly off the bottom right, mirrored", false, {whole, {139.6f, 151.1f, 50, 36}, -20, h}},
+        {"upright box off the left edge, the turn reaching in", false, {whole, {-52, 60, 50, 36}, 45, none}},
+        {"wholly off the target", false, {whole, {-300, 40, 50, 36}, 45, none}},
+        {"a picture one texel wide", false, {{7, 3, 1, 30}, {60, 60, 1, 30}, 33, none}},
+        {"exactly 90: SDL's own", false, {whole, {61, 60, 50, 36}, 90, v}, true},
+        {"opaque without blending, tinted: SDL's own",
+         true,
+         {whole, {50, 50, 50, 36}, 52, none, SDL_BLENDMODE_NONE, {90, 200, 255, 255}},
+         true},
+    };
+    SDL_Texture* a = sdl.picture(50, 36, false, 7);
+    SDL_Texture* b = kept.picture(50, 36, false, 7);
+    SDL_Texture* opaqueA = sdl.picture(50, 36, true, 7);
+    SDL_Texture* opaqueB = kept.picture(50, 36, true, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = copies.freshTurns();
+        EXPECT_EQ(frame(c.opaque ? opaqueA : a, c.opaque ? opaqueB : b, c.draw), "");
+        bool drawnHere = c.draw.dst.x > -200;  // (nothing is drawn wholly off the target)
+        EXPECT_EQ(copies.freshTurns() - before, c.leftToSdl || !drawnHere ? 0u : 1u);
+    }
+
+    size_t before = copies.freshTurns();
+    for (int i = 0; i < 1440; ++i) {
+        Draw d{whole, {40 + float(i % 7) * 0.37f, 44 + float(i % 5) * 0.29f, 50 + float(i % 3) * 0.45f, 36}, i * 0.25,
+               SDL_RendererFlip(i % 4)};
+        std::string diff = frame(a, b, d);
+        ASSERT_EQ(diff, "") << "turned " << d.angle << ", mirrored " << i % 4;
+    }
+    EXPECT_GT(copies.freshTurns() - before, 1400u) << "all but the multiples of 90 degrees";
+    for (SDL_Texture* t : {a, b, opaqueA, opaqueB}) SDL_DestroyTexture(t);
+}
 
 // Pictures drawn the same way three frames running: the first is SDL's drawing, the next two come
 // from the kept copy. The blend modes, modulations, scales, mirrorings, turns and clippings the
