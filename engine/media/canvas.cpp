@@ -126,7 +126,7 @@ std::unique_ptr<Canvas> Canvas::createHeadless(int w, int h) {
     c->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     c->sdl_ = c->surface_ ? SDL_CreateSoftwareRenderer(c->surface_) : nullptr;
     if (!c->sdl_) log("canvas: cannot make a %dx%d headless canvas: %s", w, h, SDL_GetError());
-    c->renderer_ = std::make_unique<Renderer>(c->sdl_);
+    c->renderer_ = std::make_unique<Renderer>(c->sdl_, Renderer::Lifetime::Lasting);
     return c;
 }
 
@@ -143,7 +143,7 @@ std::unique_ptr<Canvas> Canvas::createForWindow(SDL_Window* window) {
     std::unique_ptr<Canvas> c(new Canvas());
     c->window_ = window;
     c->sdl_ = r;
-    c->renderer_ = std::make_unique<Renderer>(r);
+    c->renderer_ = std::make_unique<Renderer>(r, Renderer::Lifetime::Lasting);
     return c;
 }
 

@@ -488,6 +488,36 @@ constexpr unsigned kDecodeThreads = 4;
 constexpr size_t kPixelsForThreads = 200000;
 }  // namespace
 
+const PictureBytes& Texture::pixels() const {
+    if (letGo_) {
+        letGo_ = false;
+        PictureBytes rgba;
+        int w = 0, h = 0;
+        Source source;
+        const char* why = decodeFile(key_, w, h, rgba, source);
+        if (!why && (w != w_ || h != h_)) why = "another size now";
+        if (why) {
+            log("texture cache: %s, decoded again, is %s (%dx%d), drawing it as missing", key_.c_str(), why, w, h);
+            reportMissing("picture", key_, "texture cache");
+        } else {
+            rgba_ = std::move(rgba);
+        }
+    }
+    return rgba_;
+}
+
+void Texture::copyMade() {
+    ++lastingCopies_;
+    letGoOfPixels();
+}
+
+void Texture::letGoOfPixels() {
+    if (!lastingCopies_ || placeholder_ || !source_.inode || letGo_ || rgba_.empty()) return;
+    isOpaque();  // answered from the pixels while they are here
+    PictureBytes().swap(rgba_);
+    letGo_ = true;
+}
+
 void TextureStore::preload(const std::vector<std::string>& names) {
     // The files are read and every buffer is reserved here, so that the workers allocate nothing:
     // memory a worker thread allocates stays with its own heap arena after the thread has gone.
@@ -601,7 +631,8 @@ void TextureStore::dropAll() {
     textures_.clear();
     keepWithinBudget();
     // Headless, the screen left is drawn again only for a picture asked for during the fade: its
-    // renderer copies go now, before the next screen's pictures are decoded (made again if drawn).
+    // renderer copies go now, before the next screen's pictures are decoded (its pictures are
+    // decoded again if drawn).
     if (Canvas* c = Canvas::current(); c && c->isHeadless()) c->renderer().dropCopiesKeptAside();
 }
 
@@ -615,11 +646,12 @@ void TextureStore::keepWithinBudget() {
     for (auto it = kept_.end(); it != kept_.begin();) {
         --it;
         if ((*it)->referenceCount() > 1) continue;  // in use: costs nothing more
-        if (bytes + (*it)->pixels().capacity() > kKeptPictures) {
+        // (one that holds nothing, its pixels let go of and its copy gone, saves nothing)
+        if ((*it)->heldBytes() == 0 || bytes + (*it)->heldBytes() > kKeptPictures) {
             *it = RefPtr<Texture>();
             out = it;
         } else {
-            bytes += (*it)->pixels().capacity();
+            bytes += (*it)->heldBytes();
         }
     }
     if (out != kept_.end())
@@ -632,11 +664,12 @@ void releasePicturesKeptAside(size_t want) {
     if (!store || std::this_thread::get_id() != store->thread_) return;
     size_t freed = 0;
     for (auto it = store->kept_.begin(); it != store->kept_.end() && freed < want;) {
-        if ((*it)->referenceCount() > 1) {
+        // (one held as a renderer's copy goes with the renderer's next sweep, not now)
+        if ((*it)->referenceCount() > 1 || !(*it)->holdsPixels()) {
             ++it;
             continue;
         }
-        freed += (*it)->pixels().capacity();
+        freed += (*it)->heldBytes();
         it = store->kept_.erase(it);  // freed here
     }
     if (freed) store->keepWithinBudget();

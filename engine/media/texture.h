@@ -71,7 +71,20 @@ public:
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
     Size getContentSize() const { return Size(float(w_), float(h_)); }
-    const PictureBytes& pixels() const { return rgba_; }
+    // The decoded pixels. A picture decoded from a file lets go of them once the canvas's renderer
+    // has its copy (copyMade); asked for again, they are decoded again from the file, and are
+    // empty if it cannot be had as it was (logged, reported missing: the picture is drawn as missing).
+    const PictureBytes& pixels() const;
+    // A lasting renderer made its copy of the picture: one decoded from a file lets go of its
+    // pixels, the copy stands in for them. Others keep theirs.
+    void copyMade();
+    // Lets go of the pixels of a picture decoded from a file that a lasting renderer has a copy of.
+    void letGoOfPixels();
+    // A lasting renderer's copy is gone.
+    void copyGone() { lastingCopies_ -= lastingCopies_ > 0; }
+    bool holdsPixels() const { return !letGo_; }
+    // What it holds in memory: its pixels, and a copy of them if a lasting renderer has one.
+    size_t heldBytes() const { return rgba_.capacity() + (lastingCopies_ ? size_t(w_) * h_ * 4 : 0); }
     const std::string& key() const { return key_; }  // resolved path, or a placeholder name
     bool isPlaceholder() const { return placeholder_; }
     // Bumped when the pixels change; renderers keep their own GPU copies keyed by (this, version).
@@ -79,7 +92,7 @@ public:
     // Every pixel fully opaque (drawn without blending); the pixels are scanned on the first ask.
     bool isOpaque() const;
     // Kept aside by the texture store for the screens that follow, and used by nothing else: no
-    // renderer keeps a copy of it.
+    // renderer keeps a copy of it, unless in place of its pixels.
     bool isKeptAsideOnly() const { return keptAside_ && referenceCount() == 1; }
     // Kept aside, perhaps still used by the screen being left.
     bool isKeptAside() const { return keptAside_; }
@@ -96,7 +109,9 @@ private:
     void assign(int w, int h, PictureBytes rgba);
     void makePlaceholder(const std::string& name);
     int w_ = 0, h_ = 0;
-    PictureBytes rgba_;
+    mutable PictureBytes rgba_;
+    mutable bool letGo_ = false;  // the pixels are let go of (decoded again when asked for)
+    unsigned lastingCopies_ = 0;  // the lasting renderers' copies
     std::string key_;
     bool placeholder_ = false;
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
