@@ -306,7 +306,7 @@ void Renderer::sweep() {
 void Renderer::dropCopiesKeptAside() {
     for (auto it = copies_.begin(); it != copies_.end();) {
         Texture* t = it->second.tex.get();
-        if (!t || t->isKeptAside()) {
+        if (!t || (t->isKeptAside() && !t->isShared())) {
             drop(it->second);
             it = copies_.erase(it);
         } else {

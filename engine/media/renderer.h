@@ -92,7 +92,7 @@ public:
     // keeps aside with their pixels (one whose pixels are let go of is kept aside as its copy).
     void sweep();
     // Drops the copies of the pictures kept aside, the screen left's among them (made again, from
-    // their pixels decoded again if need be, if they are drawn again).
+    // their pixels decoded again if need be, if they are drawn again), but for the shared ones.
     void dropCopiesKeptAside();
     size_t cachedTextures() const { return copies_.size(); }
     // The turned copies kept for turned pictures (software renderer only; see TurnedCopies).

@@ -632,7 +632,7 @@ void TextureStore::dropAll() {
     keepWithinBudget();
     // Headless, the screen left is drawn again only for a picture asked for during the fade: its
     // renderer copies go now, before the next screen's pictures are decoded (its pictures are
-    // decoded again if drawn).
+    // decoded again if drawn), but for those of the pictures screens share.
     if (Canvas* c = Canvas::current(); c && c->isHeadless()) c->renderer().dropCopiesKeptAside();
 }
 
@@ -688,6 +688,7 @@ Texture* TextureStore::takeUpAgain(const std::string& full) {
                 kept_.end());
     found->keptAside_ = false;
     if (!(found->source_ == sourceOf(full))) return nullptr;
+    found->shared_ = true;
     textures_[full] = found;
     return found.get();
 }

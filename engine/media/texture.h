@@ -96,6 +96,8 @@ public:
     bool isKeptAsideOnly() const { return keptAside_ && referenceCount() == 1; }
     // Kept aside, perhaps still used by the screen being left.
     bool isKeptAside() const { return keptAside_; }
+    // Taken up again by a screen from the screens before it (a button, a menu that every story shows).
+    bool isShared() const { return shared_; }
     // A picture file as it was when looked at (device, inode, size, change time).
     struct Source {
         unsigned long long device = 0, inode = 0, size = 0, changed = 0;
@@ -119,6 +121,7 @@ private:
     unsigned version_ = 0;
     Source source_;  // the file the pixels were decoded from, as it was then
     bool keptAside_ = false;
+    bool shared_ = false;
 };
 
 // Textures keyed by resolved path: a picture is decoded once.

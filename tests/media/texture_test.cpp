@@ -182,9 +182,14 @@ TEST_F(TextureTest, ADrawnPictureIsHeldOnceAsTheRenderersCopy) {
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
 
-    // The canvas's copy of the lost picture goes with the screen switch; its file is gone by the
-    // time it is drawn again: reported missing and not drawn, once.
+    // At a screen switch the canvas lets go of its copies of the screen left's pictures but for
+    // those screens share (one taken up again, as above). The lost picture's file is gone by the time
+    // it is drawn again: reported missing and not drawn, once.
+    show(t, 100);
+    canvas->readScreen();
     cache->dropAll();
+    EXPECT_EQ(t->heldBytes(), 8u * 8 * 4) << "shared: its copy stays";
+    EXPECT_EQ(lost->getTexture()->heldBytes(), 0u);
     std::filesystem::remove(gone);
     size_t from = Trace::get().size();
     for (int i = 0; i < 2; ++i) EXPECT_EQ(at(canvas->readScreen(), 640, 300, 480), kBlack);
