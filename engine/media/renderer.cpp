@@ -284,9 +284,11 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(slot, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    if (lasting_ && !solid)
+    if (!lasting_)
+        tex->drawnWithoutACopy();
+    else if (!solid)
         tex->copyMade();
-    else if (lasting_)
+    else
         tex->letGoOfPixels();  // (its white copy was made from them)
     return slot;
 }

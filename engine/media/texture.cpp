@@ -512,7 +512,7 @@ void Texture::copyMade() {
 }
 
 void Texture::letGoOfPixels() {
-    if (!lastingCopies_ || placeholder_ || !source_.inode || letGo_ || rgba_.empty()) return;
+    if (!lastingCopies_ || drawnWithoutACopy_ || placeholder_ || !source_.inode || letGo_ || rgba_.empty()) return;
     isOpaque();  // answered from the pixels while they are here
     PictureBytes().swap(rgba_);
     letGo_ = true;

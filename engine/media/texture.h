@@ -78,8 +78,11 @@ public:
     // A lasting renderer made its copy of the picture: one decoded from a file lets go of its
     // pixels, the copy stands in for them. Others keep theirs.
     void copyMade();
-    // Lets go of the pixels of a picture decoded from a file that a lasting renderer has a copy of.
+    // Lets go of the pixels of a picture decoded from a file that a lasting renderer has a copy of,
+    // unless a renderer that keeps no copy (a texture canvas's) has drawn it: that one needs them at
+    // each drawing.
     void letGoOfPixels();
+    void drawnWithoutACopy() { drawnWithoutACopy_ = true; }
     // A lasting renderer's copy is gone.
     void copyGone() { lastingCopies_ -= lastingCopies_ > 0; }
     bool holdsPixels() const { return !letGo_; }
@@ -113,6 +116,7 @@ private:
     int w_ = 0, h_ = 0;
     mutable PictureBytes rgba_;
     mutable bool letGo_ = false;  // the pixels are let go of (decoded again when asked for)
+    bool drawnWithoutACopy_ = false;
     unsigned lastingCopies_ = 0;  // the lasting renderers' copies
     std::string key_;
     bool placeholder_ = false;

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/media/plist.h"
 #include "engine/media/renderer.h"
+#include "engine/media/widgets.h"
 #include "media_fixture.h"
 
 using namespace engine;
@@ -137,8 +138,8 @@ TEST_F(TextureTest, PicturesOfScreensGoneAreKeptAsideWithinTheirBudget) {
 
 // A picture from a file that the canvas has drawn is held once, as the canvas renderer's copy: its
 // pixels are let go of, decoded again from the file when asked for (by another renderer, say), and
-// kept aside as that copy. A picture made in memory keeps its pixels; one whose file is gone by the
-// time it must be decoded again is drawn as missing.
+// kept aside as that copy. A picture made in memory, or drawn by a texture canvas, keeps its
+// pixels; one whose file is gone by the time it must be decoded again is drawn as missing.
 TEST_F(TextureTest, ADrawnPictureIsHeldOnceAsTheRenderersCopy) {
     TextureStore* cache = TextureStore::instance();
     Scene* scene = runScene();
@@ -160,6 +161,14 @@ TEST_F(TextureTest, ADrawnPictureIsHeldOnceAsTheRenderersCopy) {
     EXPECT_TRUE(inMemory->getTexture()->holdsPixels()) << "nothing to decode it from again";
     EXPECT_TRUE(t->isOpaque()) << "answered before the pixels went";
     EXPECT_EQ(at(t->pixels(), 8, 3, 3), kGreen) << "decoded again";
+    // A picture a texture canvas draws (its renderer keeps no copy) keeps its pixels for it.
+    Sprite* painted = show(cache->loadPicture(solid("painted.png", 8, 8, kRed)), 400);
+    TextureCanvas* paper = TextureCanvas::create(16, 16);
+    paper->beginCleared(0, 0, 0, 0);
+    paper->visitNode(painted);
+    paper->end();
+    EXPECT_EQ(at(canvas->readScreen(), 640, 400, 480), kRed);
+    EXPECT_TRUE(painted->getTexture()->holdsPixels());
 
     // Another lasting renderer (a window's) keeps its copy across screens in place of the pixels.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
