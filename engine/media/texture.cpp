@@ -79,6 +79,30 @@ bool surfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& rgba)
     return true;
 }
 
+// Whether every pixel of straight RGBA8 pixels is fully opaque: 64 bytes at a time (the alpha bytes
+// of 16 pixels ANDed together in eight words), then pixel by pixel.
+bool allOpaque(const uint8_t* rgba, size_t bytes) {
+    static const uint64_t alpha = [] {
+        const uint8_t pair[8] = {0, 0, 0, 255, 0, 0, 0, 255};  // the alpha bytes of two pixels
+        uint64_t w;
+        std::memcpy(&w, pair, 8);
+        return w;
+    }();
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        uint64_t all = alpha;
+        for (size_t k = 0; k < 64; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, rgba + i + k, 8);
+            all &= w;
+        }
+        if (all != alpha) return false;
+    }
+    for (i += 3; i < bytes; i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
 // Open fonts by (file, point size); closed when the runtime shuts down.
 struct Fonts {
     std::map<std::pair<std::string, int>, TTF_Font*> open;
@@ -397,9 +421,7 @@ void Texture::assign(int w, int h, PictureBytes rgba) {
 
 bool Texture::isOpaque() const {
     if (opaque_ == Opacity::Unknown) {
-        bool all = true;
-        for (size_t i = 3; i < rgba_.size() && all; i += 4) all = rgba_[i] == 255;
-        opaque_ = all ? Opacity::Opaque : Opacity::Translucent;
+        opaque_ = allOpaque(rgba_.data(), rgba_.size()) ? Opacity::Opaque : Opacity::Translucent;
     }
     return opaque_ == Opacity::Opaque;
 }
@@ -551,8 +573,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
             Job& j = jobs[i];
             j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && fitsLimits(j.w, j.h);
             // Whether it needs blending is asked when it is first drawn: answered here, in parallel.
-            j.opaque = j.ok;
-            for (size_t a = 3; a < j.rgba.size() && j.opaque; a += 4) j.opaque = j.rgba[a] == 255;
+            j.opaque = j.ok && allOpaque(j.rgba.data(), j.rgba.size());
         }
     };
     // Threads only pay where there is work for them: starting one costs about what decoding a

@@ -238,6 +238,24 @@ TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
     EXPECT_FALSE(encodePng(2, 2, std::vector<uint8_t>(3), out)) << "wrong number of bytes";
 }
 
+// A picture is opaque only if every pixel is: one pixel short of full alpha anywhere (in a block of
+// 16 pixels or in the tail) makes it translucent, decoded on the workers or made in memory.
+TEST_F(TextureTest, OneTranslucentPixelAnywhereMakesAPictureTranslucent) {
+    const int w = 7, h = 5;  // 35 pixels: two blocks of 16 and a tail of 3
+    for (int translucent : {-1, 0, 15, 16, 31, 32, 34}) {
+        auto alpha = [&](int x, int y) { return Rgba{9, 99, 199, uint8_t(y * w + x == translucent ? 254 : 255)}; };
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < w * h; ++i) {
+            Rgba c = alpha(i % w, i / w);
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+        EXPECT_EQ(Texture::createWithPixels(w, h, rgba, "made")->isOpaque(), translucent < 0) << translucent;
+        std::string path = picture("alpha" + std::to_string(translucent + 1) + ".png", w, h, alpha);
+        TextureStore::instance()->preload({path});
+        EXPECT_EQ(TextureStore::instance()->loadPicture(path)->isOpaque(), translucent < 0) << translucent;
+    }
+}
+
 // Pictures decoded together on worker threads are the pictures loadPicture would make; the ones
 // that cannot be had are left to loadPicture, which reports them when they are asked for.
 TEST_F(TextureTest, PreloadCachesGoodPicturesAndLeavesBadOnesToTheLoad) {
