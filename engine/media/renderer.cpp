@@ -72,7 +72,8 @@ void Renderer::visit(DrawContext& ctx, Node* node, const AffineTransform& parent
     for (; k < kids.size(); ++k) visit(ctx, kids[k], toWorld, opacity);
 }
 
-Renderer::Renderer(SDL_Renderer* target, Lifetime lifetime) : r_(target), lasting_(lifetime == Lifetime::Lasting) {
+Renderer::Renderer(SDL_Renderer* target, Lifetime lifetime)
+    : r_(target), lasting_(lifetime == Lifetime::Lasting) {
     SDL_RendererInfo info{};
     if (r_ && SDL_GetRendererInfo(r_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;

@@ -519,7 +519,8 @@ const PictureBytes& Texture::pixels() const {
         const char* why = decodeFile(key_, w, h, rgba, source);
         if (!why && (w != w_ || h != h_)) why = "another size now";
         if (why) {
-            log("texture cache: %s, decoded again, is %s (%dx%d), drawing it as missing", key_.c_str(), why, w, h);
+            log("texture cache: %s, decoded again, is %s (%dx%d), drawing it as missing", key_.c_str(), why,
+                w, h);
             reportMissing("picture", key_, "texture cache");
         } else {
             rgba_ = std::move(rgba);
@@ -534,7 +535,8 @@ void Texture::copyMade() {
 }
 
 void Texture::letGoOfPixels() {
-    if (!lastingCopies_ || drawnWithoutACopy_ || placeholder_ || !source_.inode || letGo_ || rgba_.empty()) return;
+    if (!lastingCopies_ || drawnWithoutACopy_ || placeholder_ || !source_.inode || letGo_ || rgba_.empty())
+        return;
     isOpaque();  // answered from the pixels while they are here
     PictureBytes().swap(rgba_);
     letGo_ = true;

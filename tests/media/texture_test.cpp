@@ -243,7 +243,9 @@ TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
 TEST_F(TextureTest, OneTranslucentPixelAnywhereMakesAPictureTranslucent) {
     const int w = 7, h = 5;  // 35 pixels: two blocks of 16 and a tail of 3
     for (int translucent : {-1, 0, 15, 16, 31, 32, 34}) {
-        auto alpha = [&](int x, int y) { return Rgba{9, 99, 199, uint8_t(y * w + x == translucent ? 254 : 255)}; };
+        auto alpha = [&](int x, int y) {
+            return Rgba{9, 99, 199, uint8_t(y * w + x == translucent ? 254 : 255)};
+        };
         std::vector<uint8_t> rgba;
         for (int i = 0; i < w * h; ++i) {
             Rgba c = alpha(i % w, i / w);
