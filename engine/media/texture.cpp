@@ -682,6 +682,13 @@ void TextureStore::keepWithinBudget() {
     if (bytes != g_keptAside) setPicturesKeptAside(g_keptAside = bytes);
 }
 
+void TextureStore::forgetKeptAside() {
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [](const RefPtr<Texture>& t) { return t->referenceCount() == 1; }),
+                kept_.end());
+    keepWithinBudget();
+}
+
 void releasePicturesKeptAside(size_t want) {
     TextureStore* store = g_cache.get();
     if (!store || std::this_thread::get_id() != store->thread_) return;

@@ -150,6 +150,9 @@ public:
     void dropUnused();
     // Lets go of the pictures kept aside beyond the budget (those no screen uses any more).
     void keepWithinBudget();
+    // Lets go of every picture kept aside that no screen uses (a renderer's copy of one goes with the
+    // renderer's next sweep).
+    void forgetKeptAside();
     size_t count() const { return textures_.size(); }
     // What a screen's pictures take, about: kept aside for the screens that follow.
     static constexpr size_t kKeptPictures = size_t(8) << 20;
