@@ -105,7 +105,7 @@ engine::Node* buildGreybox(const std::string& file) {
 // aside from an earlier one.
 void emptyCaches() {
     engine::TextureStore::instance()->dropAll();
-    engine::releasePicturesKeptAside(SIZE_MAX);
+    engine::TextureStore::instance()->forgetKeptAside();
     engine::SpriteSheets::instance()->removeAll();
 }
 
@@ -244,7 +244,7 @@ struct StoryScreens {
     // As before a first visit: the screen shown left for another, and no picture kept aside.
     void leave() {
         switchTo(engine::Scene::create());
-        engine::releasePicturesKeptAside(SIZE_MAX);
+        engine::TextureStore::instance()->forgetKeptAside();
     }
     std::string dir, shot;
     engine::Host host;

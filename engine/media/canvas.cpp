@@ -45,7 +45,11 @@ public:
     struct Shot {
         std::string path;
         int w = 0, h = 0;
-        PictureBytes argb;  // rows w * 4 bytes apart
+        // The frame: a headless canvas's own surface, which is not drawn on again before the shot
+        // is written, or a window's frame read back into `own`.
+        const uint8_t* argb = nullptr;
+        size_t pitch = 0;
+        std::vector<uint8_t> own;
         const Files* files = nullptr;
     };
     struct Written {
@@ -61,8 +65,8 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
-    // False when no thread can be had (the caller writes it itself).
-    bool add(Shot shot) {
+    // False when no thread can be had (the shot is left to the caller, which writes it itself).
+    bool add(Shot&& shot) {
         std::unique_lock<std::mutex> lock(m_);
         if (!thread_.joinable()) {
             try {
@@ -84,9 +88,14 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
     }
+    // Until no shot waits to be encoded from the canvas's surface.
+    void waitForSurface() {
+        std::unique_lock<std::mutex> lock(m_);
+        idle_.wait(lock, [this] { return queue_.empty() && !readingSurface_; });
+    }
 
 private:
-    static constexpr size_t kWaiting = 1;  // a frame of 2.4 MB at 640x960: the next shot waits for it
+    static constexpr size_t kWaiting = 1;  // the next shot waits for it
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
@@ -95,12 +104,22 @@ private:
             Shot shot = std::move(queue_.front());
             queue_.pop_front();
             busy_ = 1;
+            const bool onSurface = shot.own.empty();
+            readingSurface_ = onSurface;
             lock.unlock();
             std::vector<uint8_t> png;
-            // One thread is enough off the frame (and keeps the memory of the helpers' zlib states).
-            bool ok = encodePngFromArgb(shot.w, shot.h, shot.argb.data(), size_t(shot.w) * 4, png, false) &&
-                      shot.files->writeFileAtomic(shot.path, png.data(), png.size());
-            shot.argb = {};
+            // The canvas's next drawing waits for its surface: its bands are compressed on several
+            // threads. A frame of its own (read back from a window) waits for nothing, and one thread
+            // is enough (and keeps the memory of the helpers' zlib states).
+            bool ok = encodePngFromArgb(shot.w, shot.h, shot.argb, shot.pitch, png, onSurface);
+            if (onSurface) {
+                lock.lock();
+                readingSurface_ = false;
+                idle_.notify_all();
+                lock.unlock();
+            }
+            ok = ok && shot.files->writeFileAtomic(shot.path, png.data(), png.size());
+            shot.own = {};
             lock.lock();
             busy_ = 0;
             written_.push_back({shot.path, ok});
@@ -112,6 +131,7 @@ private:
     std::deque<Shot> queue_;
     std::vector<Written> written_;
     size_t busy_ = 0;
+    bool readingSurface_ = false;
     bool stop_ = false;
     std::thread thread_;
 };
@@ -126,7 +146,7 @@ std::unique_ptr<Canvas> Canvas::createHeadless(int w, int h) {
     c->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     c->sdl_ = c->surface_ ? SDL_CreateSoftwareRenderer(c->surface_) : nullptr;
     if (!c->sdl_) log("canvas: cannot make a %dx%d headless canvas: %s", w, h, SDL_GetError());
-    c->renderer_ = std::make_unique<Renderer>(c->sdl_);
+    c->renderer_ = std::make_unique<Renderer>(c->sdl_, Renderer::Lifetime::Lasting);
     return c;
 }
 
@@ -143,7 +163,7 @@ std::unique_ptr<Canvas> Canvas::createForWindow(SDL_Window* window) {
     std::unique_ptr<Canvas> c(new Canvas());
     c->window_ = window;
     c->sdl_ = r;
-    c->renderer_ = std::make_unique<Renderer>(r);
+    c->renderer_ = std::make_unique<Renderer>(r, Renderer::Lifetime::Lasting);
     return c;
 }
 
@@ -176,6 +196,8 @@ int Canvas::heightPx() const {
 }
 
 void Canvas::draw() {
+    // A headless shot is encoded from the surface itself: the writer is done with it first.
+    if (shots_ && surface_) shots_->waitForSurface();
     Stage* d = Stage::instance();
     renderer_->drawScene(d ? d->sceneToDraw() : nullptr, d ? d->fadeBlackness() : 0);
     if (overlay_) overlay_(*renderer_, widthPx(), heightPx());
@@ -258,14 +280,12 @@ bool Canvas::queueScreenshot(const std::string& path) {
         log("canvas: no frame to take for %s", path.c_str());
         return false;
     }
-    ShotWriter::Shot shot{path, w, h, PictureBytes(size_t(w) * h * 4), Files::instance()};
-    for (int y = 0; y < h; ++y)
-        std::memcpy(shot.argb.data() + size_t(y) * w * 4, frame + size_t(y) * pitch, size_t(w) * 4);
+    ShotWriter::Shot shot{path, w, h, frame, pitch, std::move(copy), Files::instance()};
     if (!shots_) shots_ = std::make_unique<ShotWriter>();
     if (shots_->add(std::move(shot))) return true;
     // No thread for the writer: written here and now.
     std::vector<uint8_t> png;
-    bool ok = encodeFrame(w, h, frame, pitch, png) && writePng(path, png);
+    bool ok = encodeFrame(w, h, shot.argb, pitch, png) && writePng(path, png);
     Trace::get().record("screenshot-written", {{"path", jsonText(path)}, {"ok", json_boolean(ok)}});
     if (!ok) failedShots_.push_back(path);
     return true;

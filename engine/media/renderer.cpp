@@ -72,7 +72,8 @@ void Renderer::visit(DrawContext& ctx, Node* node, const AffineTransform& parent
     for (; k < kids.size(); ++k) visit(ctx, kids[k], toWorld, opacity);
 }
 
-Renderer::Renderer(SDL_Renderer* target) : r_(target) {
+Renderer::Renderer(SDL_Renderer* target, Lifetime lifetime)
+    : r_(target), lasting_(lifetime == Lifetime::Lasting) {
     SDL_RendererInfo info{};
     if (r_ && SDL_GetRendererInfo(r_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -83,16 +84,19 @@ Renderer::Renderer(SDL_Renderer* target) : r_(target) {
 }
 
 Renderer::~Renderer() {
-    for (auto& [p, c] : copies_) {
-        destroy(c.normal);
-        destroy(c.white);
-    }
+    for (auto& [p, c] : copies_) drop(c);
 }
 
 void Renderer::destroy(SDL_Texture* t) {
     if (!t) return;
     if (turned_) turned_->forget(t);
     SDL_DestroyTexture(t);
+}
+
+void Renderer::drop(Copy& c) {
+    if (Texture* t = c.tex.get(); t && c.normal && lasting_) t->copyGone();
+    destroy(c.normal);
+    destroy(c.white);
 }
 
 AffineTransform Renderer::exactFit(Size design, int widthPx, int heightPx) {
@@ -227,8 +231,7 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     if (!tex || tex->pixelWidth() <= 0 || tex->pixelHeight() <= 0 || !r_) return nullptr;
     Copy& c = copies_[tex];
     if (c.tex.get() != tex || c.version != tex->version()) {
-        destroy(c.normal);
-        destroy(c.white);
+        drop(c);
         c = Copy{WeakRef<Texture>(tex), tex->version()};
     }
     SDL_Texture*& slot = solid ? c.white : c.normal;
@@ -238,6 +241,10 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
     // the software renderer (its copies then need no conversion), as it is where the GPU takes RGBA.
     int w = tex->pixelWidth(), h = tex->pixelHeight();
     const PictureBytes& rgba = tex->pixels();
+    if (rgba.size() != size_t(w) * h * 4) {  // its file could not be decoded again (logged)
+        c.failed = true;
+        return nullptr;
+    }
     bool direct = !software_ && takesRgba_ && !solid;
     Uint32 format = direct ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888;
     auto write = [&](void* dst, int pitch) {
@@ -278,15 +285,20 @@ SDL_Texture* Renderer::textureFor(Texture* tex, bool solid) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(slot, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (!lasting_)
+        tex->drawnWithoutACopy();
+    else if (!solid)
+        tex->copyMade();
+    else
+        tex->letGoOfPixels();  // (its white copy was made from them)
     return slot;
 }
 
 void Renderer::sweep() {
     for (auto it = copies_.begin(); it != copies_.end();) {
         Texture* t = it->second.tex.get();
-        if (!t || t->isKeptAsideOnly()) {
-            destroy(it->second.normal);
-            destroy(it->second.white);
+        if (!t || (t->isKeptAsideOnly() && t->holdsPixels())) {
+            drop(it->second);
             it = copies_.erase(it);
         } else {
             ++it;
@@ -297,9 +309,8 @@ void Renderer::sweep() {
 void Renderer::dropCopiesKeptAside() {
     for (auto it = copies_.begin(); it != copies_.end();) {
         Texture* t = it->second.tex.get();
-        if (!t || t->isKeptAside()) {
-            destroy(it->second.normal);
-            destroy(it->second.white);
+        if (!t || (t->isKeptAside() && !t->isShared())) {
+            drop(it->second);
             it = copies_.erase(it);
         } else {
             ++it;

@@ -64,8 +64,11 @@ private:
 
 class Renderer {
 public:
-    // Draws onto the target; the SDL renderer stays the caller's.
-    explicit Renderer(SDL_Renderer* target);
+    // Draws onto the target; the SDL renderer stays the caller's. A lasting renderer (a canvas's,
+    // not one made for a single drawing) lets go of the pixels of the file pictures it has copied:
+    // its copies stand in for them.
+    enum class Lifetime { OneDrawing, Lasting };
+    explicit Renderer(SDL_Renderer* target, Lifetime lifetime = Lifetime::OneDrawing);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -85,10 +88,11 @@ public:
     // The renderer's own copy of a picture, uploaded again when its version changes; the solid
     // variant is white with the picture's alpha. Null for an empty or unloadable picture.
     SDL_Texture* textureFor(Texture* tex, bool solid);
-    // Drops the copies of pictures that no longer exist or that only the texture store keeps aside.
+    // Drops the copies of pictures that no longer exist, and of those that only the texture store
+    // keeps aside with their pixels (one whose pixels are let go of is kept aside as its copy).
     void sweep();
-    // Drops the copies of the pictures kept aside, the screen left's among them (made again if they
-    // are drawn again).
+    // Drops the copies of the pictures kept aside, the screen left's among them (made again, from
+    // their pixels decoded again if need be, if they are drawn again), but for the shared ones.
     void dropCopiesKeptAside();
     size_t cachedTextures() const { return copies_.size(); }
     // The turned copies kept for turned pictures (software renderer only; see TurnedCopies).
@@ -99,6 +103,8 @@ private:
                       float parentOpacity);
     void flush(DrawContext& ctx);
     void destroy(SDL_Texture* t);
+    struct Copy;
+    void drop(Copy& c);
     struct Copy {
         WeakRef<Texture> tex;
         unsigned version = 0;
@@ -108,6 +114,7 @@ private:
     };
     SDL_Renderer* r_ = nullptr;
     bool software_ = true;
+    bool lasting_ = false;
     bool takesRgba_ = false;  // the renderer takes RGBA byte order as it is
     std::unordered_map<Texture*, Copy> copies_;
     std::vector<DrawContext::Vertex> batch_;

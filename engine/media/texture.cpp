@@ -79,6 +79,30 @@ bool surfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& rgba)
     return true;
 }
 
+// Whether every pixel of straight RGBA8 pixels is fully opaque: 64 bytes at a time (the alpha bytes
+// of 16 pixels ANDed together in eight words), then pixel by pixel.
+bool allOpaque(const uint8_t* rgba, size_t bytes) {
+    static const uint64_t alpha = [] {
+        const uint8_t pair[8] = {0, 0, 0, 255, 0, 0, 0, 255};  // the alpha bytes of two pixels
+        uint64_t w;
+        std::memcpy(&w, pair, 8);
+        return w;
+    }();
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        uint64_t all = alpha;
+        for (size_t k = 0; k < 64; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, rgba + i + k, 8);
+            all &= w;
+        }
+        if (all != alpha) return false;
+    }
+    for (i += 3; i < bytes; i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
 // Open fonts by (file, point size); closed when the runtime shuts down.
 struct Fonts {
     std::map<std::pair<std::string, int>, TTF_Font*> open;
@@ -397,9 +421,7 @@ void Texture::assign(int w, int h, PictureBytes rgba) {
 
 bool Texture::isOpaque() const {
     if (opaque_ == Opacity::Unknown) {
-        bool all = true;
-        for (size_t i = 3; i < rgba_.size() && all; i += 4) all = rgba_[i] == 255;
-        opaque_ = all ? Opacity::Opaque : Opacity::Translucent;
+        opaque_ = allOpaque(rgba_.data(), rgba_.size()) ? Opacity::Opaque : Opacity::Translucent;
     }
     return opaque_ == Opacity::Opaque;
 }
@@ -488,6 +510,38 @@ constexpr unsigned kDecodeThreads = 4;
 constexpr size_t kPixelsForThreads = 200000;
 }  // namespace
 
+const PictureBytes& Texture::pixels() const {
+    if (letGo_) {
+        letGo_ = false;
+        PictureBytes rgba;
+        int w = 0, h = 0;
+        Source source;
+        const char* why = decodeFile(key_, w, h, rgba, source);
+        if (!why && (w != w_ || h != h_)) why = "another size now";
+        if (why) {
+            log("texture cache: %s, decoded again, is %s (%dx%d), drawing it as missing", key_.c_str(), why,
+                w, h);
+            reportMissing("picture", key_, "texture cache");
+        } else {
+            rgba_ = std::move(rgba);
+        }
+    }
+    return rgba_;
+}
+
+void Texture::copyMade() {
+    ++lastingCopies_;
+    letGoOfPixels();
+}
+
+void Texture::letGoOfPixels() {
+    if (!lastingCopies_ || drawnWithoutACopy_ || placeholder_ || !source_.inode || letGo_ || rgba_.empty())
+        return;
+    isOpaque();  // answered from the pixels while they are here
+    PictureBytes().swap(rgba_);
+    letGo_ = true;
+}
+
 void TextureStore::preload(const std::vector<std::string>& names) {
     // The files are read and every buffer is reserved here, so that the workers allocate nothing:
     // memory a worker thread allocates stays with its own heap arena after the thread has gone.
@@ -521,8 +575,7 @@ void TextureStore::preload(const std::vector<std::string>& names) {
             Job& j = jobs[i];
             j.ok = decodeWith(j.bytes, j.w, j.h, j.rgba, j.scratch) && fitsLimits(j.w, j.h);
             // Whether it needs blending is asked when it is first drawn: answered here, in parallel.
-            j.opaque = j.ok;
-            for (size_t a = 3; a < j.rgba.size() && j.opaque; a += 4) j.opaque = j.rgba[a] == 255;
+            j.opaque = j.ok && allOpaque(j.rgba.data(), j.rgba.size());
         }
     };
     // Threads only pay where there is work for them: starting one costs about what decoding a
@@ -601,7 +654,8 @@ void TextureStore::dropAll() {
     textures_.clear();
     keepWithinBudget();
     // Headless, the screen left is drawn again only for a picture asked for during the fade: its
-    // renderer copies go now, before the next screen's pictures are decoded (made again if drawn).
+    // renderer copies go now, before the next screen's pictures are decoded (its pictures are
+    // decoded again if drawn), but for those of the pictures screens share.
     if (Canvas* c = Canvas::current(); c && c->isHeadless()) c->renderer().dropCopiesKeptAside();
 }
 
@@ -615,11 +669,12 @@ void TextureStore::keepWithinBudget() {
     for (auto it = kept_.end(); it != kept_.begin();) {
         --it;
         if ((*it)->referenceCount() > 1) continue;  // in use: costs nothing more
-        if (bytes + (*it)->pixels().capacity() > kKeptPictures) {
+        // (one that holds nothing, its pixels let go of and its copy gone, saves nothing)
+        if ((*it)->heldBytes() == 0 || bytes + (*it)->heldBytes() > kKeptPictures) {
             *it = RefPtr<Texture>();
             out = it;
         } else {
-            bytes += (*it)->pixels().capacity();
+            bytes += (*it)->heldBytes();
         }
     }
     if (out != kept_.end())
@@ -627,16 +682,24 @@ void TextureStore::keepWithinBudget() {
     if (bytes != g_keptAside) setPicturesKeptAside(g_keptAside = bytes);
 }
 
+void TextureStore::forgetKeptAside() {
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [](const RefPtr<Texture>& t) { return t->referenceCount() == 1; }),
+                kept_.end());
+    keepWithinBudget();
+}
+
 void releasePicturesKeptAside(size_t want) {
     TextureStore* store = g_cache.get();
     if (!store || std::this_thread::get_id() != store->thread_) return;
     size_t freed = 0;
     for (auto it = store->kept_.begin(); it != store->kept_.end() && freed < want;) {
-        if ((*it)->referenceCount() > 1) {
+        // (one held as a renderer's copy goes with the renderer's next sweep, not now)
+        if ((*it)->referenceCount() > 1 || !(*it)->holdsPixels()) {
             ++it;
             continue;
         }
-        freed += (*it)->pixels().capacity();
+        freed += (*it)->heldBytes();
         it = store->kept_.erase(it);  // freed here
     }
     if (freed) store->keepWithinBudget();
@@ -655,6 +718,7 @@ Texture* TextureStore::takeUpAgain(const std::string& full) {
                 kept_.end());
     found->keptAside_ = false;
     if (!(found->source_ == sourceOf(full))) return nullptr;
+    found->shared_ = true;
     textures_[full] = found;
     return found.get();
 }

@@ -71,7 +71,23 @@ public:
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
     Size getContentSize() const { return Size(float(w_), float(h_)); }
-    const PictureBytes& pixels() const { return rgba_; }
+    // The decoded pixels. A picture decoded from a file lets go of them once the canvas's renderer
+    // has its copy (copyMade); asked for again, they are decoded again from the file, and are
+    // empty if it cannot be had as it was (logged, reported missing: the picture is drawn as missing).
+    const PictureBytes& pixels() const;
+    // A lasting renderer made its copy of the picture: one decoded from a file lets go of its
+    // pixels, the copy stands in for them. Others keep theirs.
+    void copyMade();
+    // Lets go of the pixels of a picture decoded from a file that a lasting renderer has a copy of,
+    // unless a renderer that keeps no copy (a texture canvas's) has drawn it: that one needs them at
+    // each drawing.
+    void letGoOfPixels();
+    void drawnWithoutACopy() { drawnWithoutACopy_ = true; }
+    // A lasting renderer's copy is gone.
+    void copyGone() { lastingCopies_ -= lastingCopies_ > 0; }
+    bool holdsPixels() const { return !letGo_; }
+    // What it holds in memory: its pixels, and a copy of them if a lasting renderer has one.
+    size_t heldBytes() const { return rgba_.capacity() + (lastingCopies_ ? size_t(w_) * h_ * 4 : 0); }
     const std::string& key() const { return key_; }  // resolved path, or a placeholder name
     bool isPlaceholder() const { return placeholder_; }
     // Bumped when the pixels change; renderers keep their own GPU copies keyed by (this, version).
@@ -79,10 +95,12 @@ public:
     // Every pixel fully opaque (drawn without blending); the pixels are scanned on the first ask.
     bool isOpaque() const;
     // Kept aside by the texture store for the screens that follow, and used by nothing else: no
-    // renderer keeps a copy of it.
+    // renderer keeps a copy of it, unless in place of its pixels.
     bool isKeptAsideOnly() const { return keptAside_ && referenceCount() == 1; }
     // Kept aside, perhaps still used by the screen being left.
     bool isKeptAside() const { return keptAside_; }
+    // Taken up again by a screen from the screens before it (a button, a menu that every story shows).
+    bool isShared() const { return shared_; }
     // A picture file as it was when looked at (device, inode, size, change time).
     struct Source {
         unsigned long long device = 0, inode = 0, size = 0, changed = 0;
@@ -96,7 +114,10 @@ private:
     void assign(int w, int h, PictureBytes rgba);
     void makePlaceholder(const std::string& name);
     int w_ = 0, h_ = 0;
-    PictureBytes rgba_;
+    mutable PictureBytes rgba_;
+    mutable bool letGo_ = false;  // the pixels are let go of (decoded again when asked for)
+    bool drawnWithoutACopy_ = false;
+    unsigned lastingCopies_ = 0;  // the lasting renderers' copies
     std::string key_;
     bool placeholder_ = false;
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
@@ -104,6 +125,7 @@ private:
     unsigned version_ = 0;
     Source source_;  // the file the pixels were decoded from, as it was then
     bool keptAside_ = false;
+    bool shared_ = false;
 };
 
 // Textures keyed by resolved path: a picture is decoded once.
@@ -128,6 +150,9 @@ public:
     void dropUnused();
     // Lets go of the pictures kept aside beyond the budget (those no screen uses any more).
     void keepWithinBudget();
+    // Lets go of every picture kept aside that no screen uses (a renderer's copy of one goes with the
+    // renderer's next sweep).
+    void forgetKeptAside();
     size_t count() const { return textures_.size(); }
     // What a screen's pictures take, about: kept aside for the screens that follow.
     static constexpr size_t kKeptPictures = size_t(8) << 20;

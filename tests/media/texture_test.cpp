@@ -9,6 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/media/plist.h"
+#include "engine/media/renderer.h"
+#include "engine/media/widgets.h"
 #include "media_fixture.h"
 
 using namespace engine;
@@ -111,7 +113,7 @@ TEST_F(TextureTest, RemovalRules) {
 }
 
 // The pictures of a screen gone are kept aside for the screens that follow: the latest within the
-// budget (no renderer keeps a copy of them), the earlier ones let go of.
+// budget (no renderer keeps a copy of them unless in place of their pixels), the earlier ones let go of.
 TEST_F(TextureTest, PicturesOfScreensGoneAreKeptAsideWithinTheirBudget) {
     TextureStore* cache = TextureStore::instance();
     const int side = 1000;  // 4 MB decoded: two of them fit the budget, three do not
@@ -132,6 +134,76 @@ TEST_F(TextureTest, PicturesOfScreensGoneAreKeptAsideWithinTheirBudget) {
     EXPECT_EQ(cache->loadPicture(paths[2]), decoded[2].get()) << "taken up again, not decoded";
     EXPECT_FALSE(decoded[2].get()->isKeptAsideOnly());
     EXPECT_EQ(at(cache->loadPicture(paths[0])->pixels(), side, 5, 5), kGreen) << "decoded again";
+}
+
+// A picture from a file that the canvas has drawn is held once, as the canvas renderer's copy: its
+// pixels are let go of, decoded again from the file when asked for (by another renderer, say), and
+// kept aside as that copy. A picture made in memory, or drawn by a texture canvas, keeps its
+// pixels; one whose file is gone by the time it must be decoded again is drawn as missing.
+TEST_F(TextureTest, ADrawnPictureIsHeldOnceAsTheRenderersCopy) {
+    TextureStore* cache = TextureStore::instance();
+    Scene* scene = runScene();
+    auto show = [&](Texture* t, float x) {
+        Sprite* s = Sprite::withTexture(t);
+        s->setPosition(x, 480);
+        scene->addChild(s);
+        return s;
+    };
+    const std::string path = solid("drawn.png", 8, 8, kGreen), gone = solid("gone.png", 8, 8, kBlue);
+    Sprite* fromFile = show(cache->loadPicture(path), 100);
+    Sprite* inMemory = show(Texture::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "made"), 200);
+    Sprite* lost = show(cache->loadPicture(gone), 300);
+    Texture* t = fromFile->getTexture();
+    std::vector<uint8_t> screen = canvas->readScreen();
+    EXPECT_EQ(at(screen, 640, 100, 480), kGreen);
+    EXPECT_FALSE(t->holdsPixels());
+    EXPECT_EQ(t->heldBytes(), 8u * 8 * 4) << "its copy";
+    EXPECT_TRUE(inMemory->getTexture()->holdsPixels()) << "nothing to decode it from again";
+    EXPECT_TRUE(t->isOpaque()) << "answered before the pixels went";
+    EXPECT_EQ(at(t->pixels(), 8, 3, 3), kGreen) << "decoded again";
+    // A picture a texture canvas draws (its renderer keeps no copy) keeps its pixels for it.
+    Sprite* painted = show(cache->loadPicture(solid("painted.png", 8, 8, kRed)), 400);
+    TextureCanvas* paper = TextureCanvas::create(16, 16);
+    paper->beginCleared(0, 0, 0, 0);
+    paper->visitNode(painted);
+    paper->end();
+    EXPECT_EQ(at(canvas->readScreen(), 640, 400, 480), kRed);
+    EXPECT_TRUE(painted->getTexture()->holdsPixels());
+
+    // Another lasting renderer (a window's) keeps its copy across screens in place of the pixels.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    {
+        Renderer window(sdl, Renderer::Lifetime::Lasting);
+        window.drawTree(fromFile, AffineTransform());
+        EXPECT_FALSE(t->holdsPixels());
+        fromFile->detachFromParent(true);
+        cache->dropAll();  // the headless canvas drops its copies of the screen left; a window does not
+        rt.frames(1);
+        window.sweep();
+        ASSERT_EQ(window.cachedTextures(), 1u);
+        ASSERT_TRUE(t->isKeptAsideOnly());
+        EXPECT_EQ(t->heldBytes(), 8u * 8 * 4);
+        EXPECT_EQ(cache->loadPicture(path), t) << "taken up again with its copy";
+        EXPECT_FALSE(t->holdsPixels()) << "not decoded";
+    }
+    EXPECT_EQ(t->heldBytes(), 0u) << "the window's copy went with it";
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+
+    // At a screen switch the canvas lets go of its copies of the screen left's pictures but for
+    // those screens share (one taken up again, as above). The lost picture's file is gone by the time
+    // it is drawn again: reported missing and not drawn, once.
+    show(t, 100);
+    canvas->readScreen();
+    cache->dropAll();
+    EXPECT_EQ(t->heldBytes(), 8u * 8 * 4) << "shared: its copy stays";
+    EXPECT_EQ(lost->getTexture()->heldBytes(), 0u);
+    std::filesystem::remove(gone);
+    size_t from = Trace::get().size();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(at(canvas->readScreen(), 640, 300, 480), kBlack);
+    EXPECT_EQ(Trace::get().count("missing", {{"kind", "picture"}, {"name", gone}}, from), 1u);
+    EXPECT_EQ(lost->getContentSize(), Size(8, 8));
 }
 
 TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
@@ -164,6 +236,26 @@ TEST_F(TextureTest, BadPicturesGivePlaceholdersAndMissingEvents) {
     EXPECT_FALSE(decodeImage({}, w, h, out));
     EXPECT_FALSE(decodeImage({0x89, 'P', 'N', 'G', 1, 2, 3}, w, h, out));
     EXPECT_FALSE(encodePng(2, 2, std::vector<uint8_t>(3), out)) << "wrong number of bytes";
+}
+
+// A picture is opaque only if every pixel is: one pixel short of full alpha anywhere (in a block of
+// 16 pixels or in the tail) makes it translucent, decoded on the workers or made in memory.
+TEST_F(TextureTest, OneTranslucentPixelAnywhereMakesAPictureTranslucent) {
+    const int w = 7, h = 5;  // 35 pixels: two blocks of 16 and a tail of 3
+    for (int translucent : {-1, 0, 15, 16, 31, 32, 34}) {
+        auto alpha = [&](int x, int y) {
+            return Rgba{9, 99, 199, uint8_t(y * w + x == translucent ? 254 : 255)};
+        };
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < w * h; ++i) {
+            Rgba c = alpha(i % w, i / w);
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+        EXPECT_EQ(Texture::createWithPixels(w, h, rgba, "made")->isOpaque(), translucent < 0) << translucent;
+        std::string path = picture("alpha" + std::to_string(translucent + 1) + ".png", w, h, alpha);
+        TextureStore::instance()->preload({path});
+        EXPECT_EQ(TextureStore::instance()->loadPicture(path)->isOpaque(), translucent < 0) << translucent;
+    }
 }
 
 // Pictures decoded together on worker threads are the pictures loadPicture would make; the ones
