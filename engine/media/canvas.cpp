@@ -65,8 +65,8 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
-    // False when no thread can be had (the shot is left to the caller, which writes it itself).
-    bool add(Shot&& shot) {
+    // Takes the shot; false when no thread can be had (the shot stays the caller's, to write itself).
+    bool add(Shot& shot) {
         std::unique_lock<std::mutex> lock(m_);
         if (!thread_.joinable()) {
             try {
@@ -282,7 +282,7 @@ bool Canvas::queueScreenshot(const std::string& path) {
     }
     ShotWriter::Shot shot{path, w, h, frame, pitch, std::move(copy), Files::instance()};
     if (!shots_) shots_ = std::make_unique<ShotWriter>();
-    if (shots_->add(std::move(shot))) return true;
+    if (shots_->add(shot)) return true;
     // No thread for the writer: written here and now.
     std::vector<uint8_t> png;
     bool ok = encodeFrame(w, h, shot.argb, pitch, png) && writePng(path, png);
